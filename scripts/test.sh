@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Leafwright and runs the whole test suite twice: in an
+# optimised build, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/install-deps.sh"
+
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+echo "== optimised build"
+bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$here/build" && ctest --output-on-failure --parallel "$jobs")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+  -DLEAFWRIGHT_SANITIZE=ON -DLEAFWRIGHT_BUILD_BENCH=OFF
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+(cd "$here/build-asan" && ctest --output-on-failure --parallel "$jobs")

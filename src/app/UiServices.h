@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Everything the window and the dialogs ask of the desktop: message boxes, file and folder
+// dialogs, and opening a target with the desktop's opener. No other code calls QMessageBox,
+// QFileDialog::get* or QDesktopServices directly, so tests replace this one object and answer.
+class UiServices {
+public:
+    enum class Icon { Warning, Information, Question, Critical };
+
+    virtual ~UiServices() = default;
+
+    // A box with one OK button.
+    virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
+    // A box with Yes and No; true only for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
+    // A file-open dialog; `filter` in Qt's form ("HTML documents (*.htm *.html)").
+    // The chosen file's full path, or an empty text when cancelled.
+    virtual QString GetOpenFileName(QWidget* parent, const QString& title, const QString& initialFolder,
+                                    const QString& filter) = 0;
+    // A folder dialog; the chosen folder's full path, or an empty text when cancelled.
+    virtual QString GetExistingDirectory(QWidget* parent, const QString& title) = 0;
+    // Opens a folder, file or web address with the desktop, or starts a program file.
+    // The result is not examined; nothing of our own is shown.
+    virtual void Open(const QString& target) = 0;
+
+    // The services in use: the desktop's, unless a test installed its own.
+    static UiServices& instance();
+    // Installs `services` (not owned); nullptr goes back to the desktop's.
+    static void setInstance(UiServices* services);
+};

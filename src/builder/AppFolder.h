@@ -1,0 +1,7 @@
+#pragma once
+
+#include <filesystem>
+
+// The folder of the running executable: where Projects.ini, RSS.INI, Temp, Themes, Sample
+// and FTP.exe are. Worked out afresh on every call.
+std::filesystem::path ExecutableFolder();
