@@ -8,7 +8,9 @@
 
 #include "builder/ProjectSettings.h"
 
-// The article text of a build, in the two forms pages are cut from.
+// The article text of a build, in the form its pages are cut from. ReadContent fills only the
+// form the build needs, so a large content file is held once: `lines` when the settings cut
+// by characters (ContentType 0), `words` and `wordCount` when they cut by words.
 struct Content {
     // Text of ContentLines: every line of every content file, file after file, each line
     // followed by CR LF.
