@@ -36,3 +36,27 @@ struct BuildResult {
 // throws as well.
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
                        const std::filesystem::path& appFolder, BuildReporter& reporter);
+
+// The messages of a build's checks and its result.
+inline constexpr const char* kCharsPerPageMessage = "Please enter a valid number of characters/words per page!";
+inline constexpr const char* kHeaderOnPageMessage = "Please enter a valid number of pages to place the header on!";
+inline constexpr const char* kTemplateMessage = "Please select a valid template file!";
+inline constexpr const char* kNoPagesMessage =
+    "The program needs to create at least one page! Your current settings will determine it to create no pages.";
+inline constexpr const char* kOutputNotSetMessage =
+    "The output folder is not set. Choose where the website will be saved.";
+inline constexpr const char* kBuildRunningMessage = "A build is already running.";
+
+// "Approximately N page(s) were created."
+std::string PagesCreatedMessage(long long pageCount);
+
+// A decimal whole number as typed in a settings field: an optional sign and digits, nothing
+// else, within the range of a 32-bit integer. False when the text is not one.
+bool ParseWholeNumber(const std::string& text, long long& value);
+
+// The progress of page h of pageCount: h * 100 / pageCount rounded to the nearest whole
+// number, a half to the even neighbour.
+int ProgressPercent(long long h, long long pageCount);
+
+// The LastRun stamp: the local date and time in the current locale's formats ("%x %X").
+std::string LastRunStamp();

@@ -1,0 +1,88 @@
+#include "builder/PageFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "builder/LeafwrightError.h"
+
+namespace {
+
+// Closes the descriptor on every path out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and gives the error of close, 0 when it succeeded.
+    int Close()
+    {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::string ReadWholeFile(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        ThrowFileError("Cannot read file", file, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        ThrowFileError("Cannot read file", file, errno);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileError("Cannot read file", file, EISDIR);
+    std::string bytes;
+    bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() + 4096); // the file may have grown, or report size 0
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("Cannot read file", file, errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void WriteFileAnew(const std::filesystem::path& file, std::string_view bytes)
+{
+    // When the old file can't be unlinked, opening it says why it can't be written either,
+    // or truncates it when it can.
+    ::unlink(file.c_str());
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        ThrowFileError("Cannot write file", file, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("Cannot write file", file, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (const int err = fd.Close(); err != 0)
+        ThrowFileError("Cannot write file", file, err);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// Page file names, the links between pages and the index page's table.
+
+// The first `count` words of `text` (longest runs of bytes other than the space), or all of
+// them when it holds fewer.
+std::vector<std::string_view> FirstWords(std::string_view text, std::size_t count = 3);
+
+// A page name by numbers: prefix as typed + h in decimal + ".html".
+std::string PageNameByNumber(std::string_view prefix, std::uint64_t h);
+
+// A page name by text: prefix as typed + "_" before each word, every byte of that part that is
+// not A-Z, a-z or 0-9 turned into "_", + ".html".
+std::string PageNameByText(std::string_view prefix, const std::vector<std::string_view>& words);
+
+// Hands out the page names of one build so that two pages never share a file: a name taken
+// earlier in the build (or "index.html", which the index page takes) gets "_" and the page
+// number before ".html".
+class PageNames {
+public:
+    PageNames();
+    std::string Claim(std::string name, std::uint64_t h);
+
+private:
+    std::unordered_set<std::string> taken_;
+};
+
+// The navigation of a page from the names of the pages before and after it; an empty name
+// means there is none. Two pages on one line, four "&nbsp;" between the links.
+std::string NavigationText(std::string_view previous, std::string_view next);
+
+// The index page's table: ceil(n / 4) rows of four cells, one line, "Page #k" links to the
+// pages in order and "&nbsp;" cells filling the last row.
+std::string PagesTable(const std::vector<std::string>& names);

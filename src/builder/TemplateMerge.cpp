@@ -1,0 +1,157 @@
+#include "builder/TemplateMerge.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "builder/TextLines.h"
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether `needle` occurs in `text`, letters A-Z in either case.
+bool ContainsNoCase(std::string_view text, std::string_view needle)
+{
+    if (needle.empty() || needle.size() > text.size())
+        return false;
+    const char first = UpperAscii(needle[0]);
+    const char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : first;
+    const std::size_t last = text.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (text[i] != first && text[i] != firstLower)
+            continue;
+        std::size_t k = 1;
+        while (k < needle.size() && UpperAscii(text[i + k]) == UpperAscii(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+// A value that holds a line break (or a NUL, which ends a line list's text) changes the page's
+// lines; any other value leaves a CR LF page as it is.
+bool ChangesLines(std::string_view value)
+{
+    return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+} // namespace
+
+bool ReplacePlaceholder(std::string& page, std::string_view token, std::string_view value)
+{
+    if (!ContainsNoCase(page, token))
+        return false;
+    page = ReplaceAllNoCase(page, token, value);
+    if (ChangesLines(value))
+        page = ToLinesText(page);
+    return true;
+}
+
+std::string HeaderImageValue(const ProjectSettings& settings)
+{
+    if (IsBlank(settings.HeaderLogo))
+        return {};
+    std::error_code ec;
+    const std::filesystem::path logo(settings.HeaderLogo);
+    if (!std::filesystem::is_regular_file(logo, ec))
+        return {};
+    return "Images/" + logo.filename().string();
+}
+
+void MergeTemplate(std::string& page, const ProjectSettings& settings, std::string_view feedSnippet,
+                   std::string_view headerImage)
+{
+    ReplacePlaceholder(page, "%JOBTITLE%", settings.ProjectName);
+    ReplacePlaceholder(page, "%RSS%", feedSnippet);
+    ReplacePlaceholder(page, "%HEADERIMAGE%", headerImage);
+    ReplacePlaceholder(page, "%HEADER%", settings.HeaderTitle);
+    ReplacePlaceholder(page, "%SLOGAN%", settings.HeaderSlogan);
+    ReplacePlaceholder(page, "%AFFILIATEFIRST%", settings.AffiliateCodes);
+    ReplacePlaceholder(page, "%FORMCODE%", settings.FormCode);
+    ReplacePlaceholder(page, "%BOTTOMLINKS%", settings.BottomLinks);
+}
+
+std::size_t FeedNumber(std::uint64_t h, std::size_t feedCount)
+{
+    if (feedCount == 0 || h == 0)
+        return 0;
+    return static_cast<std::size_t>((h - 1) % feedCount);
+}
+
+bool HeaderFlag(std::uint64_t h, std::uint64_t headerOnPage)
+{
+    return headerOnPage != 0 && h % headerOnPage == 0;
+}
+
+std::string FeedSnippet(std::string_view rssText, const std::vector<std::string>& feeds,
+                        std::size_t feedNumber)
+{
+    const std::string address = feeds.empty() ? std::string() : EncodeFeedAddress(feeds.at(feedNumber));
+    return ReplaceAllNoCase(rssText, "%RSSURL%", address);
+}
+
+std::string EncodeFeedAddress(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
+            out.push_back(c);
+        } else if (u == ' ') {
+            out.append("%20");
+        } else {
+            out.push_back('%');
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::vector<KeywordLink> ParseKeywordLinks(std::string_view keywordLinks)
+{
+    std::vector<KeywordLink> links;
+    std::size_t start = 0;
+    while (start < keywordLinks.size()) {
+        std::size_t end = keywordLinks.find("\r\n", start);
+        if (end == std::string_view::npos)
+            end = keywordLinks.size();
+        const std::string_view line = keywordLinks.substr(start, end - start);
+        start = end + 2;
+
+        const std::size_t comma = line.find(',');
+        if (comma == std::string_view::npos)
+            continue;
+        const std::string_view keyword = line.substr(0, comma);
+        const std::string_view rest = line.substr(comma + 1);
+        const std::size_t bar = rest.find('|');
+        if (bar == std::string_view::npos)
+            continue;
+        const std::string_view address = rest.substr(0, bar);
+        const std::string_view text = rest.substr(bar + 1);
+        if (IsBlank(keyword) || IsBlank(address) || IsBlank(text))
+            continue;
+        std::string link;
+        link.reserve(address.size() + text.size() + 15);
+        link.append("<a href=\"").append(address).append("\">").append(text).append("</a>");
+        links.push_back({std::string(keyword), std::move(link)});
+    }
+    return links;
+}
+
+std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink>& links)
+{
+    for (const auto& l : links) {
+        if (ContainsNoCase(article, l.keyword))
+            article = ReplaceAllNoCase(article, l.keyword, l.link);
+    }
+    return article;
+}
+
+std::string ApplyKeywordLinks(std::string_view article, std::string_view keywordLinks)
+{
+    return ApplyKeywordLinks(std::string(article), ParseKeywordLinks(keywordLinks));
+}
