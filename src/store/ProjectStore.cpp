@@ -1,0 +1,204 @@
+#include "store/ProjectStore.h"
+
+#include "builder/TextLines.h"
+#include "store/TBigIniFile.h"
+
+namespace {
+
+constexpr std::string_view ListMarker = "~$~";
+constexpr char CtrlZ = 26;
+
+// Line breaks of every kind become CR LF, so the list encoding carries them all; a Ctrl-Z is
+// left out, since reading the file stops at one and everything after it would be lost.
+std::string NormalizeBreaks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out.append("\r\n");
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out.append("\r\n");
+        } else if (c != CtrlZ) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool NeedsNormalizing(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos;
+}
+
+// A memo's text as stored: values without lone breaks are encoded exactly as typed.
+std::string MemoValue(std::string_view text)
+{
+    return EncodeListValue(NeedsNormalizing(text) ? NormalizeBreaks(text) : std::string(text));
+}
+
+// A one-line value (or a section name) can't hold a line break in the file: one that does
+// anyway is stored with its breaks as markers rather than cut the file's line.
+std::string LineValue(std::string_view text)
+{
+    return NeedsNormalizing(text) ? EncodeListValue(NormalizeBreaks(text)) : std::string(text);
+}
+
+std::string FeedsValue(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const auto& item : items) {
+        text.append(NeedsNormalizing(item) ? NormalizeBreaks(item) : item);
+        text.append("\r\n");
+    }
+    return EncodeListValue(text);
+}
+
+std::vector<std::string> FeedsFromValue(const std::string& value)
+{
+    const std::string text = DecodeListValue(value);
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t br = text.find("\r\n", start);
+        if (br == std::string::npos) {
+            items.push_back(text.substr(start));
+            break;
+        }
+        items.push_back(text.substr(start, br - start));
+        start = br + 2;
+    }
+    return items;
+}
+
+} // namespace
+
+std::string EncodeListValue(const std::string& text)
+{
+    return ReplaceAll(text, "\r\n", ListMarker);
+}
+
+std::string DecodeListValue(const std::string& value)
+{
+    return ReplaceAll(value, ListMarker, "\r\n");
+}
+
+ProjectStore::ProjectStore(std::filesystem::path appFolder, WarningSink warn)
+    : appFolder_(std::move(appFolder)), warn_(std::move(warn))
+{
+}
+
+std::filesystem::path ProjectStore::FilePath() const
+{
+    return appFolder_ / "Projects.ini";
+}
+
+SaveOutcome ProjectStore::SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite)
+{
+    if (IsBlank(settings.ProjectName)) {
+        if (warn_)
+            warn_("Please enter a valid project title in the Step 1 - Basic tab!");
+        return SaveOutcome::BlankName;
+    }
+    if (beforeWrite)
+        beforeWrite();
+
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string section = LineValue(settings.ProjectName);
+    ini.WriteString(section, "ProjectName", LineValue(settings.ProjectName));
+    ini.WriteString(section, "ContentFile", LineValue(settings.ContentFile));
+    ini.WriteString(section, "PageTemplate", LineValue(settings.PageTemplate));
+    ini.WriteString(section, "OutputLocation", LineValue(settings.OutputLocation));
+    ini.WriteString(section, "CharsPerPage", LineValue(settings.CharsPerPage));
+    ini.WriteInteger(section, "ContentType", settings.ContentType);
+    ini.WriteString(section, "PageBreak", LineValue(settings.PageBreak));
+    ini.WriteString(section, "FeedsList", FeedsValue(settings.FeedsList));
+    ini.WriteString(section, "AffiliateCodes", MemoValue(settings.AffiliateCodes));
+    ini.WriteString(section, "FormCode", MemoValue(settings.FormCode));
+    ini.WriteString(section, "BottomLinks", MemoValue(settings.BottomLinks));
+    ini.WriteString(section, "KeywordLinks", MemoValue(settings.KeywordLinks));
+    ini.WriteString(section, "HeaderTitle", LineValue(settings.HeaderTitle));
+    ini.WriteString(section, "HeaderSlogan", LineValue(settings.HeaderSlogan));
+    ini.WriteString(section, "Prefix", LineValue(settings.Prefix));
+    ini.WriteInteger(section, "PrefixType", settings.PrefixType);
+    ini.WriteString(section, "HeaderLogo", LineValue(settings.HeaderLogo));
+    ini.WriteString(section, "HeaderOnPage", LineValue(settings.HeaderOnPage));
+    ini.WriteString(section, "LastRun", "N/A");
+    ini.Flush();
+    if (ini.Modified()) {
+        // The warning went out once; the store's end must not try, and warn, again.
+        ini.DiscardChanges();
+        return SaveOutcome::WriteFailed;
+    }
+    return SaveOutcome::Written;
+}
+
+ProjectSettings ProjectStore::LoadProject(const std::string& name) const
+{
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string section = LineValue(name);
+    ProjectSettings s;
+    s.ProjectName = ini.ReadString(section, "ProjectName", "");
+    s.ContentFile = ini.ReadString(section, "ContentFile", "");
+    s.PageTemplate = ini.ReadString(section, "PageTemplate", "");
+    s.OutputLocation = ini.ReadString(section, "OutputLocation", "");
+    s.CharsPerPage = ini.ReadString(section, "CharsPerPage", "");
+    s.ContentType = ini.ReadInteger(section, "ContentType", 0);
+    s.PageBreak = ini.ReadString(section, "PageBreak", "");
+    s.FeedsList = FeedsFromValue(ini.ReadString(section, "FeedsList", ""));
+    s.AffiliateCodes = DecodeListValue(ini.ReadString(section, "AffiliateCodes", ""));
+    s.FormCode = DecodeListValue(ini.ReadString(section, "FormCode", ""));
+    s.BottomLinks = DecodeListValue(ini.ReadString(section, "BottomLinks", ""));
+    s.KeywordLinks = DecodeListValue(ini.ReadString(section, "KeywordLinks", ""));
+    s.HeaderTitle = ini.ReadString(section, "HeaderTitle", "");
+    s.HeaderSlogan = ini.ReadString(section, "HeaderSlogan", "");
+    s.Prefix = ini.ReadString(section, "Prefix", "");
+    s.PrefixType = ini.ReadInteger(section, "PrefixType", 0);
+    s.HeaderLogo = ini.ReadString(section, "HeaderLogo", "");
+    s.HeaderOnPage = ini.ReadString(section, "HeaderOnPage", "");
+    return s;
+}
+
+void ProjectStore::WriteValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    TBigIniFile ini(FilePath(), warn_);
+    ini.WriteString(LineValue(section), key, LineValue(value));
+    ini.Flush();
+    if (ini.Modified())
+        ini.DiscardChanges();
+}
+
+std::vector<ProjectRow> ProjectStore::ListProjects() const
+{
+    TBigIniFile ini(FilePath(), warn_);
+    std::vector<std::string> names;
+    ini.ReadSections(names);
+    std::vector<ProjectRow> rows;
+    rows.reserve(names.size());
+    for (auto& name : names) {
+        ProjectRow row;
+        row.lastRun = ini.ReadString(name, "LastRun", "N/A");
+        row.outputLocation = ini.ReadString(name, "OutputLocation", "");
+        row.name = std::move(name);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool ProjectStore::HasProject(const std::string& name) const
+{
+    TBigIniFile ini(FilePath(), warn_);
+    return ini.SectionExists(LineValue(name));
+}
+
+void ProjectStore::DeleteProject(const std::string& name)
+{
+    TBigIniFile ini(FilePath(), warn_);
+    ini.EraseSection(LineValue(name));
+    ini.Flush();
+    if (ini.Modified())
+        ini.DiscardChanges();
+}

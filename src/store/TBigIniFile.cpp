@@ -1,0 +1,604 @@
+#include "store/TBigIniFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "builder/LeafwrightError.h"
+#include "builder/TextLines.h"
+#include "store/TextCase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char CtrlZ = 26;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports close's own failure (a delayed write error shows up here).
+    int Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd);
+    }
+
+private:
+    int fd_;
+};
+
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+// The whole file in one buffer; nullopt when no file of that name exists.
+std::optional<FileBytes> ReadWholeFile(const fs::path& file)
+{
+    // O_NONBLOCK: a FIFO named like the file must not hang the program on open.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        ThrowFileError("Cannot open file", file, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        ThrowFileError("Cannot read file", file, errno);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileError("Cannot read file", file, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw LeafwrightError("Cannot read file \"" + file.string() + "\": not a regular file", file);
+
+    // One read for the common case: the buffer has room for one byte more than the file, so
+    // the read that finds the end needs no second buffer. A file that grew meanwhile doubles it.
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    FileBytes bytes;
+    try {
+        bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
+    } catch (const std::bad_alloc&) {
+        ThrowFileError("Cannot read file", file, ENOMEM);
+    }
+    for (;;) {
+        if (bytes.size == capacity) {
+            const std::size_t larger = capacity * 2;
+            auto grown = std::make_unique_for_overwrite<char[]>(larger);
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            capacity = larger;
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("Cannot read file", file, errno);
+        }
+        if (got == 0)
+            break;
+        bytes.size += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+// Splits the file image into sections. Lines view the buffer in place; a line holding a lone
+// CR is compacted in place, which only ever shortens it.
+void ParseInto(char* buf, std::size_t n, TSectionList& list)
+{
+    if (const void* z = std::memchr(buf, CtrlZ, n))
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
+
+    std::vector<std::string_view> lines; // the current section's, copied once at its end
+    bool inSection = false;
+    std::string_view name;
+    auto finishSection = [&] {
+        if (inSection)
+            list.AddOwned(name, std::vector<std::string_view>(lines.begin(), lines.end()));
+        lines.clear();
+    };
+
+    std::size_t pos = 0;
+    while (pos < n) {
+        char* s = buf + pos;
+        const auto* nl = static_cast<const char*>(std::memchr(s, '\n', n - pos));
+        const std::size_t end = nl ? static_cast<std::size_t>(nl - buf) : n;
+        pos = nl ? end + 1 : n;
+        std::size_t len = end - static_cast<std::size_t>(s - buf);
+        if (len > 0 && s[len - 1] == '\r')
+            --len;
+        // Every other CR in the line is a lone one: dropped.
+        if (len > 0 && std::memchr(s, '\r', len)) {
+            std::size_t w = 0;
+            for (std::size_t r = 0; r < len; ++r)
+                if (s[r] != '\r')
+                    s[w++] = s[r];
+            len = w;
+        }
+        if (len == 0)
+            continue;
+        if (len >= 2 && s[0] == '[' && s[len - 1] == ']') {
+            finishSection();
+            inSection = true;
+            name = std::string_view(s + 1, len - 2);
+            continue;
+        }
+        if (inSection && std::memchr(s, '=', len))
+            lines.emplace_back(s, len);
+    }
+    finishSection();
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text)
+{
+    std::string swapped;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        swapped = "$";
+        swapped.append(text.substr(2));
+        text = swapped;
+    }
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        if (value > (hex ? 0xFFFFFFFFull : 2147483648ull))
+            return std::nullopt;
+    }
+    if (hex) {
+        // Taken as a 32-bit pattern: eight F digits are -1.
+        const auto pattern = static_cast<std::uint32_t>(value);
+        return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    }
+    if (!negative && value > 2147483647ull)
+        return std::nullopt;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                    : static_cast<std::int32_t>(value);
+}
+
+std::string_view KeyOf(std::string_view line)
+{
+    return line.substr(0, line.find('='));
+}
+
+// Writes through a buffer; remembers the first failure.
+class BufferedWriter {
+public:
+    explicit BufferedWriter(int fd) : fd_(fd) { buffer_.reserve(Size); }
+    void Put(std::string_view text)
+    {
+        if (text.size() >= Size) {
+            Drain();
+            WriteAll(text);
+            return;
+        }
+        if (buffer_.size() + text.size() > Size)
+            Drain();
+        buffer_.append(text);
+    }
+    bool Finish()
+    {
+        Drain();
+        return error_ == 0;
+    }
+    int Error() const { return error_; }
+
+private:
+    static constexpr std::size_t Size = 1 << 20;
+    void Drain()
+    {
+        WriteAll(buffer_);
+        buffer_.clear();
+    }
+    void WriteAll(std::string_view text)
+    {
+        while (error_ == 0 && !text.empty()) {
+            const ssize_t put = ::write(fd_, text.data(), text.size());
+            if (put < 0) {
+                if (errno != EINTR)
+                    error_ = errno;
+                continue;
+            }
+            text.remove_prefix(static_cast<std::size_t>(put));
+        }
+    }
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+mode_t CurrentUmask()
+{
+    // Read rather than set: setting the umask, even for a moment, would race other threads.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+} // namespace
+
+TBigIniFile::TBigIniFile(fs::path fileName, WarningSink warn, std::function<void()> letPendingWorkRun)
+    : warn_(std::move(warn)), letPendingWorkRun_(std::move(letPendingWorkRun))
+{
+    SetFileName(std::move(fileName));
+}
+
+TBigIniFile::~TBigIniFile()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // A sink that throws must not end the program from a destructor.
+    }
+}
+
+std::string TBigIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def)
+{
+    const KeyPlace place = FindKey(section, key, false);
+    if (place.line < 0)
+        return std::string(def);
+    const std::string_view line = sections_.SectionLines(place.section)[static_cast<std::size_t>(place.line)];
+    return std::string(line.substr(line.find('=') + 1));
+}
+
+void TBigIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (key.empty()) {
+        if (section.empty() && value.empty())
+            Flush();
+        else
+            EraseSection(section);
+        return;
+    }
+    std::string line;
+    line.reserve(key.size() + 1 + value.size());
+    line.append(key).append("=").append(value);
+    const KeyPlace place = FindKey(section, key, true);
+    auto& lines = sections_.SectionLines(place.section);
+    if (place.line < 0) {
+        lines.push_back(sections_.Keep(std::move(line)));
+        modified_ = true;
+    } else if (lines[static_cast<std::size_t>(place.line)] != line) {
+        lines[static_cast<std::size_t>(place.line)] = sections_.Keep(std::move(line));
+        modified_ = true;
+    }
+}
+
+int TBigIniFile::ReadInteger(std::string_view section, std::string_view key, int def)
+{
+    return ParseInteger(ReadString(section, key, "")).value_or(def);
+}
+
+void TBigIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+bool TBigIniFile::ReadBool(std::string_view section, std::string_view key, bool def)
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TBigIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TBigIniFile::ReadSection(std::string_view section, std::vector<std::string>& names)
+{
+    names.clear();
+    const int index = sections_.IndexOf(section);
+    if (index < 0)
+        return;
+    for (const std::string_view line : sections_.SectionLines(index)) {
+        names.emplace_back(KeyOf(line));
+        LetPendingWorkRun();
+    }
+}
+
+void TBigIniFile::ReadSections(std::vector<std::string>& names) const
+{
+    names.clear();
+    names.reserve(static_cast<std::size_t>(sections_.Count()));
+    for (int i = 0; i < sections_.Count(); ++i)
+        names.emplace_back(sections_.Name(i));
+}
+
+void TBigIniFile::ReadSectionValues(std::string_view section, std::vector<std::string>& lines)
+{
+    lines.clear();
+    const int index = sections_.IndexOf(section);
+    if (index < 0)
+        return;
+    for (const std::string_view line : sections_.SectionLines(index))
+        lines.emplace_back(line);
+}
+
+void TBigIniFile::EraseSection(std::string_view section)
+{
+    const int index = sections_.IndexOf(section);
+    if (index < 0)
+        return;
+    sections_.Delete(index);
+    modified_ = true;
+    sections_.LastFound = 0;
+    if (currentSection_ > sections_.Count() - 1)
+        currentSection_ = 0;
+}
+
+bool TBigIniFile::SectionExists(std::string_view section)
+{
+    return sections_.IndexOf(section) >= 0;
+}
+
+void TBigIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    const KeyPlace place = FindKey(section, key, true);
+    if (place.line < 0)
+        return;
+    auto& lines = sections_.SectionLines(place.section);
+    lines.erase(lines.begin() + place.line);
+    modified_ = true;
+}
+
+void TBigIniFile::ExportLines(std::vector<std::string>& lines)
+{
+    for (int i = 0; i < sections_.Count(); ++i) {
+        LetPendingWorkRun();
+        const auto& sectionLines = sections_.SectionLines(i);
+        if (sectionLines.empty())
+            continue;
+        lines.push_back("[" + std::string(sections_.Name(i)) + "]");
+        for (const std::string_view line : sectionLines)
+            lines.emplace_back(line);
+        lines.emplace_back();
+    }
+}
+
+TBigIniFile::KeyPlace TBigIniFile::FindKey(std::string_view section, std::string_view key, bool createSection)
+{
+    KeyPlace place;
+    const int count = sections_.Count();
+    if (count > 0) {
+        const int start = (currentSection_ >= 0 && currentSection_ < count) ? currentSection_ : 0;
+        int i = start;
+        for (;;) {
+            if (i != start)
+                LetPendingWorkRun();
+            currentSection_ = i;
+            if (SameText(sections_.Name(i), section)) {
+                place.section = i;
+                break;
+            }
+            i = (i + 1 == count) ? 0 : i + 1;
+            if (i == start)
+                break;
+        }
+    }
+    if (place.section < 0) {
+        if (createSection) {
+            place.section = sections_.Add(section);
+            currentSection_ = place.section;
+        }
+        return place;
+    }
+    const auto& lines = sections_.SectionLines(place.section);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::size_t eq = lines[n].find('=');
+        if (eq != std::string_view::npos && SameText(lines[n].substr(0, eq), key)) {
+            place.line = static_cast<long>(n);
+            break;
+        }
+    }
+    return place;
+}
+
+void TBigIniFile::Flush()
+{
+    if (!modified_)
+        return;
+    if (fileName_.empty()) {
+        modified_ = false;
+        return;
+    }
+    int err = 0;
+    bool written = false;
+    try {
+        written = WriteWhole(err);
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    if (written)
+        modified_ = false;
+    else
+        Warn(WriteFailureMessage(fileName_));
+}
+
+bool TBigIniFile::WriteWhole(int& err) const
+{
+    // A link is followed: the new file goes beside the file it points to, and the link stays.
+    fs::path target = fileName_;
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    // Write bits are checked by hand: the kernel lets root write anyway, and a file the user
+    // made read-only must stay as it is.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        err = errno;
+        return false;
+    }
+    if (exists && (old.st_mode & 0222) == 0) {
+        err = EACCES;
+        return false;
+    }
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        err = errno;
+        return false;
+    }
+    if ((dir.st_mode & 0222) == 0) {
+        err = EACCES;
+        return false;
+    }
+
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        err = errno;
+        return false;
+    }
+    struct TempRemover {
+        const std::string& path;
+        bool armed = true;
+        ~TempRemover()
+        {
+            if (armed)
+                ::unlink(path.c_str());
+        }
+    } remover{temp};
+
+    if (exists) {
+        (void)::fchown(fd.get(), old.st_uid, old.st_gid); // only root can; others own it already
+        ::fchmod(fd.get(), old.st_mode & 07777);
+    } else {
+        ::fchmod(fd.get(), 0666 & ~CurrentUmask());
+    }
+
+    BufferedWriter out(fd.get());
+    for (int i = 0; i < sections_.Count(); ++i) {
+        const auto& lines = sections_.SectionLines(i);
+        if (lines.empty())
+            continue;
+        out.Put("[");
+        out.Put(sections_.Name(i));
+        out.Put("]\r\n");
+        for (const std::string_view line : lines) {
+            out.Put(line);
+            out.Put("\r\n");
+        }
+        out.Put("\r\n");
+    }
+    if (!out.Finish()) {
+        err = out.Error();
+        return false;
+    }
+    if (::fsync(fd.get()) != 0 || fd.Close() != 0) {
+        err = errno;
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        return false;
+    }
+    remover.armed = false;
+    // The rename itself reaches the disk only with the folder.
+    FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
+void TBigIniFile::MergeFile(const fs::path& fileName)
+{
+    currentSection_ = 0;
+    std::optional<FileBytes> bytes = ReadWholeFile(fileName);
+    if (!bytes)
+        return;
+    char* data = bytes->data.get();
+    const std::size_t size = bytes->size;
+    sections_.AdoptBuffer(std::move(bytes->data));
+    ParseInto(data, size, sections_);
+    if (sections_.RemoveDuplicates())
+        modified_ = true;
+}
+
+void TBigIniFile::SetFileName(fs::path fileName)
+{
+    Flush();
+    sections_.Clear();
+    fileName_ = std::move(fileName);
+    if (!fileName_.empty()) {
+        try {
+            MergeFile(fileName_);
+        } catch (...) {
+            // A store that could not read its file must never write over it.
+            fileName_.clear();
+            modified_ = false;
+            throw;
+        }
+    }
+    modified_ = false;
+}
+
+std::string TBigIniFile::WriteFailureMessage(const fs::path& fileName)
+{
+    return "Leafwright is unable to write to the " + ToUpperAscii(fileName.filename().string()) +
+           " file. \rPlease check to see whether this file is available. In order for \r"
+           "Leafwright to work properly, this file's attributes must \r"
+           "be set to Archive and it must not be used by any other programs.";
+}
+
+void TBigIniFile::Warn(const std::string& text) const
+{
+    if (warn_)
+        warn_(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}

@@ -1,0 +1,108 @@
+#include "store/TSectionList.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "store/TextCase.h"
+
+int TSectionList::IndexOf(std::string_view name)
+{
+    const int count = Count();
+    if (count == 0)
+        return -1;
+    const int start = (LastFound >= 0 && LastFound < count) ? LastFound : 0;
+    for (int n = 0; n < count; ++n) {
+        int i = start + n;
+        if (i >= count)
+            i -= count;
+        if (SameText(sections_[static_cast<std::size_t>(i)].Name, name)) {
+            LastFound = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int TSectionList::Add(std::string_view name)
+{
+    sections_.push_back(TIniSection{Keep(std::string(name)), {}});
+    return Count() - 1;
+}
+
+void TSectionList::AddOwned(std::string_view name, std::vector<std::string_view> lines)
+{
+    sections_.push_back(TIniSection{name, std::move(lines)});
+}
+
+void TSectionList::Delete(int index)
+{
+    sections_.erase(sections_.begin() + index);
+}
+
+void TSectionList::Clear()
+{
+    sections_.clear();
+    sections_.shrink_to_fit();
+    kept_.clear();
+    buffers_.clear();
+    LastFound = 0;
+}
+
+bool TSectionList::RemoveDuplicates()
+{
+    const std::size_t count = sections_.size();
+    if (count < 2)
+        return false;
+    struct Entry {
+        std::uint64_t hash;
+        std::size_t index;
+    };
+    std::vector<Entry> sorted(count);
+    for (std::size_t i = 0; i < count; ++i)
+        sorted[i] = Entry{TextHash(sections_[i].Name), i};
+    // Ordered by hash first (cheap), then by the folded name, then by place in the list, so the
+    // first of every run of equal names is the one that stands first in the list.
+    std::sort(sorted.begin(), sorted.end(), [this](const Entry& a, const Entry& b) {
+        if (a.hash != b.hash)
+            return a.hash < b.hash;
+        const int c = CompareText(sections_[a.index].Name, sections_[b.index].Name);
+        if (c != 0)
+            return c < 0;
+        return a.index < b.index;
+    });
+    std::vector<bool> removed(count, false);
+    bool any = false;
+    std::size_t runStart = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        const Entry& first = sorted[runStart];
+        const Entry& e = sorted[k];
+        if (e.hash == first.hash && SameText(sections_[e.index].Name, sections_[first.index].Name)) {
+            removed[e.index] = true;
+            any = true;
+        } else {
+            runStart = k;
+        }
+    }
+    if (!any)
+        return false;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!removed[i]) {
+            if (out != i)
+                sections_[out] = std::move(sections_[i]);
+            ++out;
+        }
+    }
+    sections_.resize(out);
+    return true;
+}
+
+std::string_view TSectionList::Keep(std::string text)
+{
+    return kept_.emplace_back(std::move(text));
+}
+
+void TSectionList::AdoptBuffer(std::unique_ptr<char[]> buffer)
+{
+    buffers_.push_back(std::move(buffer));
+}

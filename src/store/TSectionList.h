@@ -1,0 +1,63 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One section of an INI file: its name and its lines, each stored exactly as read or written
+// (key "=" value).
+struct TIniSection {
+    std::string_view Name;
+    std::vector<std::string_view> Lines;
+};
+
+// The ordered, unsorted list of sections of a TBigIniFile. The texts that names and lines view
+// belong to the list: either a file buffer it adopted or a copy it keeps (Keep). They live until
+// Clear or the list's end, so a view taken from the list stays valid while the list is unchanged.
+class TSectionList {
+public:
+    TSectionList() = default;
+    TSectionList(const TSectionList&) = delete;
+    TSectionList& operator=(const TSectionList&) = delete;
+
+    int Count() const { return static_cast<int>(sections_.size()); }
+    std::string_view Name(int index) const { return sections_[static_cast<std::size_t>(index)].Name; }
+    std::vector<std::string_view>& SectionLines(int index) { return sections_[static_cast<std::size_t>(index)].Lines; }
+    const std::vector<std::string_view>& SectionLines(int index) const { return sections_[static_cast<std::size_t>(index)].Lines; }
+
+    // Index of the section named `name` (letter case ignored), or -1. The search starts at
+    // LastFound, wraps round and examines every entry once; a match becomes LastFound.
+    int IndexOf(std::string_view name);
+
+    // Appends an empty section named `name` (copied); gives its index.
+    int Add(std::string_view name);
+
+    // Appends a section whose name and lines already view text the list owns.
+    void AddOwned(std::string_view name, std::vector<std::string_view> lines);
+
+    // Removes the entry at `index` with its lines.
+    void Delete(int index);
+
+    // Removes every section and sets LastFound to 0; the texts kept so far are freed.
+    void Clear();
+
+    // Keeps one section of each name (letter case ignored): the first in the list. The others go
+    // with their lines; nothing of them is merged into the one kept. True when any went.
+    // Sorts a copy of the names, so the cost is n log n.
+    bool RemoveDuplicates();
+
+    // Keeps `text` for the list's life and gives a view of it.
+    std::string_view Keep(std::string text);
+
+    // Takes a buffer whose bytes the names and lines added next view.
+    void AdoptBuffer(std::unique_ptr<char[]> buffer);
+
+    int LastFound = 0;
+
+private:
+    std::vector<TIniSection> sections_;
+    std::deque<std::string> kept_;                  // deque: elements never move, views stay valid
+    std::vector<std::unique_ptr<char[]>> buffers_;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Comparison of section names and keys without regard to letter case, letters outside A to Z
+// included. Text is UTF-8: each character is folded through the C.UTF-8 locale's case tables
+// (upper, then lower, so final sigma meets sigma), whatever locale the process runs under.
+// A byte that does not start a valid UTF-8 sequence stands for itself, so text in another
+// encoding still compares byte for byte with A to Z folded. Pure ASCII takes a fast path.
+
+// Whether `a` and `b` are equal without regard to case.
+bool SameText(std::string_view a, std::string_view b);
+
+// A total order consistent with SameText: 0 exactly when SameText(a, b).
+int CompareText(std::string_view a, std::string_view b);
+
+// A hash of the folded text: SameText(a, b) implies TextHash(a) == TextHash(b).
+std::uint64_t TextHash(std::string_view text);
