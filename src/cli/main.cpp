@@ -1,7 +1,11 @@
+#include <clocale>
 #include <cstdio>
+#include <unistd.h>
 
-int main()
+#include "cli/CommandLine.h"
+
+int main(int argc, char** argv)
 {
-    std::fputs("leafwright-cli: not built yet\n", stderr);
-    return 2;
+    std::setlocale(LC_ALL, "");
+    return RunCommandLine(argc, argv, stdout, stderr, isatty(STDERR_FILENO) != 0);
 }

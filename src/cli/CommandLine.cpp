@@ -1,0 +1,118 @@
+#include "cli/CommandLine.h"
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/AppFolder.h"
+#include "builder/LeafwrightError.h"
+#include "builder/PageBuilder.h"
+#include "cli/StreamReporter.h"
+#include "store/ProjectStore.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kStopped = 1;
+constexpr int kError = 2;
+
+const char* const kUsage =
+    "Usage: leafwright-cli [--app-folder DIR] list\n"
+    "       leafwright-cli [--app-folder DIR] build NAME\n"
+    "       leafwright-cli --help\n"
+    "\n"
+    "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
+    "  build NAME   build the saved project NAME and stamp its last run\n"
+    "  --app-folder DIR\n"
+    "               the folder of Projects.ini, RSS.INI and Temp\n"
+    "               (default: the folder of this program)\n"
+    "\n"
+    "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
+
+void PrintLine(std::FILE* stream, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+}
+
+int WrongArguments(std::FILE* err, const std::string& why)
+{
+    PrintLine(err, "leafwright-cli: " + why);
+    std::fputs(kUsage, err);
+    return kError;
+}
+
+int List(ProjectStore& store, std::FILE* out)
+{
+    for (const ProjectRow& row : store.ListProjects())
+        PrintLine(out, row.name + "\t" + row.lastRun + "\t" + row.outputLocation);
+    return kDone;
+}
+
+int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
+          std::FILE* out, std::FILE* err, bool showProgress)
+{
+    if (!store.HasProject(name)) {
+        PrintLine(err, "no project named \"" + name + "\"");
+        return kError;
+    }
+    const ProjectSettings settings = store.LoadProject(name);
+    StreamReporter reporter(out, err, showProgress);
+    try {
+        const BuildResult result = BuildPages(settings, name, appFolder, reporter);
+        return result.status == BuildStatus::Built ? kDone : kStopped;
+    } catch (...) {
+        reporter.ClearProgress();
+        throw;
+    }
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool showProgress)
+{
+    std::filesystem::path appFolder;
+    bool appFolderGiven = false;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, out);
+            return kDone;
+        }
+        if (arg == "--app-folder") {
+            if (i + 1 >= argc)
+                return WrongArguments(err, "--app-folder needs a folder");
+            if (appFolderGiven)
+                return WrongArguments(err, "--app-folder given twice");
+            appFolder = argv[++i];
+            appFolderGiven = true;
+        } else if (!arg.empty() && arg[0] == '-' && words.empty()) {
+            return WrongArguments(err, "unknown option \"" + arg + "\"");
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (words.empty())
+        return WrongArguments(err, "no command given");
+    const std::string& command = words[0];
+    if (command == "list" && words.size() != 1)
+        return WrongArguments(err, "list takes no argument");
+    if (command == "build" && words.size() != 2)
+        return WrongArguments(err, "build takes one project name");
+    if (command != "list" && command != "build")
+        return WrongArguments(err, "unknown command \"" + command + "\"");
+
+    if (!appFolderGiven)
+        appFolder = ExecutableFolder();
+    try {
+        ProjectStore store(appFolder, [err](const std::string& text) { PrintLine(err, text); });
+        if (command == "list")
+            return List(store, out);
+        return Build(store, words[1], appFolder, out, err, showProgress);
+    } catch (const std::exception& e) {
+        PrintLine(err, e.what());
+        return kError;
+    }
+}
