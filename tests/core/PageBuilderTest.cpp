@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "TestSupport.h"
+#include "builder/LeafwrightError.h"
+#include "builder/PageBuilder.h"
+#include "store/ProjectStore.h"
+
+namespace fs = std::filesystem;
+using V = std::vector<std::string>;
+
+namespace {
+
+class RecordingReporter : public BuildReporter {
+public:
+    void Progress(int percent) override { progress.push_back(percent); }
+    void ProcessEvents() override
+    {
+        ++events;
+        if (onEvents)
+            onEvents(events);
+    }
+    void Warning(const std::string& text) override { warnings.push_back(text); }
+    void Information(const std::string& text) override { information.push_back(text); }
+
+    std::vector<int> progress;
+    int events = 0;
+    std::function<void(int)> onEvents;
+    V warnings;
+    V information;
+};
+
+// An app folder with RSS.INI and a saved project "Site" whose LastRun is "old", a content
+// file, a template and an output folder.
+class PageBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteBytes(app / "RSS.INI", "[%RSSURL%]");
+        WriteBytes(app / "Projects.ini", "[Site]\r\nProjectName=Site\r\nLastRun=old\r\n");
+        WriteBytes(dir / "template.html", "%ARTICLE%|%PAGES%\n");
+        WriteBytes(dir / "content.txt", "abcdefgh\n");
+        s.ProjectName = "Site";
+        s.ContentFile = (dir / "content.txt").string();
+        s.PageTemplate = (dir / "template.html").string();
+        s.OutputLocation = out.string();
+        s.CharsPerPage = "4";
+        s.PrefixType = 1;
+        s.Prefix = "p";
+    }
+
+    BuildResult Build() { return BuildPages(s, "Site", app, reporter); }
+
+    std::string LastRun() const { return ProjectStore(app, {}).ListProjects().at(0).lastRun; }
+
+    std::string Page(const std::string& name) const { return ReadBytes(out / name); }
+
+    V OutputFiles() const
+    {
+        V names;
+        if (fs::exists(out))
+            for (const auto& e : fs::directory_iterator(out))
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder dir;
+    fs::path app = dir / "app";
+    fs::path out = dir / "site";
+    ProjectSettings s;
+    RecordingReporter reporter;
+};
+
+} // namespace
+
+TEST(PageBuilderHelpers, ProgressRoundsHalfToEven)
+{
+    const std::vector<int> three = {ProgressPercent(1, 3), ProgressPercent(2, 3), ProgressPercent(3, 3)};
+    EXPECT_EQ(three, (std::vector<int>{33, 67, 100}));
+    std::vector<int> eight;
+    for (int h = 1; h <= 8; ++h)
+        eight.push_back(ProgressPercent(h, 8));
+    EXPECT_EQ(eight, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+    EXPECT_EQ(ProgressPercent(1, 200), 0);   // 0.5 -> 0
+    EXPECT_EQ(ProgressPercent(3, 200), 2);   // 1.5 -> 2
+}
+
+TEST(PageBuilderHelpers, WholeNumbers)
+{
+    struct Case { std::string text; bool ok; long long value; };
+    const Case cases[] = {
+        {"12", true, 12}, {"+3", true, 3}, {"-3", true, -3}, {"0", true, 0}, {"007", true, 7},
+        {"2147483647", true, 2147483647}, {"2147483648", false, 0}, {"99999999999999999999", false, 0},
+        {"", false, 0}, {"abc", false, 0}, {"1.5", false, 0}, {" 4", false, 0}, {"4 ", false, 0}, {"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        long long v = 0;
+        EXPECT_EQ(ParseWholeNumber(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(PageBuilderTest, ChecksStopTheBuildBeforeTheStamp)
+{
+    struct Case { std::string chars, header, templ, message; };
+    const std::string templ = s.PageTemplate;
+    const Case cases[] = {
+        {"0", "1", templ, kCharsPerPageMessage},
+        {"-3", "1", templ, kCharsPerPageMessage},
+        {"abc", "1", templ, kCharsPerPageMessage},
+        {"", "1", templ, kCharsPerPageMessage},
+        {"4", "", templ, kHeaderOnPageMessage},
+        {"4", "-1", templ, kHeaderOnPageMessage},
+        {"4", "x", templ, kHeaderOnPageMessage},
+        {"4", "1", (dir / "missing.html").string(), kTemplateMessage},
+        {"4", "1", dir.path().string(), kTemplateMessage},
+        {"4", "1", "", kTemplateMessage},
+    };
+    for (const auto& c : cases) {
+        s.CharsPerPage = c.chars;
+        s.HeaderOnPage = c.header;
+        s.PageTemplate = c.templ;
+        reporter.warnings.clear();
+        const BuildResult r = Build();
+        EXPECT_EQ(r.status, BuildStatus::Stopped) << c.message;
+        EXPECT_EQ(reporter.warnings, V{c.message});
+        EXPECT_EQ(LastRun(), "old");
+    }
+    EXPECT_TRUE(reporter.information.empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(PageBuilderTest, BlankOutputFolderIsAnErrorBeforeAnythingIsWritten)
+{
+    s.OutputLocation = " ";
+    try {
+        Build();
+        FAIL() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_EQ(std::string(e.what()), kOutputNotSetMessage);
+    }
+    EXPECT_EQ(LastRun(), "old");
+}
+
+TEST_F(PageBuilderTest, NoContentStopsAfterTheStamp)
+{
+    s.ContentFile = (dir / "missing.txt").string() + "|" + (dir / "empty.txt").string();
+    WriteBytes(dir / "empty.txt", "");
+    EXPECT_EQ(Build().status, BuildStatus::Stopped);
+    EXPECT_EQ(reporter.warnings, V{kNoPagesMessage});
+    EXPECT_NE(LastRun(), "old");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(PageBuilderTest, BuildsPagesNavigationAndIndex)
+{
+    const BuildResult r = Build();
+    EXPECT_EQ(r.status, BuildStatus::Built);
+    EXPECT_EQ(r.pageCount, 3);
+    EXPECT_EQ(reporter.information, V{"Approximately 3 page(s) were created."});
+    EXPECT_TRUE(reporter.warnings.empty());
+    EXPECT_EQ(reporter.progress, (std::vector<int>{0, 33, 67, 100, 0}));
+    EXPECT_EQ(reporter.events, 3);
+    EXPECT_NE(LastRun(), "old");
+    EXPECT_FALSE(LastRun().empty());
+
+    EXPECT_EQ(OutputFiles(), (V{"Images", "index.html", "p1.html", "p2.html", "p3.html"}));
+    EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
+    EXPECT_EQ(Page("p2.html"), "efgh|<a href=\"p1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+                               "<a href=\"p3.html\">Next Page >></a>\r\n");
+    EXPECT_EQ(Page("p3.html"), "<br>|<a href=\"p2.html\"><< Previous Page</a>\r\n");
+    EXPECT_NE(Page("index.html").find(">Page #3</a>"), std::string::npos);
+    EXPECT_EQ(Page("index.html").substr(Page("index.html").size() - 11), "</table>|\r\n");
+}
+
+TEST_F(PageBuilderTest, ProgressOverEightPages)
+{
+    s.CharsPerPage = "1"; // "abcdef\r\n": 8 characters, 8 pages
+    WriteBytes(dir / "content.txt", "abcdef");
+    Build();
+    EXPECT_EQ(reporter.progress, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 0}));
+    EXPECT_EQ(reporter.events, 8);
+}
+
+TEST_F(PageBuilderTest, FeedsRotateAndTheHeaderShowsOnEveryNthPage)
+{
+    WriteBytes(dir / "logo.png", "PNG");
+    WriteBytes(dir / "content.txt", "1234567");
+    s.CharsPerPage = "1";
+    s.HeaderLogo = (dir / "logo.png").string();
+    s.HeaderOnPage = "3";
+    s.FeedsList = {"a", "b", "c"};
+    WriteBytes(dir / "template.html", "%RSS%%HEADERIMAGE%%ARTICLE%");
+    Build();
+    // "1234567\r\n": 9 pages; a cut between CR and LF leaves the last two pages a CR each.
+    const V feeds = {"a", "b", "c", "a", "b", "c", "a", "b", "c"};
+    const V articles = {"1", "2", "3", "4", "5", "6", "7", "\r", "\r"};
+    for (std::size_t h = 1; h <= 9; ++h) {
+        const std::string header = h % 3 == 0 ? "Images/logo.png" : "";
+        const std::string article = articles[h - 1] == "\r" ? "\r\n" : articles[h - 1];
+        EXPECT_EQ(Page("p" + std::to_string(h) + ".html"), "[" + feeds[h - 1] + "]\r\n" + header + article + "\r\n")
+            << h;
+    }
+    EXPECT_EQ(Page("Images/logo.png"), "PNG");
+    EXPECT_EQ(Page("index.html").substr(0, 24), "[a]\r\nImages/logo.png<tab");
+
+    s.HeaderOnPage = "0";
+    Build();
+    EXPECT_EQ(Page("p3.html"), "[c]\r\n3\r\n");
+    EXPECT_EQ(Page("index.html").substr(0, 24), "[a]\r\nImages/logo.png<tab");
+}
+
+TEST_F(PageBuilderTest, NamesByTextNeverShareAFile)
+{
+    s.PrefixType = 0;
+    s.Prefix = "guide";
+    s.ContentType = 1;
+    s.CharsPerPage = "3";
+    WriteBytes(dir / "content.txt", "How to grow How to grow tomatoes");
+    Build();
+    // Words: How to grow How to grow tomatoes<br> CR LF; the second page opens with the same words.
+    EXPECT_EQ(OutputFiles(), (V{"Images", "guide_How_to_grow.html", "guide_How_to_grow_2.html",
+                                "guide_tomatoes_br____.html", "index.html"}));
+    EXPECT_EQ(Page("guide_How_to_grow_2.html"),
+              "How to grow|<a href=\"guide_How_to_grow.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+              "<a href=\"guide_tomatoes_br____.html\">Next Page >></a>\r\n");
+
+    // Cut by characters, each page is named after its own text.
+    fs::remove_all(out);
+    s.ContentType = 0;
+    s.CharsPerPage = "10";
+    s.Prefix = "";
+    WriteBytes(dir / "content.txt", "one two ab\nc d e f g");
+    Build();
+    EXPECT_EQ(OutputFiles(), (V{"Images", "__br_c_d_e.html", "_g_br_.html", "_one_two_ab.html", "index.html"}));
+}
+
+TEST_F(PageBuilderTest, RebuildReplacesEveryFile)
+{
+    Build();
+    WriteBytes(dir / "content.txt", "ABCDEFGH\n");
+    Build();
+    EXPECT_EQ(Page("p1.html"), "ABCD|<a href=\"p2.html\">Next Page >></a>\r\n");
+    EXPECT_EQ(Page("p3.html"), "<br>|<a href=\"p2.html\"><< Previous Page</a>\r\n");
+}
+
+TEST_F(PageBuilderTest, ASecondBuildCannotStartWhileOneRuns)
+{
+    std::string refused;
+    reporter.onEvents = [&](int) {
+        try {
+            RecordingReporter inner;
+            BuildPages(s, "Site", app, inner);
+        } catch (const LeafwrightError& e) {
+            refused = e.what();
+        }
+    };
+    EXPECT_EQ(Build().status, BuildStatus::Built);
+    EXPECT_EQ(refused, kBuildRunningMessage);
+    // The guard is released on every path, a failure included.
+    reporter.onEvents = nullptr;
+    s.OutputLocation = "";
+    EXPECT_THROW(Build(), LeafwrightError);
+    s.OutputLocation = out.string();
+    EXPECT_EQ(Build().status, BuildStatus::Built);
+}
+
+TEST_F(PageBuilderTest, FailuresNameTheFile)
+{
+    fs::remove(app / "RSS.INI");
+    try {
+        Build();
+        FAIL() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_NE(std::string(e.what()).find((app / "RSS.INI").string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(dir / "file", "");
+    s.OutputLocation = (dir / "file" / "site").string();
+    try {
+        Build();
+        FAIL() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create folder \"" + s.OutputLocation), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(PageBuilderTest, AFailureMidBuildKeepsThePagesMerged)
+{
+    // The template goes away while page 2 is made: page 1 is written as it stands.
+    reporter.onEvents = [&](int events) {
+        if (events == 2)
+            fs::remove(s.PageTemplate);
+    };
+    EXPECT_THROW(Build(), LeafwrightError);
+    EXPECT_EQ(Page("p1.html"), "abcd|%PAGES%\r\n");
+    EXPECT_FALSE(fs::exists(out / "p2.html"));
+    EXPECT_FALSE(fs::exists(out / "index.html"));
+}
+
+TEST_F(PageBuilderTest, AFileInTheWayIsAnErrorNamingIt)
+{
+    fs::create_directories(out / "p2.html");
+    WriteBytes(out / "p2.html" / "keep", "x");
+    try {
+        Build();
+        FAIL() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_NE(std::string(e.what()).find((out / "p2.html").string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
+    EXPECT_EQ(Page("p2.html/keep"), "x");
+}
