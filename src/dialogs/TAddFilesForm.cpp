@@ -1,9 +1,171 @@
-// Interim shell until the dialog lands; the public interface is fixed in the header.
 #include "dialogs/TAddFilesForm.h"
 
-struct TAddFilesForm::Private { QString value; };
+#include "app/UiServices.h"
+#include "builder/AppFolder.h"
+#include "dialogs/DialogIcons.h"
 
-TAddFilesForm::TAddFilesForm(QWidget* parent) : QDialog(parent), d(new Private) { setWindowTitle("Choose Multiple Files"); }
-TAddFilesForm::~TAddFilesForm() { delete d; }
-void TAddFilesForm::LoadFileList(const QString& value) { d->value = value; }
-QString TAddFilesForm::JoinedFiles() const { return d->value; }
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Blank: empty, or only characters of code 32 or below.
+bool IsBlankText(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 32)
+            return false;
+    }
+    return true;
+}
+
+QToolButton* MakeSmallButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(hint);
+    button->setFixedHeight(23);
+    return button;
+}
+
+} // namespace
+
+TAddFilesForm::TAddFilesForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("AddFilesForm");
+    setWindowTitle("Choose Multiple Files");
+    setModal(true);
+    setFont(QFont("Verdana", 8));
+    setFixedSize(426, 201);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 6, 8, 8);
+    outer->setSpacing(6);
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("FilesFrame");
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(5);
+
+    FilesList = new QListWidget(frame);
+    FilesList->setObjectName("FilesList");
+    FilesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* filesLabel = new QLabel("Files:", frame);
+    filesLabel->setBuddy(FilesList);
+    auto* btnRemoveFile = MakeSmallButton(frame, "btnRemoveFile", DialogIcons::RedCross(), "Remove Selected File");
+    btnRemoveFile->setFixedWidth(30);
+
+    editFile = new QLineEdit(frame);
+    editFile->setObjectName("editFile");
+    auto* addLabel = new QLabel("Add File:", frame);
+    addLabel->setBuddy(editFile);
+    auto* btnSelectFile = MakeSmallButton(frame, "btnSelectFile", DialogIcons::OpenFolder(), "Select File");
+    btnSelectFile->setText("Open");
+    btnSelectFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* btnAddFile = new QPushButton("Add File", frame);
+    btnAddFile->setObjectName("btnAddFile");
+    btnAddFile->setAutoDefault(false);
+
+    grid->addWidget(filesLabel, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(FilesList, 0, 1, 1, 2);
+    grid->addWidget(btnRemoveFile, 0, 3, Qt::AlignTop);
+    grid->addWidget(addLabel, 1, 0);
+    grid->addWidget(editFile, 1, 1);
+    grid->addWidget(btnSelectFile, 1, 2);
+    grid->addWidget(btnAddFile, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    outer->addWidget(frame, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* btnOK = new QPushButton("OK", this);
+    btnOK->setObjectName("btnOK");
+    auto* btnCancel = new QPushButton("Cancel", this);
+    btnCancel->setObjectName("btnCancel");
+    for (QPushButton* button : { btnOK, btnCancel }) {
+        // Return in the path box must not close the dialog.
+        button->setAutoDefault(false);
+        button->setFixedSize(75, 25);
+        buttons->addWidget(button);
+    }
+    outer->addLayout(buttons);
+
+    connect(btnRemoveFile, &QToolButton::clicked, this, &TAddFilesForm::btnRemoveFileClick);
+    connect(btnSelectFile, &QToolButton::clicked, this, &TAddFilesForm::btnSelectFileClick);
+    connect(btnAddFile, &QPushButton::clicked, this, &TAddFilesForm::btnAddFileClick);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TAddFilesForm::~TAddFilesForm() = default;
+
+// Pieces before a bar are kept unless blank; the piece after the last bar only unless empty,
+// so a value ending in "| " keeps an entry of one space. Kept pieces stay untrimmed.
+void TAddFilesForm::LoadFileList(const QString& value)
+{
+    FilesList->clear();
+    qsizetype start = 0;
+    for (qsizetype bar = value.indexOf(u'|'); bar >= 0; bar = value.indexOf(u'|', start)) {
+        const QString piece = value.mid(start, bar - start);
+        if (!IsBlankText(piece))
+            FilesList->addItem(piece);
+        start = bar + 1;
+    }
+    if (start < value.size())
+        FilesList->addItem(value.mid(start));
+}
+
+QString TAddFilesForm::JoinedFiles() const
+{
+    QStringList entries;
+    for (int i = 0; i < FilesList->count(); ++i)
+        entries.append(FilesList->item(i)->text());
+    return entries.join(u'|');
+}
+
+void TAddFilesForm::btnAddFileClick()
+{
+    const QString path = editFile->text();
+    if (!IsBlankText(path))
+        FilesList->addItem(path);
+}
+
+void TAddFilesForm::btnRemoveFileClick()
+{
+    const int row = FilesList->currentRow();
+    if (row >= 0 && FilesList->item(row)->isSelected())
+        delete FilesList->takeItem(row);
+}
+
+void TAddFilesForm::btnSelectFileClick()
+{
+    const QString appFolder = QString::fromStdString(ExecutableFolder().string());
+    const QString path = UiServices::instance().GetOpenFileName(
+        this, "Open", appFolder, "All documents (*.doc *.txt *.rtf)");
+    if (!path.isEmpty())
+        editFile->setText(path);
+}
+
+void TAddFilesForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+class QLineEdit;
+class QListWidget;
+
 // "Choose Multiple Files": shows a ContentFile value as a list. Created for each opening.
 class TAddFilesForm : public QDialog {
     Q_OBJECT
@@ -14,7 +17,14 @@ public:
     // The list's entries joined by "|", in order; empty for an empty list.
     QString JoinedFiles() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    struct Private;
-    Private* d;
+    void btnAddFileClick();
+    void btnRemoveFileClick();
+    void btnSelectFileClick();
+
+    QListWidget* FilesList;
+    QLineEdit* editFile;
 };

@@ -1,9 +1,433 @@
-// Interim shell until the editor lands; the public interface is fixed in the header.
 #include "dialogs/THTMLEditForm.h"
 
-struct THTMLEditForm::Private { QString text; };
+#include "app/UiServices.h"
+#include "dialogs/DialogIcons.h"
 
-THTMLEditForm::THTMLEditForm(QWidget* parent) : QDialog(parent), d(new Private) { setWindowTitle("HTML Editor"); }
-THTMLEditForm::~THTMLEditForm() { delete d; }
-void THTMLEditForm::setDocumentText(const QString& text) { d->text = text; }
-QString THTMLEditForm::documentText() const { return d->text; }
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kToolbarHeight = 73;
+constexpr int kPreviewStripHeight = 189;
+constexpr int kBottomStripHeight = 41;
+constexpr int kPreviewLeft = 8;
+constexpr int kPreviewTop = 18;
+// The preview is as wide as the dialog's outer width less this.
+constexpr int kPreviewWidthLoss = 25;
+
+// A line list's lines: breaks at CR LF, a lone CR or a lone LF; a break at the very end
+// ends the last line and starts no new one; an empty text has no lines.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// The file's bytes as text: UTF-8 when they are valid UTF-8, otherwise one character per
+// byte (Latin-1), so no byte of an older single-byte file is lost. The first NUL ends the text.
+QString DecodeFileText(const QByteArray& bytes)
+{
+    QByteArray content = bytes;
+    const qsizetype nul = content.indexOf('\0');
+    if (nul >= 0)
+        content.truncate(nul);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(content);
+    if (utf8.hasError())
+        text = QString::fromLatin1(content);
+    return text;
+}
+
+// Reads the whole file; on failure leaves `bytes` alone and gives the system's reason.
+bool ReadWholeFile(const QString& fileName, QByteArray& bytes, QString& reason)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    bytes = content;
+    return true;
+}
+
+QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setFixedSize(25, 23);
+    // Like the editor's own tool buttons: clicking leaves the keyboard focus where it was.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+THTMLEditForm::THTMLEditForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("HTMLEditForm");
+    setWindowTitle("HTML Editor");
+    setModal(true);
+    setFont(QFont("Tahoma", 8));
+    setSizeGripEnabled(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Toolbar strip: hint line, tag buttons, the editor's caption; the link inserter at the right.
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName("ToolbarStrip");
+    toolbar->setFixedHeight(kToolbarHeight);
+    auto* toolbarLayout = new QHBoxLayout(toolbar);
+    toolbarLayout->setContentsMargins(6, 2, 6, 2);
+    toolbarLayout->setSpacing(6);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(1);
+    auto* hintLine = new QLabel("Highlight the text first, then click the tags to see them insert themselves.", toolbar);
+    QFont smaller = font();
+    smaller.setPointSize(7);
+    hintLine->setFont(smaller);
+    left->addWidget(hintLine);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(1);
+    auto* btnNew = MakeTagButton(toolbar, "btnNew", DialogIcons::NewPage(), "New Empty Document");
+    auto* btnBold = MakeTagButton(toolbar, "btnBold", DialogIcons::Bold(), "Insert Bold Text");
+    auto* btnItalic = MakeTagButton(toolbar, "btnItalic", DialogIcons::Italic(), "Insert Italic Text");
+    auto* btnUnderline
+        = MakeTagButton(toolbar, "btnUnderline", DialogIcons::Underline(), "Insert Underlined Text");
+    auto* btnLeft = MakeTagButton(toolbar, "btnLeft", DialogIcons::AlignLeft(), "Left-Align Text");
+    auto* btnCenter = MakeTagButton(toolbar, "btnCenter", DialogIcons::AlignCenter(), "Center Text");
+    auto* btnRight = MakeTagButton(toolbar, "btnRight", DialogIcons::AlignRight(), "Right-Align Text");
+    auto* btnBR = MakeTagButton(toolbar, "btnBR", DialogIcons::LineBreak(), "Insert New Line (<br>)");
+    for (QToolButton* button : { btnNew, btnBold, btnItalic, btnUnderline, btnLeft, btnCenter, btnRight, btnBR })
+        buttonRow->addWidget(button);
+    buttonRow->addSpacing(6);
+    auto* btnLoad = new QToolButton(toolbar);
+    btnLoad->setObjectName("btnLoad");
+    btnLoad->setText("Load From File");
+    btnLoad->setIcon(DialogIcons::OpenFolder());
+    btnLoad->setIconSize(QSize(16, 16));
+    btnLoad->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnLoad->setAutoRaise(true);
+    btnLoad->setFixedHeight(23);
+    btnLoad->setFocusPolicy(Qt::NoFocus);
+    buttonRow->addWidget(btnLoad);
+    buttonRow->addStretch();
+    left->addLayout(buttonRow);
+    left->addWidget(new QLabel("Type your HTML code below:", toolbar));
+    left->addStretch();
+    toolbarLayout->addLayout(left, 1);
+
+    auto* linkGroup = new QGroupBox(" Insert URL ", toolbar);
+    linkGroup->setObjectName("InsertURLGroup");
+    auto* linkLayout = new QGridLayout(linkGroup);
+    linkLayout->setContentsMargins(6, 2, 6, 3);
+    linkLayout->setHorizontalSpacing(6);
+    linkLayout->setVerticalSpacing(3);
+    LinkText = new QLineEdit("Link Text", linkGroup);
+    LinkText->setObjectName("LinkText");
+    LinkURL = new QLineEdit("Link URL", linkGroup);
+    LinkURL->setObjectName("LinkURL");
+    for (QLineEdit* edit : { LinkText, LinkURL }) {
+        edit->setFixedWidth(170);
+        edit->setFixedHeight(20);
+    }
+    auto* btnAddLink = new QPushButton("Add Link", linkGroup);
+    btnAddLink->setObjectName("btnAddLink");
+    btnAddLink->setFixedHeight(21);
+    Underlined = new QCheckBox("Underlined", linkGroup);
+    Underlined->setObjectName("Underlined");
+    Underlined->setChecked(true);
+    linkLayout->addWidget(LinkText, 0, 0);
+    linkLayout->addWidget(btnAddLink, 0, 1);
+    linkLayout->addWidget(LinkURL, 1, 0);
+    linkLayout->addWidget(Underlined, 1, 1);
+    toolbarLayout->addWidget(linkGroup, 0, Qt::AlignTop);
+    outer->addWidget(toolbar);
+
+    // The editor takes whatever height the three fixed strips leave.
+    HTMLMemo = new QsciScintilla(this);
+    HTMLMemo->setObjectName("HTMLMemo");
+    HTMLMemo->setUtf8(true);
+    HTMLMemo->setEolMode(QsciScintilla::EolUnix);
+    QFont fixedPitch("Courier New", 10);
+    fixedPitch.setStyleHint(QFont::TypeWriter);
+    auto* lexer = new QsciLexerHTML(HTMLMemo);
+    lexer->setDefaultFont(fixedPitch);
+    lexer->setFont(fixedPitch); // every style of the lexer
+    HTMLMemo->setLexer(lexer);
+    HTMLMemo->setFont(fixedPitch);
+    HTMLMemo->setMarginsFont(fixedPitch);
+    HTMLMemo->setMarginType(0, QsciScintilla::NumberMargin);
+    HTMLMemo->setMarginLineNumbers(0, true);
+    HTMLMemo->setMarginWidth(0, "00000");
+    HTMLMemo->installEventFilter(this);
+    outer->addWidget(HTMLMemo, 1);
+
+    // Preview strip; the preview's width follows the dialog's (see FollowWidth).
+    previewStrip = new QWidget(this);
+    previewStrip->setObjectName("PreviewStrip");
+    previewStrip->setFixedHeight(kPreviewStripHeight);
+    auto* previewCaption = new QLabel("Watch the results here:", previewStrip);
+    previewCaption->move(kPreviewLeft, 2);
+    HTMLPreview = new QTextBrowser(previewStrip);
+    HTMLPreview->setObjectName("HTMLPreview");
+    HTMLPreview->setOpenLinks(false); // a click in the preview navigates nowhere
+    HTMLPreview->setFont(QFont("Times New Roman", 12));
+    HTMLPreview->document()->setDefaultStyleSheet(
+        "pre, code, tt, kbd, samp { font-family: 'Courier New', monospace; }");
+    QPalette white = HTMLPreview->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
+    HTMLPreview->setPalette(white);
+    HTMLPreview->setFocusPolicy(Qt::ClickFocus);
+    HTMLPreview->setGeometry(kPreviewLeft, kPreviewTop, 665, kPreviewStripHeight - kPreviewTop - 4);
+    outer->addWidget(previewStrip);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName("BottomStrip");
+    bottom->setFixedHeight(kBottomStripHeight);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(kPreviewLeft, 0, 16, 0);
+    bottomLayout->addWidget(new QLabel("To paste from clipboard press Ctrl^V", bottom));
+    bottomLayout->addStretch();
+    auto* btnOK = new QPushButton(DialogIcons::CheckMark(), "OK", bottom);
+    btnOK->setObjectName("btnOK");
+    auto* btnCancel = new QPushButton(DialogIcons::Cross(), "Cancel", bottom);
+    btnCancel->setObjectName("btnCancel");
+    for (QPushButton* button : { btnOK, btnCancel, btnAddLink }) {
+        // Return in a link box must not close the dialog.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    for (QPushButton* button : { btnOK, btnCancel })
+        button->setFixedSize(75, 25);
+    bottomLayout->addWidget(btnOK);
+    bottomLayout->addWidget(btnCancel);
+    outer->addWidget(bottom);
+
+    connect(HTMLMemo, &QsciScintilla::textChanged, this, [this] {
+        if (!holdPreview)
+            RefreshPreview();
+    });
+    connect(btnNew, &QToolButton::clicked, this, &THTMLEditForm::btnNewClick);
+    connect(btnBold, &QToolButton::clicked, this, [this] { InsertTags("<b>", "</b>"); });
+    connect(btnItalic, &QToolButton::clicked, this, [this] { InsertTags("<i>", "</i>"); });
+    connect(btnUnderline, &QToolButton::clicked, this, [this] { InsertTags("<u>", "</u>"); });
+    connect(btnLeft, &QToolButton::clicked, this, [this] { InsertTags("<DIV ALIGN=left>", "</DIV>"); });
+    connect(btnCenter, &QToolButton::clicked, this, [this] { InsertTags("<CENTER>", "</CENTER>"); });
+    connect(btnRight, &QToolButton::clicked, this, [this] { InsertTags("<DIV ALIGN=right>", "</DIV>"); });
+    connect(btnBR, &QToolButton::clicked, this, &THTMLEditForm::btnBRClick);
+    connect(btnAddLink, &QPushButton::clicked, this, &THTMLEditForm::btnAddLinkClick);
+    connect(btnLoad, &QToolButton::clicked, this, &THTMLEditForm::btnLoadClick);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    resize(690, 600);
+    HTMLMemo->setFocus();
+}
+
+THTMLEditForm::~THTMLEditForm() = default;
+
+void THTMLEditForm::setDocumentText(const QString& text)
+{
+    // Setting the text is not an edit: no preview, and nothing for Undo to take back.
+    holdPreview = true;
+    HTMLMemo->setText(SplitLines(text).join(u'\n'));
+    HTMLMemo->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    holdPreview = false;
+}
+
+QString THTMLEditForm::documentText() const
+{
+    const QString text = HTMLMemo->text();
+    if (text.isEmpty())
+        return {};
+    // The editor has one line more than it has breaks; every one of them gets its LF.
+    QString result;
+    result.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            result += u'\n';
+        } else {
+            result += c;
+        }
+    }
+    result += u'\n';
+    return result;
+}
+
+bool THTMLEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == HTMLMemo && event->type() == QEvent::KeyRelease)
+        RefreshPreview();
+    return QDialog::eventFilter(watched, event);
+}
+
+void THTMLEditForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FollowWidth();
+}
+
+void THTMLEditForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FollowWidth();
+    HTMLMemo->setFocus();
+}
+
+void THTMLEditForm::FollowWidth()
+{
+    HTMLPreview->resize(frameGeometry().width() - kPreviewWidthLoss, HTMLPreview->height());
+}
+
+void THTMLEditForm::RefreshPreview()
+{
+    HTMLPreview->setHtml(HTMLMemo->text());
+    HTMLMemo->setFocus();
+}
+
+// Types `text` at the caret through the editor's own character input, one character after
+// the other: a selection is replaced by the first character, and overwrite mode overwrites
+// what follows the caret up to the end of its line, exactly as typing the text would.
+void THTMLEditForm::TypeText(const QString& text)
+{
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QCoreApplication::sendEvent(HTMLMemo, &typed);
+}
+
+void THTMLEditForm::InsertTags(const QString& openTag, const QString& closeTag)
+{
+    holdPreview = true;
+    HTMLMemo->beginUndoAction();
+    if (HTMLMemo->hasSelectedText())
+        HTMLMemo->replaceSelectedText(openTag + HTMLMemo->selectedText() + closeTag);
+    else
+        TypeText(openTag + closeTag);
+    HTMLMemo->endUndoAction();
+    holdPreview = false;
+    RefreshPreview();
+}
+
+void THTMLEditForm::btnBRClick()
+{
+    holdPreview = true;
+    HTMLMemo->beginUndoAction();
+    TypeText("<br>");
+    HTMLMemo->endUndoAction();
+    holdPreview = false;
+    RefreshPreview();
+}
+
+void THTMLEditForm::btnAddLinkClick()
+{
+    const QString style = Underlined->isChecked() ? QString() : QString(" style=text-decoration:none");
+    const QString link = "<a href=\"" + LinkURL->text() + "\"" + style + ">" + LinkText->text() + "</a>";
+    holdPreview = true;
+    HTMLMemo->beginUndoAction();
+    TypeText(link);
+    HTMLMemo->endUndoAction();
+    holdPreview = false;
+    RefreshPreview();
+}
+
+void THTMLEditForm::btnNewClick()
+{
+    ReplaceText(QString());
+}
+
+void THTMLEditForm::ReplaceText(const QString& text)
+{
+    holdPreview = true;
+    HTMLMemo->beginUndoAction();
+    HTMLMemo->setText(text);
+    HTMLMemo->endUndoAction();
+    holdPreview = false;
+    RefreshPreview();
+}
+
+void THTMLEditForm::btnLoadClick()
+{
+    const QString fileName = UiServices::instance().GetOpenFileName(
+        this, "Open From File", QString(), "HTML documents (*.htm *.html)");
+    if (fileName.isEmpty())
+        return;
+    QByteArray bytes;
+    QString reason;
+    if (!ReadWholeFile(fileName, bytes, reason)) {
+        UiServices::instance().ShowMessage(this, "Leafwright",
+            QString("Cannot open file \"%1\". %2").arg(fileName, reason), UiServices::Icon::Critical);
+        HTMLMemo->setFocus();
+        return;
+    }
+    ReplaceText(SplitLines(DecodeFileText(bytes)).join(u'\n'));
+}

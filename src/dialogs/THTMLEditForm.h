@@ -2,6 +2,12 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QLineEdit;
+class QTextBrowser;
+class QWidget;
+class QsciScintilla;
+
 // "HTML Editor": edits the bottom links with tag buttons, a link inserter and a live preview.
 // Created for each opening.
 class THTMLEditForm : public QDialog {
@@ -15,7 +21,30 @@ public:
     void setDocumentText(const QString& text);
     QString documentText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    struct Private;
-    Private* d;
+    void InsertTags(const QString& openTag, const QString& closeTag);
+    void TypeText(const QString& text);
+    void ReplaceText(const QString& text);
+    void RefreshPreview();
+    void FollowWidth();
+
+    void btnNewClick();
+    void btnBRClick();
+    void btnAddLinkClick();
+    void btnLoadClick();
+
+    QsciScintilla* HTMLMemo;
+    QTextBrowser* HTMLPreview;
+    QWidget* previewStrip;
+    QLineEdit* LinkText;
+    QLineEdit* LinkURL;
+    QCheckBox* Underlined;
+    // While the dialog itself changes the text (opening, an insertion typed character by
+    // character), the preview waits and is refreshed once at the end.
+    bool holdPreview = false;
 };
