@@ -1,5 +1,61 @@
 #!/usr/bin/env bash
 # Runs one whole build through the command-line tool and compares the site byte for byte.
-# Usage: run_case.sh CLI CASE_DIR   (filled in with the page engine)
-set -euo pipefail
-echo "no e2e runner yet"; exit 1
+# Usage: run_case.sh CLI CASE_DIR
+#
+# CASE_DIR holds:
+#   input/          the app folder: Projects.ini, RSS.INI, content, template (paths in
+#                   Projects.ini are relative to it; the tool runs inside a copy of it)
+#   project         the name given to "build"
+#   list.stdout     what "list" prints before the build
+#   build.exit      the exit status of "build"
+#   build.stdout    what "build" prints on standard output
+#   build.stderr    what "build" prints on standard error
+#   stamped         "yes" when the build stamps LastRun, "no" when Projects.ini stays as it was
+#   expected/       the site the build writes into input/site; absent when it writes none
+#                   (.gitkeep files keep empty folders in it and are not compared)
+set -uo pipefail
+
+cli="$1"
+case_dir="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cp -r "$case_dir/input" "$work/app"
+cp "$work/app/Projects.ini" "$work/Projects.before"
+cd "$work/app"
+
+"$cli" --app-folder "$work/app" list >"$work/list.stdout" 2>"$work/list.stderr"
+rc=$?
+[ "$rc" -eq 0 ] || fail "list exited with $rc"
+cmp -s "$work/list.stdout" "$case_dir/list.stdout" || { fail "list output differs"; diff "$case_dir/list.stdout" "$work/list.stdout"; }
+[ -s "$work/list.stderr" ] && fail "list wrote to standard error: $(cat "$work/list.stderr")"
+
+"$cli" --app-folder "$work/app" build "$(cat "$case_dir/project")" >"$work/build.stdout" 2>"$work/build.stderr"
+rc=$?
+[ "$rc" -eq "$(cat "$case_dir/build.exit")" ] || fail "build exited with $rc, expected $(cat "$case_dir/build.exit")"
+cmp -s "$work/build.stdout" "$case_dir/build.stdout" || { fail "build standard output differs"; diff "$case_dir/build.stdout" "$work/build.stdout"; }
+cmp -s "$work/build.stderr" "$case_dir/build.stderr" || { fail "build standard error differs"; diff "$case_dir/build.stderr" "$work/build.stderr"; }
+
+# The build changes no line of Projects.ini but, when it gets that far, the project's LastRun.
+if [ "$(cat "$case_dir/stamped")" = yes ]; then
+  cmp -s "$work/Projects.before" "$work/app/Projects.ini" && fail "LastRun was not stamped"
+  diff <(grep -v '^LastRun=' "$work/Projects.before") <(grep -v '^LastRun=' "$work/app/Projects.ini") >/dev/null \
+    || fail "Projects.ini changed beyond LastRun"
+else
+  cmp -s "$work/Projects.before" "$work/app/Projects.ini" || fail "Projects.ini changed"
+fi
+
+if [ -d "$case_dir/expected" ]; then
+  diff -r --exclude=.gitkeep "$case_dir/expected" "$work/app/site" || fail "the site differs from the expected one"
+else
+  [ -e "$work/app/site" ] && fail "a site was written"
+fi
+[ -e "$work/app/Temp" ] && fail "the Temp folder was left behind"
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "ok: $(basename "$case_dir")"
