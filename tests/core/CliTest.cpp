@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using V = std::vector<std::string>;
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+// Reads both descriptors until the program closes them.
+void Drain(int outFd, int errFd, CliRun& r)
+{
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0) {
+        if (poll(fds, 2, 10000) <= 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
+
+// Runs the command-line tool with `args`; with `terminal` its standard error is a terminal.
+CliRun RunCli(const V& args, bool terminal = false, const std::string& program = LEAFWRIGHT_CLI)
+{
+    int outPipe[2];
+    int errFds[2]; // [0] read by us, [1] given to the program
+    if (pipe(outPipe) != 0)
+        throw std::runtime_error("pipe");
+    if (terminal) {
+        if (openpty(&errFds[0], &errFds[1], nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+    } else if (pipe(errFds) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errFds[1]);
+    if (rc != 0)
+        throw std::runtime_error("posix_spawn");
+    CliRun r;
+    Drain(outPipe[0], errFds[0], r); // a terminal reports EIO once the program is gone
+    close(outPipe[0]);
+    close(errFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteBytes(app / "RSS.INI", "");
+        WriteBytes(dir / "t.html", "%ARTICLE%");
+        WriteBytes(dir / "c.txt", "one two three");
+    }
+
+    void WriteProject(const std::string& name, const std::string& output, const std::string& perPage = "5")
+    {
+        WriteBytes(app / "Projects.ini",
+                   "[" + name + "]\r\nProjectName=" + name + "\r\nContentFile=" + (dir / "c.txt").string() +
+                       "\r\nPageTemplate=" + (dir / "t.html").string() + "\r\nOutputLocation=" + output +
+                       "\r\nCharsPerPage=" + perPage + "\r\nPrefixType=1\r\nHeaderOnPage=1\r\nLastRun=N/A\r\n\r\n");
+    }
+
+    std::string Ini() const { return ReadBytes(app / "Projects.ini"); }
+
+    TempFolder dir;
+    fs::path app = dir / "app";
+};
+
+} // namespace
+
+TEST_F(CliTest, HelpAndWrongArguments)
+{
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.out.rfind("Usage: leafwright-cli [--app-folder DIR] list\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const V wrong[] = {{}, {"frob"}, {"list", "x"}, {"build"}, {"build", "a", "b"}, {"--app-folder"},
+                       {"--bogus", "list"}, {"--app-folder", "a", "--app-folder", "b", "list"}};
+    for (const auto& args : wrong) {
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.exit, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage: leafwright-cli"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliTest, ListShowsEverySavedProject)
+{
+    WriteBytes(app / "Projects.ini", "[First]\r\nLastRun=12/15/26 10:00:00\r\nOutputLocation=/srv/a\r\n\r\n"
+                                     "[Second One]\r\nProjectName=Second One\r\n\r\n");
+    const CliRun r = RunCli({"--app-folder", app.string(), "list"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "First\t12/15/26 10:00:00\t/srv/a\nSecond One\tN/A\t\n");
+    EXPECT_EQ(r.err, "");
+
+    fs::remove(app / "Projects.ini");
+    const CliRun none = RunCli({"--app-folder", app.string(), "list"});
+    EXPECT_EQ(none.exit, 0);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST_F(CliTest, TheAppFolderDefaultsToTheProgramsFolder)
+{
+    fs::copy_file(LEAFWRIGHT_CLI, app / "leafwright-cli");
+    WriteBytes(app / "Projects.ini", "[Here]\r\nOutputLocation=x\r\n\r\n");
+    const CliRun r = RunCli({"list"}, false, (app / "leafwright-cli").string());
+    EXPECT_EQ(r.out, "Here\tN/A\tx\n");
+}
+
+TEST_F(CliTest, BuildReportsOnTheStreams)
+{
+    WriteProject("Site", (dir / "site").string());
+    const CliRun r = RunCli({"--app-folder", app.string(), "build", "site"}); // letter case is ignored
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "Approximately 3 page(s) were created.\n");
+    EXPECT_EQ(r.err, ""); // no progress when standard error is not a terminal
+    EXPECT_EQ(ReadBytes(dir / "site" / "2.html"), "wo th\r\n");
+    EXPECT_EQ(Ini().find("LastRun=N/A"), std::string::npos);
+}
+
+TEST_F(CliTest, ProgressShowsOnATerminal)
+{
+    WriteProject("Site", (dir / "site").string());
+    const CliRun r = RunCli({"--app-folder", app.string(), "build", "Site"}, true);
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "Approximately 3 page(s) were created.\n");
+    EXPECT_NE(r.err.find("\r 33%"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\r 67%"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\r100%"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
+{
+    // A check stops it: exit 1, the warning on standard error, nothing stamped.
+    WriteProject("Site", (dir / "site").string(), "0");
+    std::string before = Ini();
+    CliRun r = RunCli({"--app-folder", app.string(), "build", "Site"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Please enter a valid number of characters/words per page!\n");
+    EXPECT_EQ(Ini(), before);
+
+    // No such project: exit 2, nothing stamped.
+    WriteProject("Site", (dir / "site").string());
+    before = Ini();
+    r = RunCli({"--app-folder", app.string(), "build", "Other"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "no project named \"Other\"\n");
+    EXPECT_EQ(Ini(), before);
+
+    // A blank output folder: exit 2 before anything is written.
+    WriteProject("Site", "");
+    before = Ini();
+    r = RunCli({"--app-folder", app.string(), "build", "Site"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "The output folder is not set. Choose where the website will be saved.\n");
+    EXPECT_EQ(Ini(), before);
+
+    // A failure after the stamp names the file.
+    WriteProject("Site", (dir / "site").string());
+    fs::remove(app / "RSS.INI");
+    r = RunCli({"--app-folder", app.string(), "build", "Site"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot read file \"" + (app / "RSS.INI").string() + "\": No such file or directory\n");
+}
