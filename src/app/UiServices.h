@@ -26,6 +26,10 @@ public:
     // Opens a folder, file or web address with the desktop, or starts a program file.
     // The result is not examined; nothing of our own is shown.
     virtual void Open(const QString& target) = 0;
+    // Starts a program file without arguments, never through a shell; a file that is not an
+    // executable program is handed to Open instead. Only the program's own tool ("FTP.exe")
+    // is started this way, so no text typed by the user can run a program.
+    virtual void StartProgram(const QString& program) { Open(program); }
 
     // The services in use: the desktop's, unless a test installed its own.
     static UiServices& instance();

@@ -1,12 +1,33 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QFont>
+#include <QTimer>
+
+#include "app/TLeafwrightForm.h"
+#include "app/TScreenshotTour.h"
+#include "builder/AppFolder.h"
+#include "dialogs/THTMLForm.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Leafwright");
-    QMainWindow window;
-    window.setWindowTitle("Leafwright");
+    QApplication::setApplicationName(QStringLiteral("Leafwright"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Leafwright"));
+    QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
+
+    TLeafwrightForm window(ExecutableFolder());
+    // The form builder lives until the program ends, so its texts survive between openings.
+    auto* formBuilder = new THTMLForm(&window);
+    window.setFormBuilder(formBuilder);
     window.show();
+
+    // For the start-up benchmark: end right after the window is first shown.
+    if (qEnvironmentVariableIsSet("LEAFWRIGHT_EXIT_AFTER_SHOW"))
+        QTimer::singleShot(0, &app, &QApplication::quit);
+    // For the documentation's screenshots: show the steps of a sample project and save each.
+    if (qEnvironmentVariableIsSet("LEAFWRIGHT_SCREENSHOTS"))
+        QTimer::singleShot(0, &window, [&window] {
+            TakeScreenshotTour(window, qEnvironmentVariable("LEAFWRIGHT_SCREENSHOTS"));
+            QApplication::quit();
+        });
     return app.exec();
 }

@@ -1,0 +1,79 @@
+#include "app/DesktopUiServices.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::Icon BoxIcon(UiServices::Icon icon)
+{
+    switch (icon) {
+    case UiServices::Icon::Warning: return QMessageBox::Warning;
+    case UiServices::Icon::Information: return QMessageBox::Information;
+    case UiServices::Icon::Question: return QMessageBox::Question;
+    case UiServices::Icon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// An existing path opens as a file or folder; a text with a scheme ("https://...") as that
+// address; anything else as the desktop reads a typed address ("www.example.com/feed").
+QUrl TargetUrl(const QString& target)
+{
+    if (QFileInfo::exists(target))
+        return QUrl::fromLocalFile(target);
+    const QUrl url(target, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    return QUrl::fromUserInput(target);
+}
+
+} // namespace
+
+void DesktopUiServices::ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon)
+{
+    QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool DesktopUiServices::AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon)
+{
+    QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString DesktopUiServices::GetOpenFileName(QWidget* parent, const QString& title, const QString& initialFolder,
+                                           const QString& filter)
+{
+    // A fresh dialog each time, so no call inherits another's filter or folder.
+    QFileDialog dialog(parent, title, initialFolder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString DesktopUiServices::GetExistingDirectory(QWidget* parent, const QString& title)
+{
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
+void DesktopUiServices::Open(const QString& target)
+{
+    QDesktopServices::openUrl(TargetUrl(target));
+}
+
+void DesktopUiServices::StartProgram(const QString& program)
+{
+    const QFileInfo info(program);
+    if (info.isFile() && info.isExecutable())
+        QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+    else
+        Open(program);
+}

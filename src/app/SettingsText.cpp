@@ -1,0 +1,9 @@
+#include "app/SettingsText.h"
+
+#include "builder/TextLines.h"
+
+std::string MemoToCore(const QString& text) { return LfToCrLf(ToCore(text)); }
+
+QString MemoFromCore(const std::string& text) { return FromCore(CrLfToLf(text)); }
+
+QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }

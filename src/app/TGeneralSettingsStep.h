@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QWidget>
+
+#include "builder/ProjectSettings.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// Step 1, "General Settings": the project's name, content files, template, output folder and
+// the characters or words per page, with the content totals.
+class TGeneralSettingsStep : public QWidget {
+    Q_OBJECT
+public:
+    TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent = nullptr);
+
+    // "Start Over": empties this step's fields; the totals follow ContentFile.
+    void StartOver();
+    // Copies this step's fields into `settings`.
+    void TakeSettings(ProjectSettings& settings) const;
+    // Puts a loaded project's fields in, recounting the totals even when ContentFile keeps its text.
+    void PutSettings(const ProjectSettings& settings);
+    // Recounts the word and character totals of the files named in ContentFile.
+    void UpdateContentTotals();
+
+    QLineEdit* projectName() const { return ProjectName; }
+    QString outputLocation() const;
+
+signals:
+    void nextStep();
+
+private:
+    void btnOpenContentFileClick();
+    void btnSelectMoreContentFilesClick();
+    void btnOpenPageTemplateClick();
+    void btnPreviewPageTemplateClick();
+    void btnOutputLocationClick();
+    void ContentTypeActivated(int index);
+
+    std::filesystem::path appFolder_;
+    QLineEdit* ProjectName;
+    QLineEdit* ContentFile;
+    QToolButton* btnOpenContentFile;
+    QToolButton* btnSelectMoreContentFiles;
+    QLineEdit* PageTemplate;
+    QToolButton* btnOpenPageTemplate;
+    QToolButton* btnPreviewPageTemplate;
+    QLineEdit* OutputLocation;
+    QToolButton* btnOutputLocation;
+    QLineEdit* CharsPerPage;
+    QComboBox* ContentType;
+    QLabel* lblTotalW;
+    QLabel* lblTotalC;
+    QLineEdit* PageBreak;
+    QPushButton* btnClear1;
+    QPushButton* btnSave1;
+};

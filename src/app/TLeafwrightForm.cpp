@@ -1,0 +1,250 @@
+#include "app/TLeafwrightForm.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include "app/ErrorBoundary.h"
+#include "app/HomePage.h"
+#include "app/SettingsText.h"
+#include "app/TBannerImage.h"
+#include "app/TBuildPagesStep.h"
+#include "app/TGeneralSettingsStep.h"
+#include "app/TLinksFormStep.h"
+#include "app/TRssFeedsStep.h"
+#include "app/TSavedProjectsPage.h"
+#include "app/TWindowBuildReporter.h"
+#include "app/UiServices.h"
+#include "builder/PageBuilder.h"
+
+namespace {
+
+// Keeps the buttons that start a build disabled for the life of one build.
+class BuildButtonsLock {
+public:
+    explicit BuildButtonsLock(std::initializer_list<QWidget*> buttons)
+    {
+        for (QWidget* button : buttons) {
+            buttons_.append(button);
+            button->setEnabled(false);
+        }
+    }
+    ~BuildButtonsLock()
+    {
+        for (const QPointer<QWidget>& button : buttons_)
+            if (button)
+                button->setEnabled(true);
+    }
+    BuildButtonsLock(const BuildButtonsLock&) = delete;
+    BuildButtonsLock& operator=(const BuildButtonsLock&) = delete;
+
+private:
+    QList<QPointer<QWidget>> buttons_;
+};
+
+// A tab page holding one fixed-size panel at its top left.
+QWidget* TabPage(QWidget* panel)
+{
+    auto* page = new QWidget;
+    panel->setParent(page);
+    panel->move(0, 0);
+    return page;
+}
+
+} // namespace
+
+TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      appFolder_(std::move(appFolder))
+{
+    setObjectName(QStringLiteral("LeafwrightForm"));
+    setWindowTitle(QStringLiteral("Leafwright"));
+    setFont(QFont(QStringLiteral("Verdana"), 8));
+    setFixedSize(656, 589);
+    QFile skin(QStringLiteral(":/leafwright/leafwright.qss"));
+    if (skin.open(QIODevice::ReadOnly))
+        setStyleSheet(QString::fromUtf8(skin.readAll()));
+
+    Image1 = new TBannerImage(this);
+
+    BigPages = new QTabWidget(this);
+    BigPages->setObjectName(QStringLiteral("BigPages"));
+    BigPages->setGeometry(8, 156, 641, 425);
+    BigPages->setTabPosition(QTabWidget::South);
+    BigPages->setTabShape(QTabWidget::Triangular);
+    BigPages->setDocumentMode(false);
+
+    auto* settingsPage = new QWidget;
+    MainPages = new QTabWidget(settingsPage);
+    MainPages->setObjectName(QStringLiteral("MainPages"));
+    MainPages->setGeometry(8, 11, 625, 385);
+    generalStep_ = new TGeneralSettingsStep(appFolder_);
+    feedsStep_ = new TRssFeedsStep;
+    linksStep_ = new TLinksFormStep;
+    buildStep_ = new TBuildPagesStep(appFolder_);
+    MainPages->addTab(TabPage(generalStep_), QStringLiteral("General Settings"));
+    MainPages->addTab(TabPage(feedsStep_), QStringLiteral("RSS Feeds"));
+    // "&&" shows one literal ampersand on the tab.
+    MainPages->addTab(TabPage(linksStep_), QStringLiteral("Links && Form"));
+    MainPages->addTab(TabPage(buildStep_), QStringLiteral("Build Your Pages"));
+
+    savedProjects_ = new TSavedProjectsPage;
+    auto* resourcesPage = new QWidget;
+    auto* resources = new QGroupBox(QStringLiteral(" Useful Resources "), resourcesPage);
+    resources->setGeometry(16, 16, 609, 369);
+
+    BigPages->addTab(settingsPage, QStringLiteral("Project Settings"));
+    BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));
+    BigPages->addTab(resourcesPage, QStringLiteral("Useful Resources"));
+
+    connect(Image1, &TBannerImage::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
+
+    const auto showStep = [this](int step) { return [this, step] { MainPages->setCurrentIndex(step); }; };
+    connect(generalStep_, &TGeneralSettingsStep::nextStep, this, showStep(1));
+    connect(feedsStep_, &TRssFeedsStep::previousStep, this, showStep(0));
+    connect(feedsStep_, &TRssFeedsStep::nextStep, this, showStep(2));
+    connect(linksStep_, &TLinksFormStep::previousStep, this, showStep(1));
+    connect(linksStep_, &TLinksFormStep::nextStep, this, showStep(3));
+    connect(buildStep_, &TBuildPagesStep::previousStep, this, showStep(2));
+    connect(buildStep_, &TBuildPagesStep::saveRequested, this, Guarded(this, [this] { btnSave4Click(); }));
+    connect(buildStep_, &TBuildPagesStep::buildRequested, this,
+            Guarded(this, [this] { btnSaveAndCreatePagesClick(); }));
+    connect(buildStep_, &TBuildPagesStep::previewRequested, this,
+            Guarded(this, [this] { buildStep_->ShowIndexPage(generalStep_->outputLocation()); }));
+    connect(savedProjects_, &TSavedProjectsPage::runRequested, this, Guarded(this, [this] { btnRunProjectClick(); }));
+    connect(savedProjects_, &TSavedProjectsPage::editRequested, this, Guarded(this, [this] { btnEditProjectClick(); }));
+    connect(savedProjects_, &TSavedProjectsPage::deleteRequested, this,
+            Guarded(this, [this] { btnDeleteProjectClick(); }));
+    connect(savedProjects_, &TSavedProjectsPage::createRequested, this,
+            Guarded(this, [this] { btnCreateNewProjectClick(); }));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // An unreadable Projects.ini is reported and the window opens with an empty list.
+    RunGuarded(this, [this] { FillProjectsList(); });
+}
+
+void TLeafwrightForm::setFormBuilder(THTMLForm* form) { linksStep_->setFormBuilder(form); }
+
+WarningSink TLeafwrightForm::Warnings()
+{
+    return [this](const std::string& text) {
+        UiServices::instance().ShowMessage(this, QStringLiteral("Warning"), FromCore(text), UiServices::Icon::Warning);
+    };
+}
+
+ProjectSettings TLeafwrightForm::CurrentSettings() const
+{
+    ProjectSettings settings;
+    generalStep_->TakeSettings(settings);
+    feedsStep_->TakeSettings(settings);
+    linksStep_->TakeSettings(settings);
+    buildStep_->TakeSettings(settings);
+    return settings;
+}
+
+void TLeafwrightForm::FillProjectsList()
+{
+    savedProjects_->SetRows({});
+    ProjectStore store(appFolder_, Warnings());
+    savedProjects_->SetRows(store.ListProjects());
+}
+
+SaveOutcome TLeafwrightForm::SaveProject()
+{
+    const ProjectSettings settings = CurrentSettings();
+    ProjectStore store(appFolder_, Warnings());
+    return store.SaveProject(settings, [this, &settings] {
+        savedProjects_->AppendUnlessListed(settings.ProjectName, settings.OutputLocation);
+    });
+}
+
+void TLeafwrightForm::LoadProject(const std::string& name)
+{
+    ProjectStore store(appFolder_, Warnings());
+    const ProjectSettings settings = store.LoadProject(name);
+    generalStep_->PutSettings(settings);
+    feedsStep_->PutSettings(settings);
+    linksStep_->PutSettings(settings);
+    buildStep_->PutSettings(settings);
+}
+
+void TLeafwrightForm::ResetSettings()
+{
+    generalStep_->StartOver();
+    feedsStep_->StartOver();
+    linksStep_->Reset();
+    buildStep_->Reset();
+}
+
+void TLeafwrightForm::RunBuild(const std::string& projectName)
+{
+    const ProjectSettings settings = CurrentSettings();
+    const BuildButtonsLock lock{buildStep_->buildButton(), savedProjects_->runButton()};
+    TWindowBuildReporter reporter(this, buildStep_->progressBar());
+    BuildPages(settings, projectName, appFolder_, reporter);
+}
+
+void TLeafwrightForm::btnSave4Click()
+{
+    if (SaveProject() == SaveOutcome::Written)
+        UiServices::instance().ShowMessage(this, QStringLiteral("Information"), QStringLiteral("Project has been saved!"),
+                                           UiServices::Icon::Information);
+}
+
+void TLeafwrightForm::btnSaveAndCreatePagesClick()
+{
+    if (SaveProject() == SaveOutcome::BlankName)
+        return;
+    RunBuild(ToCore(generalStep_->projectName()->text()));
+}
+
+void TLeafwrightForm::btnRunProjectClick()
+{
+    if (const auto name = savedProjects_->SelectedName())
+        RunBuild(*name);
+}
+
+void TLeafwrightForm::btnEditProjectClick()
+{
+    const auto name = savedProjects_->SelectedName();
+    if (!name)
+        return;
+    LoadProject(*name);
+    UiServices::instance().ShowMessage(this, QStringLiteral("Information"), QStringLiteral("Project loaded successfully!"),
+                                       UiServices::Icon::Information);
+}
+
+void TLeafwrightForm::btnDeleteProjectClick()
+{
+    const auto name = savedProjects_->SelectedName();
+    if (!name)
+        return;
+    const QString question =
+        QStringLiteral("Are you sure you want to delete the project named \"%1\"?").arg(FromCore(*name));
+    if (!UiServices::instance().AskYesNo(this, QStringLiteral("Confirm Delete"), question, UiServices::Icon::Question))
+        return;
+    ProjectStore store(appFolder_, Warnings());
+    store.DeleteProject(*name);
+    savedProjects_->RemoveSelected();
+}
+
+void TLeafwrightForm::btnCreateNewProjectClick()
+{
+    if (UiServices::instance().AskYesNo(this, QStringLiteral("Save Changes"),
+                                        QStringLiteral("Save changes to the current project before proceeding?"),
+                                        UiServices::Icon::Information))
+        SaveProject();
+    ResetSettings();
+    BigPages->setCurrentIndex(0);
+    MainPages->setCurrentIndex(0);
+    generalStep_->projectName()->setFocus();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <QWidget>
+
+#include "builder/ProjectSettings.h"
+#include "store/ProjectStore.h"
+
+class QTabWidget;
+class TBannerImage;
+class TBuildPagesStep;
+class TGeneralSettingsStep;
+class THTMLForm;
+class TLinksFormStep;
+class TRssFeedsStep;
+class TSavedProjectsPage;
+
+// The main window: the banner, the wizard's four steps, the saved projects and the useful
+// resources. Its settings controls are the one live copy of the current project; the steps
+// own them and the window composes the steps, saves, loads and builds.
+class TLeafwrightForm : public QWidget {
+    Q_OBJECT
+public:
+    // `appFolder` is where Projects.ini, RSS.INI, Themes, Sample and FTP.exe are: the
+    // executable's folder in the program, a temporary folder in tests. Creating the window
+    // fills the saved-projects list from Projects.ini.
+    explicit TLeafwrightForm(std::filesystem::path appFolder, QWidget* parent = nullptr);
+
+    // The form builder opened by "Form Builder": created once at start-up, not owned.
+    void setFormBuilder(THTMLForm* form);
+
+    // The settings as the controls hold them now.
+    ProjectSettings CurrentSettings() const;
+    // Writes the current settings under ProjectName, appending a saved-projects row for a
+    // name not listed yet.
+    SaveOutcome SaveProject();
+    // Fills every settings control from the project stored under `name`.
+    void LoadProject(const std::string& name);
+    // Empties every settings control ("Create New Project >>").
+    void ResetSettings();
+    void FillProjectsList();
+
+private:
+    void btnSave4Click();
+    void btnSaveAndCreatePagesClick();
+    void btnRunProjectClick();
+    void btnEditProjectClick();
+    void btnDeleteProjectClick();
+    void btnCreateNewProjectClick();
+    // Builds the site from the settings as they stand now; the build buttons stay disabled
+    // until the build ends, however it ends.
+    void RunBuild(const std::string& projectName);
+    WarningSink Warnings();
+
+    std::filesystem::path appFolder_;
+    TBannerImage* Image1;
+    QTabWidget* BigPages;
+    QTabWidget* MainPages;
+    TGeneralSettingsStep* generalStep_;
+    TRssFeedsStep* feedsStep_;
+    TLinksFormStep* linksStep_;
+    TBuildPagesStep* buildStep_;
+    TSavedProjectsPage* savedProjects_;
+};

@@ -1,0 +1,15 @@
+#include "app/UiServices.h"
+
+#include "app/DesktopUiServices.h"
+
+namespace {
+UiServices* installed = nullptr;
+}
+
+UiServices& UiServices::instance()
+{
+    static DesktopUiServices desktop;
+    return installed ? *installed : desktop;
+}
+
+void UiServices::setInstance(UiServices* services) { installed = services; }
