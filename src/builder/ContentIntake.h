@@ -58,6 +58,12 @@ ContentTotals CountContentTotals(const std::string& contentFile);
 std::string TotalWordsText(std::uint64_t words);
 std::string TotalCharactersText(std::uint64_t characters);
 
+// `value` in decimal with `separator` between its groups of digits, counted from the right;
+// `grouping` in the form of the C locale's (each byte one group's size, the last repeated;
+// 0, a negative value or CHAR_MAX ends the grouping). An empty separator or grouping gives
+// the plain digits.
+std::string GroupThousands(std::uint64_t value, std::string_view separator, std::string_view grouping);
+
 // Whether a content path is converted by the word processor before it is read.
 bool IsWordProcessorDocument(const std::filesystem::path& file);
 

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+
+#include "TestSupport.h"
+#include "builder/ContentIntake.h"
+#include "builder/DocumentConverter.h"
+#include "builder/LeafwrightError.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kData = std::string(LEAFWRIGHT_TEST_DATA) + "/content/";
+
+// Sets PATH for the life of the object.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& path)
+    {
+        if (const char* old = std::getenv("PATH"))
+            old_ = old;
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~ScopedPath() { setenv("PATH", old_.c_str(), 1); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    std::string old_;
+};
+
+// A stand-in for soffice: a shell script in bin/ under `folder` that logs its arguments one a
+// line to args.log, finds --outdir and runs `body` with $out set to it.
+void WriteFakeSoffice(const fs::path& folder, const std::string& body)
+{
+    const std::string log = (folder / "args.log").string();
+    WriteBytes(folder / "bin/soffice",
+               "#!/bin/sh\n"
+               "PATH=/usr/bin:/bin\n"
+               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n"
+               "echo --- >> '" + log + "'\n"
+               "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n" +
+                   body + "\n");
+    fs::permissions(folder / "bin/soffice", fs::perms::owner_all);
+}
+
+std::vector<std::string> LoggedArgs(const fs::path& folder)
+{
+    std::ifstream in(folder / "args.log");
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);)
+        args.push_back(line);
+    return args;
+}
+
+// The text of the error, which must be about `atFault` (the document unless given).
+std::string ConversionError(const fs::path& source, const fs::path& target,
+                            std::chrono::milliseconds limit = kConversionTimeLimit, fs::path atFault = {})
+{
+    try {
+        ConvertDocumentToText(source, target, limit);
+    } catch (const LeafwrightError& e) {
+        EXPECT_EQ(e.file(), atFault.empty() ? source : atFault);
+        return e.what();
+    }
+    return "no error";
+}
+
+bool SofficeOnPath()
+{
+    return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+TEST(DocumentConversion, ProfileFolderIsAFileUrl)
+{
+    EXPECT_EQ(FileUrl("/tmp/leafwright-convert-Ab9_~/profile"), "file:///tmp/leafwright-convert-Ab9_~/profile");
+    EXPECT_EQ(FileUrl("/tmp/a b%#?&;\xC3\xA9"), "file:///tmp/a%20b%25%23%3F%26%3B%C3%A9");
+}
+
+TEST(DocumentConversion, TextIsMovedToTheTargetWithoutByteOrderMark)
+{
+    TempFolder tmp;
+    WriteFakeSoffice(tmp.path(), "printf '\\357\\273\\277one\\r\\ntwo\\r\\n' > \"$out/whatever.txt\"");
+    ScopedPath path((tmp / "bin").string());
+    // A name that a shell would act on reaches soffice as one argument, unchanged.
+    const fs::path source = tmp / "my $(touch pwned) report;.doc";
+    WriteBytes(source, "document");
+    WriteBytes(tmp / "Temp/Temp.txt", "an earlier, longer conversion that must go");
+
+    ConvertDocumentToText(source, tmp / "Temp/Temp.txt");
+    ConvertDocumentToText(source, tmp / "Temp/Temp.txt");
+    EXPECT_EQ(ReadBytes(tmp / "Temp/Temp.txt"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(fs::exists(tmp / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+
+    const std::vector<std::string> args = LoggedArgs(tmp.path());
+    ASSERT_EQ(args.size(), 26u);
+    std::vector<std::string> profiles;
+    for (std::size_t first : {std::size_t{0}, std::size_t{13}}) {
+        const std::vector<std::string> call(args.begin() + first, args.begin() + first + 13);
+        EXPECT_EQ(call.back(), "---");
+        EXPECT_EQ(call[11], source.string());
+        EXPECT_EQ(call[8], "txt:Text (encoded):UTF8,CRLF,,,false");
+        ASSERT_EQ(call[0].rfind("-env:UserInstallation=file:///", 0), 0u) << call[0];
+        profiles.push_back(call[0]);
+        // Every call's own folders are gone afterwards.
+        EXPECT_FALSE(fs::exists(call[10])) << call[10];
+    }
+    EXPECT_NE(profiles[0], profiles[1]);
+}
+
+TEST(DocumentConversion, FailuresNameTheDocumentAndTheReason)
+{
+    TempFolder tmp;
+    const fs::path source = tmp / "report.doc";
+    WriteBytes(source, "document");
+    const std::string prefix = "Cannot convert \"" + source.string() + "\" to text: ";
+    {
+        // soffice not installed: no soffice anywhere on PATH.
+        fs::create_directory(tmp / "empty-bin");
+        ScopedPath path((tmp / "empty-bin").string());
+        EXPECT_EQ(ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice (soffice) is not installed");
+    }
+    {
+        WriteFakeSoffice(tmp / "quiet", "exit 0");
+        ScopedPath path((tmp / "quiet/bin").string());
+        EXPECT_EQ(ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice could not load the document");
+    }
+    {
+        WriteFakeSoffice(tmp / "crash", "exit 3");
+        ScopedPath path((tmp / "crash/bin").string());
+        EXPECT_EQ(ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice stopped with exit status 3");
+    }
+    {
+        WriteFakeSoffice(tmp / "target", "printf 'text' > \"$out/report.txt\"");
+        ScopedPath path((tmp / "target/bin").string());
+        EXPECT_EQ(ConversionError(source, tmp / "no/such/folder/out.txt", kConversionTimeLimit,
+                                  tmp / "no/such/folder/out.txt"),
+                  "Cannot write file \"" + (tmp / "no/such/folder/out.txt").string() +
+                      "\": No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(tmp / "out.txt"));
+}
+
+TEST(DocumentConversion, NoAnswerInTimeStopsTheWholeProcessGroup)
+{
+    TempFolder tmp;
+    // The stand-in leaves a child of its own, as soffice leaves soffice.bin.
+    WriteFakeSoffice(tmp.path(), "sleep 60 & echo $! > '" + (tmp / "child.pid").string() + "'; wait");
+    ScopedPath path((tmp / "bin").string());
+    const fs::path source = tmp / "slow.rtf";
+    WriteBytes(source, "{\\rtf1 slow}");
+    EXPECT_EQ(ConversionError(source, tmp / "out.txt", 1500ms),
+              "Cannot convert \"" + source.string() + "\" to text: LibreOffice did not answer within 1500 milliseconds");
+
+    std::ifstream pidFile(tmp / "child.pid");
+    pid_t child = 0;
+    ASSERT_TRUE(pidFile >> child);
+    // Killed: gone, or a zombie until its new parent reaps it.
+    std::string state = "?";
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string all;
+        if (!std::getline(stat, all)) {
+            state = "gone";
+            break;
+        }
+        state = all.substr(all.rfind(')') + 2, 1);
+        if (state == "Z")
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(state == "gone" || state == "Z") << "state " << state;
+}
+
+// The tests below run LibreOffice itself, a few seconds each.
+
+class DocumentConversionSoffice : public testing::TestWithParam<std::string> {};
+
+TEST_P(DocumentConversionSoffice, ConvertsToUtf8TextWithCrLf)
+{
+    ASSERT_TRUE(SofficeOnPath()) << "LibreOffice (soffice) is needed: scripts/install-deps.sh installs it";
+    TempFolder tmp;
+    const fs::path source = tmp / ("in folder/report." + GetParam());
+    WriteBytes(source, ReadBytes(kData + "report." + GetParam()));
+    ConvertDocumentToText(source, tmp / "Temp.txt");
+    EXPECT_EQ(ReadBytes(tmp / "Temp.txt"), "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, DocumentConversionSoffice, testing::Values("rtf", "doc", "docx", "odt"),
+                         [](const testing::TestParamInfo<std::string>& kind) { return kind.param; });
+
+TEST(DocumentConversionSofficeFailure, DocumentThatDoesNotLoad)
+{
+    ASSERT_TRUE(SofficeOnPath()) << "LibreOffice (soffice) is needed: scripts/install-deps.sh installs it";
+    TempFolder tmp;
+    // A zip header and nothing sensible after it: LibreOffice takes it for a document and
+    // fails to load it (random bytes alone it would import as plain text).
+    const fs::path source = tmp / "x.doc";
+    WriteBytes(source, std::string("PK\x03\x04", 4) + std::string(2000, '\0'));
+    EXPECT_EQ(ConversionError(source, tmp / "Temp.txt"),
+              "Cannot convert \"" + source.string() + "\" to text: LibreOffice could not load the document");
+    EXPECT_FALSE(fs::exists(tmp / "Temp.txt"));
+}
