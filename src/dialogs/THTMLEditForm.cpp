@@ -363,13 +363,17 @@ void THTMLEditForm::TypeText(const QString& text)
     QInputMethodEvent typed;
     typed.setCommitString(text);
     QCoreApplication::sendEvent(HTMLMemo, &typed);
+    // Typed input empties a selection without telling the widget, which would go on
+    // reporting the old one: settle the caret so both agree again.
+    HTMLMemo->SendScintilla(
+        QsciScintilla::SCI_SETEMPTYSELECTION, HTMLMemo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
 }
 
 void THTMLEditForm::InsertTags(const QString& openTag, const QString& closeTag)
 {
     holdPreview = true;
     HTMLMemo->beginUndoAction();
-    if (HTMLMemo->hasSelectedText())
+    if (!HTMLMemo->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY))
         HTMLMemo->replaceSelectedText(openTag + HTMLMemo->selectedText() + closeTag);
     else
         TypeText(openTag + closeTag);

@@ -1,0 +1,379 @@
+#include "app/UiServices.h"
+#include "dialogs/THTMLEditForm.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+// Answers the file dialog with a prepared name and records every box and dialog asked for.
+class FakeUiServices : public UiServices {
+public:
+    QString nextFileName;
+    QStringList fileDialogs; // "title|initial folder|filter"
+    QStringList messages;    // "title|text"
+
+    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon) override
+    {
+        messages.append(title + "|" + text);
+    }
+    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
+    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
+    {
+        fileDialogs.append(title + "|" + folder + "|" + filter);
+        return nextFileName;
+    }
+    QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
+    void Open(const QString&) override {}
+};
+
+QsciScintilla* Memo(THTMLEditForm& form)
+{
+    return form.findChild<QsciScintilla*>("HTMLMemo");
+}
+
+QTextBrowser* Preview(THTMLEditForm& form)
+{
+    return form.findChild<QTextBrowser*>("HTMLPreview");
+}
+
+void Click(QWidget& form, const char* name)
+{
+    auto* button = form.findChild<QAbstractButton*>(name);
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Puts `marked` into the editor with an empty undo history: "[" and "]" mark a selection
+// (the anchor at "[", the caret at "]"), "^" the caret. Gives the text without the marks.
+QString SetMarked(QsciScintilla* memo, const QString& marked)
+{
+    QString text;
+    long anchor = -1;
+    long caret = 0;
+    for (QChar c : marked) {
+        if (c == '[')
+            anchor = long(text.size());
+        else if (c == ']' || c == '^')
+            caret = long(text.size());
+        else
+            text += c;
+    }
+    memo->setText(text);
+    memo->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    memo->SendScintilla(QsciScintilla::SCI_SETSEL, anchor < 0 ? caret : anchor, caret);
+    return text;
+}
+
+// The editor's text with "^" at the caret (the texts here are ASCII: positions are bytes).
+QString Marked(QsciScintilla* memo)
+{
+    QString text = memo->text();
+    const long caret = memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    text.insert(caret, '^');
+    return text;
+}
+
+// Runs the dialog modally and clicks `button` from inside its loop; -1 if it stayed open.
+int ExecClicking(QDialog& dialog, const char* button)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, button] { Click(dialog, button); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
+    guard.start(10000);
+    return dialog.exec();
+}
+
+} // namespace
+
+class HTMLEditFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeUiServices ui;
+    QTemporaryDir temp;
+
+private slots:
+    void init()
+    {
+        ui = FakeUiServices();
+        UiServices::setInstance(&ui);
+    }
+    void cleanup() { UiServices::setInstance(nullptr); }
+
+    void insertions_data();
+    void insertions();
+    void documentText_data();
+    void documentText();
+    void previewWaitsForFirstChangeOrKeyRelease();
+    void focusReturnsToEditor();
+    void previewFollowsDialogWidth();
+    void newEmptiesAndOkCancel();
+    void loadFromFile_data();
+    void loadFromFile();
+    void loadFromUnreadableFile_data();
+    void loadFromUnreadableFile();
+};
+
+void HTMLEditFormTest::insertions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("before"); // "[" "]" selection, "^" caret
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("underlined");
+    QTest::addColumn<QString>("after"); // "^" caret
+
+    const struct {
+        const char* button;
+        const char* open;
+        const char* close;
+    } tags[] = {
+        { "btnBold", "<b>", "</b>" },
+        { "btnItalic", "<i>", "</i>" },
+        { "btnUnderline", "<u>", "</u>" },
+        { "btnLeft", "<DIV ALIGN=left>", "</DIV>" },
+        { "btnCenter", "<CENTER>", "</CENTER>" },
+        { "btnRight", "<DIV ALIGN=right>", "</DIV>" },
+    };
+    for (const auto& tag : tags) {
+        const QString open = tag.open;
+        const QString close = tag.close;
+        QTest::addRow("%s empty editor", tag.button)
+            << tag.button << "^" << false << true << open + close + "^";
+        QTest::addRow("%s word selected", tag.button)
+            << tag.button << "say [hello] there" << false << true
+            << "say " + open + "hello" + close + "^ there";
+        QTest::addRow("%s selected backwards", tag.button)
+            << tag.button << "say ]hello[ there" << false << true
+            << "say " + open + "hello" + close + "^ there";
+    }
+    QTest::newRow("bold inserts between characters")
+        << "btnBold" << "ab^cd\nxy" << false << true << "ab<b></b>^cd\nxy";
+    QTest::newRow("bold overwrites seven characters")
+        << "btnBold" << "a^bcdefghij\nxy" << true << true << "a<b></b>^ij\nxy";
+    QTest::newRow("bold overwrites only up to the line end")
+        << "btnBold" << "a^bc\nxyz" << true << true << "a<b></b>^\nxyz";
+    QTest::newRow("bold over several lines")
+        << "btnBold" << "o[ne\ntw]o\nthree" << false << true << "o<b>ne\ntw</b>^o\nthree";
+    QTest::newRow("br at caret") << "btnBR" << "one^two" << false << true << "one<br>^two";
+    QTest::newRow("br overwrites") << "btnBR" << "one^two three" << true << true << "one<br>^three";
+    QTest::newRow("br replaces selection") << "btnBR" << "say [hello] there" << false << true << "say <br>^ there";
+    QTest::newRow("link underlined")
+        << "btnAddLink" << "^" << false << true << "<a href=\"Link URL\">Link Text</a>^";
+    QTest::newRow("link not underlined")
+        << "btnAddLink" << "^" << false << false
+        << "<a href=\"Link URL\" style=text-decoration:none>Link Text</a>^";
+    QTest::newRow("link replaces selection")
+        << "btnAddLink" << "go [here] now" << false << true << "go <a href=\"Link URL\">Link Text</a>^ now";
+    QTest::newRow("link in overwrite mode")
+        << "btnAddLink" << "^0123456789012345678901234567890123456789xyz\nkeep" << true << true
+        << "<a href=\"Link URL\">Link Text</a>^23456789xyz\nkeep";
+}
+
+void HTMLEditFormTest::insertions()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, before);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, underlined);
+    QFETCH(QString, after);
+
+    THTMLEditForm form;
+    QsciScintilla* memo = Memo(form);
+    QVERIFY(memo);
+    form.findChild<QCheckBox*>("Underlined")->setChecked(underlined);
+
+    const QString plain = SetMarked(memo, before);
+    memo->setOverwriteMode(overwrite);
+    Preview(form)->setHtml("stale");
+
+    Click(form, button.toLatin1().constData());
+    QCOMPARE(Marked(memo), after);
+    QCOMPARE(memo->hasSelectedText(), false);
+    QCOMPARE(memo->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY), 1L);
+    // The preview shows the new text.
+    QTextDocument shown;
+    shown.setDefaultFont(Preview(form)->document()->defaultFont());
+    shown.setDefaultStyleSheet(Preview(form)->document()->defaultStyleSheet());
+    shown.setHtml(memo->text());
+    QCOMPARE(Preview(form)->toHtml(), shown.toHtml());
+
+    // The whole insertion is one undo step.
+    memo->undo();
+    QCOMPARE(memo->text(), plain);
+    QCOMPARE(memo->isUndoAvailable(), false);
+}
+
+void HTMLEditFormTest::documentText_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("get");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("one line without break") << "x" << "x\n";
+    QTest::newRow("one line with break") << "x\r\n" << "x\n";
+    QTest::newRow("CR LF, CR and LF") << "a\r\nb\rc\nd" << "a\nb\nc\nd\n";
+    QTest::newRow("empty line kept at the end") << "a\r\n\r\n" << "a\n\n";
+    QTest::newRow("empty lines inside") << "a\n\n\nb\n" << "a\n\n\nb\n";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "a\n\nb\n";
+}
+
+void HTMLEditFormTest::documentText()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, get);
+    THTMLEditForm form;
+    form.setDocumentText(set);
+    QCOMPARE(form.documentText(), get);
+    // Setting the text is not an edit that Undo could take back.
+    QCOMPARE(Memo(form)->isUndoAvailable(), false);
+    // What comes back goes in again unchanged.
+    form.setDocumentText(get);
+    QCOMPARE(form.documentText(), get);
+}
+
+void HTMLEditFormTest::previewWaitsForFirstChangeOrKeyRelease()
+{
+    THTMLEditForm form;
+    form.setDocumentText("<b>bottom</b> links");
+    QCOMPARE(Preview(form)->toPlainText(), QString());
+
+    QTest::keyRelease(Memo(form), Qt::Key_Right);
+    QCOMPARE(Preview(form)->toPlainText(), QString("bottom links"));
+
+    // A change shows at once, before any key is released.
+    Memo(form)->append(" more");
+    QCOMPARE(Preview(form)->toPlainText(), QString("bottom links more"));
+}
+
+void HTMLEditFormTest::focusReturnsToEditor()
+{
+    THTMLEditForm form;
+    form.setDocumentText("text");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Memo(form)));
+
+    auto* linkText = form.findChild<QLineEdit*>("LinkText");
+    linkText->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(linkText));
+    Click(form, "btnAddLink");
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Memo(form)));
+    QCOMPARE(linkText->text(), QString("Link Text"));
+}
+
+void HTMLEditFormTest::previewFollowsDialogWidth()
+{
+    THTMLEditForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(690, 600));
+    const int outer = form.frameGeometry().width();
+    QCOMPARE(Preview(form)->width(), outer - 25);
+
+    form.resize(form.width() + 100, form.height() + 50);
+    QTRY_COMPARE(Preview(form)->width(), outer + 100 - 25);
+    // The editor takes the extra height; the strips keep theirs.
+    QCOMPARE(form.findChild<QWidget*>("PreviewStrip")->height(), 189);
+    QCOMPARE(form.findChild<QWidget*>("ToolbarStrip")->height(), 73);
+    QCOMPARE(form.findChild<QWidget*>("BottomStrip")->height(), 41);
+}
+
+void HTMLEditFormTest::newEmptiesAndOkCancel()
+{
+    {
+        THTMLEditForm form;
+        form.setDocumentText("links\r\nmore");
+        QCOMPARE(ExecClicking(form, "btnOK"), int(QDialog::Accepted));
+        QCOMPARE(form.documentText(), QString("links\nmore\n"));
+    }
+    {
+        THTMLEditForm form;
+        form.setDocumentText("links");
+        QCOMPARE(ExecClicking(form, "btnCancel"), int(QDialog::Rejected));
+    }
+    {
+        THTMLEditForm form;
+        form.setDocumentText("links");
+        Click(form, "btnNew");
+        QCOMPARE(form.documentText(), QString());
+        QCOMPARE(Preview(form)->toPlainText(), QString());
+        QCOMPARE(ExecClicking(form, "btnOK"), int(QDialog::Accepted));
+        QCOMPARE(form.documentText(), QString());
+    }
+}
+
+void HTMLEditFormTest::loadFromFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("mixed breaks") << QByteArray("<i>a</i>\r\nb\rc\nd\r\n") << "<i>a</i>\nb\nc\nd\n";
+    QTest::newRow("empty file") << QByteArray() << "";
+    QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9\n");
+    QTest::newRow("single-byte") << QByteArray("caf\xE9") << QString::fromUtf8("caf\xC3\xA9\n");
+    QTest::newRow("NUL ends the text") << QByteArray("ab\0cd", 5) << "ab\n";
+}
+
+void HTMLEditFormTest::loadFromFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QVERIFY(temp.isValid());
+    const QString path = temp.filePath("links.htm");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+
+    THTMLEditForm form;
+    form.setDocumentText("old\r\ntext");
+    ui.nextFileName = path;
+    Click(form, "btnLoad");
+    QCOMPARE(ui.fileDialogs, QStringList { "Open From File||HTML documents (*.htm *.html)" });
+    QCOMPARE(ui.messages, QStringList());
+    QCOMPARE(form.documentText(), text);
+    QCOMPARE(Preview(form)->toPlainText().isEmpty(), text.trimmed().isEmpty());
+
+    // Cancelling the file dialog changes nothing.
+    ui.nextFileName.clear();
+    Click(form, "btnLoad");
+    QCOMPARE(form.documentText(), text);
+}
+
+void HTMLEditFormTest::loadFromUnreadableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.htm" << "No such file or directory";
+    QTest::newRow("folder") << "" << "Is a directory";
+}
+
+void HTMLEditFormTest::loadFromUnreadableFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(temp.isValid());
+    const QString path = name.isEmpty() ? temp.path() : temp.filePath(name);
+
+    THTMLEditForm form;
+    form.setDocumentText("kept");
+    ui.nextFileName = path;
+    form.show();
+    Click(form, "btnLoad");
+    QCOMPARE(ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\". " + reason });
+    QCOMPARE(form.documentText(), QString("kept\n"));
+    QCOMPARE(form.isVisible(), true);
+}
+
+QTEST_MAIN(HTMLEditFormTest)
+#include "HTMLEditFormTest.moc"
