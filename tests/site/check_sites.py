@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""Builds a site from every shipped template with leafwright-cli and reads it in headless Chromium.
+
+For each template: the sample article is built (pages cut by characters, two feeds, a header
+logo on every second page, keyword links, bottom links, ad and form code), then the browser
+  - opens index.html and finds one "Page #k" link per page,
+  - follows "Next Page >>" to the last page and "<< Previous Page" back to the first,
+  - on every page finds no link to a missing local file and no image that failed to load,
+    shows no empty logo, and has no sideways scrolling at phone width,
+  - served over HTTP, shows the feed box with the latest items of an RSS and an Atom feed,
+  - opened from disk (where the browser may not read the feeds), still shows the feed link.
+With --screenshots DIR it also saves DIR/<template>.png of the second page (the first page
+of the article shown with its header logo).
+
+Talks to chromedriver's WebDriver HTTP interface with the standard library only.
+Exit status: 0 all good, 1 a check failed, 2 the tools could not be run.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import pathlib
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+NEXT = "Next Page >>"
+PREVIOUS = "<< Previous Page"
+PHONE = (390, 844)
+DESKTOP = (1280, 1000)
+
+RSS_FEED = """<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0"><channel><title>Compost Corner News</title><link>http://HOST/</link>
+<description>Test feed</description>
+<item><title>Autumn leaves: start a leaf cage now</title><link>http://HOST/news/leaves.html</link></item>
+<item><title>Worm bins on balconies</title><link>http://HOST/news/worms.html</link></item>
+<item><title>Five browns you already own</title><link>http://HOST/news/browns.html</link></item>
+</channel></rss>
+"""
+
+ATOM_FEED = """<?xml version="1.0" encoding="utf-8"?>
+<feed xmlns="http://www.w3.org/2005/Atom"><title>Garden Almanac</title>
+<id>urn:leafwright:test</id><updated>2026-01-01T00:00:00Z</updated>
+<entry><title>Sowing under glass in February</title><link href="http://HOST/almanac/feb.html"/>
+<id>urn:leafwright:1</id><updated>2026-01-01T00:00:00Z</updated></entry>
+<entry><title>Mulching fruit bushes</title><link rel="alternate" href="/almanac/mulch.html"/>
+<id>urn:leafwright:2</id><updated>2026-01-01T00:00:00Z</updated></entry>
+</feed>
+"""
+
+FORM_CODE = [
+    '<form action="https://example.com/subscribe" method="post">',
+    "<p><strong>Get the compost newsletter</strong></p>",
+    '<p>Name: <input type="text" name="name"></p>',
+    '<p>Email: <input type="text" name="email"></p>',
+    '<p><input type="submit" value="Sign me up"></p>',
+    "</form>",
+]
+AFFILIATE_CODES = [
+    '<p><strong>Sponsored:</strong> <a href="https://example.com/tools">Garden tools at fair prices</a></p>',
+]
+BOTTOM_LINKS = [
+    '<a href="index.html">All pages</a> | <a href="https://example.com/about">About us</a> | '
+    '<a href="https://example.com/contact">Contact</a>',
+]
+KEYWORD_LINKS = [
+    "leaf mould,index.html|leaf mould",
+    "brandling worms,https://en.wikipedia.org/wiki/Eisenia_fetida|brandling worms",
+]
+
+# One JavaScript pass over the page in the browser: every fact the checks need.
+PAGE_FACTS = """
+const facts = {links: [], badImages: [], shownEmptyImages: 0, next: null, previous: null};
+for (const a of document.querySelectorAll('a[href]')) {
+  const text = a.textContent.trim();
+  facts.links.push({href: a.href, text: text});
+  if (text === 'Next Page >>') facts.next = a.href;
+  if (text === '<< Previous Page') facts.previous = a.href;
+}
+for (const img of document.images) {
+  const src = img.getAttribute('src');
+  const r = img.getBoundingClientRect();
+  if (src === null || src.trim() === '') { if (r.width > 0 && r.height > 0) facts.shownEmptyImages++; }
+  else if (!img.complete || img.naturalWidth === 0) facts.badImages.push(img.src);
+}
+const feed = document.querySelector('.lw-feed');
+facts.feedShown = !!feed && !feed.hidden && feed.getBoundingClientRect().height > 0;
+facts.feedHref = feed ? (feed.querySelector('h3 a') || {}).href || '' : '';
+facts.feedItems = feed ? Array.from(feed.querySelectorAll('li')).map(li => li.textContent.trim()) : [];
+facts.title = document.title;
+facts.overflow = document.documentElement.scrollWidth - document.documentElement.clientWidth;
+let article = null;
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let t = walker.nextNode(); t; t = walker.nextNode())
+  if (!['SCRIPT', 'STYLE'].includes(t.parentElement.tagName) &&
+      t.textContent.length >= 200 && (!article || t.textContent.length > article.textContent.length)) article = t;
+facts.articleFontPx = article ? parseFloat(getComputedStyle(article.parentElement).fontSize) : 0;
+facts.charset = document.characterSet;
+facts.viewport = !!document.querySelector('meta[name=viewport]');
+return facts;
+"""
+
+
+class CheckFailed(Exception):
+    pass
+
+
+class WebDriver:
+    """The few WebDriver commands the checks use."""
+
+    def __init__(self, chromedriver, chromium, profile):
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            [chromedriver, f"--port={self.port}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{self.port}"
+        for _ in range(100):
+            try:
+                self.call("GET", "/status")
+                break
+            except OSError:
+                time.sleep(0.1)
+        else:
+            self.process.kill()
+            raise RuntimeError("chromedriver did not start")
+        args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--disable-dev-shm-usage", f"--user-data-dir={profile}",
+                f"--window-size={DESKTOP[0]},{DESKTOP[1]}"]
+        caps = {"capabilities": {"alwaysMatch": {
+            "browserName": "chrome",
+            "goog:chromeOptions": {"binary": chromium, "args": args}}}}
+        self.session = self.call("POST", "/session", caps)["sessionId"]
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            detail = json.loads(e.read() or b"{}").get("value", {})
+            raise RuntimeError(f"WebDriver {method} {path}: {detail.get('message', e)}") from None
+
+    def cmd(self, method, path, body=None):
+        return self.call(method, f"/session/{self.session}{path}", body)
+
+    def open(self, url):
+        self.cmd("POST", "/url", {"url": url})
+
+    def url(self):
+        return self.cmd("GET", "/url")
+
+    def run(self, script, *args):
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def click_link(self, text):
+        found = self.cmd("POST", "/elements", {"using": "xpath", "value": f"//a[normalize-space(.)={xpath_literal(text)}]"})
+        if not found:
+            raise CheckFailed(f"no link \"{text}\" on {self.url()}")
+        self.cmd("POST", f"/element/{found[0][ELEMENT]}/click", {})
+        self.wait_loaded()
+
+    def wait_loaded(self):
+        for _ in range(200):
+            if self.run("return document.readyState") == "complete":
+                return
+            time.sleep(0.05)
+
+    def size(self, width, height):
+        self.cmd("POST", "/window/rect", {"width": width, "height": height})
+
+    def screenshot(self, path):
+        path.write_bytes(base64.b64decode(self.cmd("GET", "/screenshot")))
+
+    def quit(self):
+        try:
+            self.cmd("DELETE", "")
+        except Exception:
+            pass
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def xpath_literal(text):
+    return "'" + text + "'" if "'" not in text else 'concat("' + '", "'.join(text.split('"')) + '")'
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def memo(lines):
+    return "~$~".join(lines)
+
+
+def write_projects(app, templates, assets, sites, host):
+    """Projects.ini with one project per template, as the window program would save it."""
+    feeds = [f"http://{host}/feeds/news.rss", f"http://{host}/feeds/almanac.atom"]
+    out = []
+    for i, template in enumerate(templates):
+        name = template.stem
+        out += [f"[{name}]",
+                f"ProjectName={name} - Home Composting",
+                f"ContentFile={assets / 'Sample' / 'Home-Composting.txt'}",
+                f"PageTemplate={template}",
+                f"OutputLocation={sites / name}",
+                "CharsPerPage=3000",
+                "ContentType=0",
+                "PageBreak=",
+                "FeedsList=" + "".join(f + "~$~" for f in feeds),
+                "AffiliateCodes=" + memo(AFFILIATE_CODES),
+                "FormCode=" + memo(FORM_CODE),
+                "BottomLinks=" + memo(BOTTOM_LINKS),
+                "KeywordLinks=" + memo(KEYWORD_LINKS),
+                "HeaderTitle=Home Composting",
+                "HeaderSlogan=A practical guide for small gardens",
+                "Prefix=compost",
+                f"PrefixType={i % 2}",
+                f"HeaderLogo={assets / 'Themes' / 'Images' / 'garden-journal.jpg'}",
+                "HeaderOnPage=2",
+                "LastRun=N/A",
+                ""]
+    (app / "Projects.ini").write_bytes("\r\n".join(out).encode())
+
+
+def local_path(url, roots):
+    """The file behind a file:// or local-server URL, or None for other places."""
+    parts = urllib.parse.urlsplit(url)
+    if parts.scheme == "file":
+        return pathlib.Path(urllib.parse.unquote(parts.path))
+    for prefix, folder in roots.items():
+        if url.startswith(prefix):
+            return folder / urllib.parse.unquote(urllib.parse.urlsplit(url).path).lstrip("/")
+    return None
+
+
+def check_page(driver, where, roots, problems, phone):
+    facts = driver.run(PAGE_FACTS)
+    for link in facts["links"]:
+        path = local_path(link["href"], roots)
+        if path is not None and not path.exists():
+            problems.append(f"{where}: link \"{link['text']}\" leads to missing {path}")
+    for src in facts["badImages"]:
+        problems.append(f"{where}: image did not load: {src}")
+    if facts["shownEmptyImages"]:
+        problems.append(f"{where}: {facts['shownEmptyImages']} image(s) without a source are shown")
+    if facts["charset"] != "UTF-8" or not facts["viewport"]:
+        problems.append(f"{where}: charset {facts['charset']}, viewport meta {facts['viewport']}")
+    if facts["articleFontPx"] and facts["articleFontPx"] < 15:
+        problems.append(f"{where}: article text is {facts['articleFontPx']}px, too small to read")
+    if phone and facts["overflow"] > 0:
+        problems.append(f"{where}: scrolls sideways by {facts['overflow']}px at phone width")
+    return facts
+
+
+def walk_site(driver, name, site, roots, problems):
+    """index.html, then Next to the end and Previous back to the start, checking each page."""
+    index = site / "index.html"
+    driver.open(index.as_uri())
+    driver.wait_loaded()
+    facts = check_page(driver, f"{name}/index.html", roots, problems, False)
+    pages = [l["href"] for l in facts["links"] if l["text"].startswith("Page #")]
+    if len(pages) < 3:
+        problems.append(f"{name}: index.html lists {len(pages)} pages, expected several")
+        return pages
+    if len(set(pages)) != len(pages):
+        problems.append(f"{name}: index.html links two pages to one file")
+    if not facts["title"].startswith(name):
+        problems.append(f"{name}: index title is \"{facts['title']}\"")
+
+    driver.open(pages[0])
+    driver.wait_loaded()
+    seen = [driver.url()]
+    while True:
+        facts = check_page(driver, f"{name}/page {len(seen)}", roots, problems, False)
+        if not facts["feedShown"] or not facts["feedHref"].startswith("http://"):
+            problems.append(f"{name}/page {len(seen)}: feed box missing or without its link")
+        if facts["next"] is None:
+            break
+        if len(seen) > len(pages):
+            problems.append(f"{name}: \"{NEXT}\" runs past the last page")
+            return pages
+        driver.click_link(NEXT)
+        seen.append(driver.url())
+    if seen != pages:
+        problems.append(f"{name}: \"{NEXT}\" visits {len(seen)} pages, the index lists {len(pages)}")
+    back = [driver.url()]
+    while driver.run(PAGE_FACTS)["previous"] is not None and len(back) <= len(pages):
+        driver.click_link(PREVIOUS)
+        back.append(driver.url())
+    if back != list(reversed(seen)):
+        problems.append(f"{name}: \"{PREVIOUS}\" does not lead back the same way")
+    return pages
+
+
+def check_phone(driver, name, pages, roots, problems):
+    driver.size(*PHONE)
+    for k in (0, 1):
+        driver.open(pages[k])
+        driver.wait_loaded()
+        check_page(driver, f"{name}/page {k + 1} (phone)", roots, problems, True)
+    driver.size(*DESKTOP)
+
+
+def check_feeds(driver, name, pages, site_url, problems):
+    """Over HTTP the feed box reads its feed: page 1 the RSS feed, page 2 the Atom feed."""
+    expected = [["Autumn leaves: start a leaf cage now", "Worm bins on balconies", "Five browns you already own"],
+                ["Sowing under glass in February", "Mulching fruit bushes"]]
+    for k in (0, 1):
+        driver.open(site_url + pathlib.PurePosixPath(urllib.parse.urlsplit(pages[k]).path).name)
+        driver.wait_loaded()
+        items = []
+        for _ in range(100):
+            items = driver.run(PAGE_FACTS)["feedItems"]
+            if items:
+                break
+            time.sleep(0.05)
+        if items != expected[k]:
+            problems.append(f"{name}/page {k + 1} over HTTP: feed items {items}, expected {expected[k]}")
+
+
+def main():
+    here = pathlib.Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cli", required=True, help="path of leafwright-cli")
+    parser.add_argument("--assets", default=str(here.parent.parent / "assets"), help="the assets folder")
+    parser.add_argument("--template", action="append", help="check only this template (file name)")
+    parser.add_argument("--screenshots", help="save a screenshot of each site into this folder")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder and print its path")
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
+    parser.add_argument("--chromedriver", default=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    args = parser.parse_args()
+
+    assets = pathlib.Path(args.assets).resolve()
+    templates = sorted(p for p in (assets / "Themes").glob("*.htm*"))
+    if args.template:
+        templates = [t for t in templates if t.name in args.template]
+    if not templates:
+        print("no templates to check", file=sys.stderr)
+        return 2
+    for tool in (args.chromium, args.chromedriver, args.cli):
+        if not os.access(tool, os.X_OK):
+            print(f"cannot run {tool}", file=sys.stderr)
+            return 2
+
+    work = pathlib.Path(tempfile.mkdtemp(prefix="leafwright-sites-"))
+    app, sites, profile = work / "app", work / "www" / "sites", work / "profile"
+    for folder in (app, sites, work / "www" / "feeds", profile):
+        folder.mkdir(parents=True)
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(work / "www")))
+    host = f"127.0.0.1:{server.server_address[1]}"
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    (work / "www" / "feeds" / "news.rss").write_text(RSS_FEED.replace("HOST", host))
+    (work / "www" / "feeds" / "almanac.atom").write_text(ATOM_FEED.replace("HOST", host))
+    shutil.copy(assets / "RSS.INI", app / "RSS.INI")
+    write_projects(app, templates, assets, sites, host)
+    roots = {f"http://{host}/": work / "www"}
+
+    problems = []
+    driver = None
+    try:
+        for template in templates:
+            run = subprocess.run([args.cli, "--app-folder", str(app), "build", template.stem],
+                                 capture_output=True, text=True)
+            if run.returncode != 0:
+                problems.append(f"{template.name}: leafwright-cli exit {run.returncode}: {run.stderr.strip()}")
+        driver = WebDriver(args.chromedriver, args.chromium, profile)
+        for template in templates:
+            name, site = template.stem, sites / template.stem
+            if not (site / "index.html").exists():
+                continue
+            before = len(problems)
+            pages = walk_site(driver, name, site, roots, problems)
+            if len(pages) >= 3:
+                check_phone(driver, name, pages, roots, problems)
+                check_feeds(driver, name, pages, f"http://{host}/sites/{name}/", problems)
+                if args.screenshots:
+                    shots = pathlib.Path(args.screenshots)
+                    shots.mkdir(parents=True, exist_ok=True)
+                    driver.open(f"http://{host}/sites/{name}/" + pathlib.PurePosixPath(
+                        urllib.parse.urlsplit(pages[1]).path).name)
+                    driver.wait_loaded()
+                    time.sleep(0.5)
+                    driver.screenshot(shots / f"{name}.png")
+            print(f"{name}: {len(pages)} pages, {'ok' if len(problems) == before else 'PROBLEMS'}")
+    except (RuntimeError, OSError, CheckFailed) as e:
+        problems.append(str(e))
+    finally:
+        if driver:
+            driver.quit()
+        server.shutdown()
+        if args.keep:
+            print(f"work folder kept: {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+    for p in problems:
+        print("FAIL " + p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
