@@ -1,0 +1,190 @@
+#include "app/UiServices.h"
+#include "builder/AppFolder.h"
+#include "dialogs/TAddFilesForm.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class FakeUiServices : public UiServices {
+public:
+    QString nextFileName;
+    QStringList fileDialogs; // "title|initial folder|filter"
+
+    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override {}
+    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
+    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
+    {
+        fileDialogs.append(title + "|" + folder + "|" + filter);
+        return nextFileName;
+    }
+    QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
+    void Open(const QString&) override {}
+};
+
+QStringList Entries(TAddFilesForm& form)
+{
+    QStringList entries;
+    auto* list = form.findChild<QListWidget*>("FilesList");
+    for (int i = 0; i < list->count(); ++i)
+        entries.append(list->item(i)->text());
+    return entries;
+}
+
+void Click(QWidget& form, const char* name)
+{
+    auto* button = form.findChild<QAbstractButton*>(name);
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+int ExecClicking(QDialog& dialog, const char* button)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, button] { Click(dialog, button); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
+    guard.start(10000);
+    return dialog.exec();
+}
+
+} // namespace
+
+class AddFilesFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeUiServices ui;
+
+private slots:
+    void init()
+    {
+        ui = FakeUiServices();
+        UiServices::setInstance(&ui);
+    }
+    void cleanup() { UiServices::setInstance(nullptr); }
+
+    void loadAndJoin_data();
+    void loadAndJoin();
+    void loadReplacesTheList();
+    void addFile();
+    void removeFile();
+    void selectFile();
+    void okAndCancel();
+};
+
+void AddFilesFormTest::loadAndJoin_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("joined");
+
+    QTest::newRow("empty") << "" << QStringList() << "";
+    QTest::newRow("one path") << "/a/b.txt" << QStringList { "/a/b.txt" } << "/a/b.txt";
+    QTest::newRow("three in order") << "c|a|b" << QStringList { "c", "a", "b" } << "c|a|b";
+    QTest::newRow("empty piece inside") << "a||b" << QStringList { "a", "b" } << "a|b";
+    QTest::newRow("bar first") << "|a|b" << QStringList { "a", "b" } << "a|b";
+    QTest::newRow("bar last") << "a|b|" << QStringList { "a", "b" } << "a|b";
+    QTest::newRow("only bars") << "||" << QStringList() << "";
+    QTest::newRow("spaces between bars vanish") << "a|   |b" << QStringList { "a", "b" } << "a|b";
+    QTest::newRow("tab and spaces between bars vanish") << "a| \t |b" << QStringList { "a", "b" } << "a|b";
+    QTest::newRow("spaces after the last bar stay") << "a|b|  " << QStringList { "a", "b", "  " } << "a|b|  ";
+    QTest::newRow("only spaces, no bar") << " " << QStringList { " " } << " ";
+    QTest::newRow("blanks around paths stay") << " a | b " << QStringList { " a ", " b " } << " a | b ";
+    QTest::newRow("duplicates stay") << "a|a" << QStringList { "a", "a" } << "a|a";
+}
+
+void AddFilesFormTest::loadAndJoin()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, joined);
+    TAddFilesForm form;
+    form.LoadFileList(value);
+    QCOMPARE(Entries(form), entries);
+    QCOMPARE(form.JoinedFiles(), joined);
+}
+
+void AddFilesFormTest::loadReplacesTheList()
+{
+    TAddFilesForm form;
+    form.LoadFileList("a|b");
+    form.LoadFileList("c");
+    QCOMPARE(Entries(form), QStringList { "c" });
+}
+
+void AddFilesFormTest::addFile()
+{
+    TAddFilesForm form;
+    form.LoadFileList("a");
+    auto* edit = form.findChild<QLineEdit*>("editFile");
+    for (const char* blank : { "", "   ", "\t" }) {
+        edit->setText(blank);
+        Click(form, "btnAddFile");
+    }
+    QCOMPARE(Entries(form), QStringList { "a" });
+
+    edit->setText(" /no/such file.txt ");
+    Click(form, "btnAddFile");
+    Click(form, "btnAddFile");
+    QCOMPARE(Entries(form), (QStringList { "a", " /no/such file.txt ", " /no/such file.txt " }));
+    QCOMPARE(edit->text(), QString(" /no/such file.txt "));
+    QCOMPARE(form.JoinedFiles(), QString("a| /no/such file.txt | /no/such file.txt "));
+}
+
+void AddFilesFormTest::removeFile()
+{
+    TAddFilesForm form;
+    form.LoadFileList("a|b|c");
+    Click(form, "btnRemoveFile");
+    QCOMPARE(Entries(form), (QStringList { "a", "b", "c" }));
+
+    auto* list = form.findChild<QListWidget*>("FilesList");
+    list->setCurrentRow(1);
+    Click(form, "btnRemoveFile");
+    QCOMPARE(Entries(form), (QStringList { "a", "c" }));
+}
+
+void AddFilesFormTest::selectFile()
+{
+    TAddFilesForm form;
+    form.LoadFileList("a");
+    auto* edit = form.findChild<QLineEdit*>("editFile");
+    edit->setText("typed");
+
+    ui.nextFileName.clear(); // cancelled
+    Click(form, "btnSelectFile");
+    QCOMPARE(edit->text(), QString("typed"));
+
+    ui.nextFileName = "/docs/chosen.doc";
+    Click(form, "btnSelectFile");
+    QCOMPARE(edit->text(), QString("/docs/chosen.doc"));
+    QCOMPARE(Entries(form), QStringList { "a" });
+
+    const QString appFolder = QString::fromStdString(ExecutableFolder().string());
+    const QString asked = "Open|" + appFolder + "|All documents (*.doc *.txt *.rtf)";
+    QCOMPARE(ui.fileDialogs, (QStringList { asked, asked }));
+}
+
+void AddFilesFormTest::okAndCancel()
+{
+    {
+        TAddFilesForm form;
+        form.LoadFileList("a|b");
+        QCOMPARE(ExecClicking(form, "btnOK"), int(QDialog::Accepted));
+        QCOMPARE(form.JoinedFiles(), QString("a|b"));
+    }
+    {
+        TAddFilesForm form;
+        form.LoadFileList("a|b");
+        QCOMPARE(ExecClicking(form, "btnCancel"), int(QDialog::Rejected));
+        QCOMPARE(form.size(), QSize(426, 201));
+    }
+}
+
+QTEST_MAIN(AddFilesFormTest)
+#include "AddFilesFormTest.moc"
