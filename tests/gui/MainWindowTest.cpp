@@ -1,0 +1,901 @@
+#include "app/TLeafwrightForm.h"
+#include "app/UiServices.h"
+
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+// Answers every box and dialog from prepared answers and records what was shown or opened.
+class TestUiServices : public UiServices {
+public:
+    QStringList messages;  // "title|text|icon"
+    QStringList questions; // "title|text|icon"
+    QList<bool> answers;   // for the questions, in order; No when none is left
+    QStringList fileDialogs; // "title|initial folder|filter"
+    QStringList fileAnswers;
+    QStringList folderDialogs;
+    QStringList folderAnswers;
+    QStringList opened;
+    QStringList started;
+    std::function<void()> onMessage; // runs while a box is showing
+
+    static QString IconName(Icon icon)
+    {
+        switch (icon) {
+        case Icon::Warning: return "warning";
+        case Icon::Information: return "information";
+        case Icon::Question: return "question";
+        case Icon::Critical: return "error";
+        }
+        return {};
+    }
+    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) override
+    {
+        messages.append(title + "|" + text + "|" + IconName(icon));
+        if (onMessage)
+            onMessage();
+    }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon) override
+    {
+        questions.append(title + "|" + text + "|" + IconName(icon));
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
+    {
+        fileDialogs.append(title + "|" + folder + "|" + filter);
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString GetExistingDirectory(QWidget*, const QString& title) override
+    {
+        folderDialogs.append(title);
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+    void Open(const QString& target) override { opened.append(target); }
+    void StartProgram(const QString& program) override { started.append(program); }
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TLeafwrightForm> window_;
+    TestUiServices ui_;
+
+    QString App() const { return folder_->path(); }
+    QString ProjectsFile() const { return App() + "/Projects.ini"; }
+    void Restart()
+    {
+        window_.reset();
+        window_ = std::make_unique<TLeafwrightForm>(App().toStdString());
+    }
+    template <class T>
+    T* Find(const char* name) const
+    {
+        T* widget = window_->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control named %s", name);
+        return widget;
+    }
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+    QPlainTextEdit* Memo(const char* name) const { return Find<QPlainTextEdit>(name); }
+    QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
+    QListWidget* Feeds() const { return Find<QListWidget>("FeedsList"); }
+    QTreeView* Projects() const { return Find<QTreeView>("ProjectsList"); }
+    void Click(const char* name) const { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+    QStringList ProjectRows() const
+    {
+        QStringList rows;
+        const QAbstractItemModel* model = Projects()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.append(model->index(row, 0).data().toString() + "|" + model->index(row, 1).data().toString() + "|" +
+                        model->index(row, 2).data().toString());
+        return rows;
+    }
+    void SelectProject(int row) const { Projects()->setCurrentIndex(Projects()->model()->index(row, 0)); }
+    // Every settings and working control's value, one text per control.
+    QStringList AllValues() const
+    {
+        QStringList values;
+        for (const char* name : {"ProjectName", "ContentFile", "PageTemplate", "OutputLocation", "CharsPerPage",
+                                 "PageBreak", "RSSURL", "editLinkURL", "editLinkText", "HeaderTitle", "HeaderSlogan",
+                                 "Prefix", "HeaderLogo"})
+            values.append(QString::fromLatin1(name) + "=" + Edit(name)->text());
+        for (const char* name : {"AffiliateCodes", "FormCode", "BottomLinks", "KeywordLinks"})
+            values.append(QString::fromLatin1(name) + "=" + Memo(name)->toPlainText());
+        for (const char* name : {"ContentType", "PrefixType", "HeaderOnPage"})
+            values.append(QString::fromLatin1(name) + "=" + QString::number(Combo(name)->currentIndex()) + ":" +
+                          Combo(name)->currentText());
+        QStringList feeds;
+        for (int row = 0; row < Feeds()->count(); ++row)
+            feeds.append(Feeds()->item(row)->text());
+        values.append("FeedsList=" + feeds.join(";"));
+        values.append("lblTotalW=" + Find<QLabel>("lblTotalW")->text());
+        values.append("lblTotalC=" + Find<QLabel>("lblTotalC")->text());
+        return values;
+    }
+    void FillEverything()
+    {
+        Edit("ProjectName")->setText("Alpha");
+        Edit("ContentFile")->setText(App() + "/article.txt");
+        Edit("PageTemplate")->setText(App() + "/page.html");
+        Edit("OutputLocation")->setText(App() + "/site");
+        Edit("CharsPerPage")->setText("4");
+        Combo("ContentType")->setCurrentIndex(1);
+        Edit("PageBreak")->setText("break");
+        Feeds()->addItems({"http://a/feed", " http://b/rss "});
+        Edit("RSSURL")->setText("http://typed");
+        Memo("AffiliateCodes")->setPlainText("<b>ad</b>\nline 2");
+        Memo("FormCode")->setPlainText("<form></form>");
+        Memo("BottomLinks")->setPlainText("<a href=\"x\">x</a>\n");
+        Memo("KeywordLinks")->setPlainText("abc,http://k|K");
+        Edit("editLinkURL")->setText("http://u");
+        Edit("editLinkText")->setText("U");
+        Edit("HeaderTitle")->setText("Head");
+        Edit("HeaderSlogan")->setText("Slogan");
+        Edit("Prefix")->setText("pre");
+        Combo("PrefixType")->setCurrentIndex(1);
+        Edit("HeaderLogo")->setText(App() + "/logo.gif");
+        Combo("HeaderOnPage")->setEditText("12");
+    }
+    // A site of three pages by characters: "abcdefgh" plus CR LF cut 4 at a time.
+    void PrepareSmallBuild()
+    {
+        WriteFile(App() + "/article.txt", "abcdefgh\r\n");
+        WriteFile(App() + "/page.html", "<html><body>%ARTICLE%<p>%PAGES%</p></body></html>\r\n");
+        WriteFile(App() + "/RSS.INI", "<a href=\"%RSSURL%\">feed</a>\r\n");
+        Edit("ProjectName")->setText("Small Site");
+        Edit("ContentFile")->setText(App() + "/article.txt");
+        Edit("PageTemplate")->setText(App() + "/page.html");
+        Edit("OutputLocation")->setText(App() + "/site");
+        Edit("CharsPerPage")->setText("4");
+        Edit("Prefix")->setText("page");
+        Combo("PrefixType")->setCurrentIndex(1);
+    }
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        ui_ = TestUiServices();
+        UiServices::setInstance(&ui_);
+        Restart();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        UiServices::setInstance(nullptr);
+        folder_.reset();
+    }
+
+    void windowAtStart()
+    {
+        QCOMPARE(window_->objectName(), QString("LeafwrightForm"));
+        QCOMPARE(window_->windowTitle(), QString("Leafwright"));
+        QCOMPARE(window_->size(), QSize(656, 589));
+        QCOMPARE(window_->minimumSize(), QSize(656, 589));
+        QCOMPARE(window_->maximumSize(), QSize(656, 589));
+        QCOMPARE(bool(window_->windowFlags() & Qt::WindowMaximizeButtonHint), false);
+        QCOMPARE(bool(window_->windowFlags() & Qt::WindowMinimizeButtonHint), true);
+        QCOMPARE(window_->font().family(), QString("Verdana"));
+        QCOMPARE(window_->font().pointSize(), 8);
+
+        auto* big = Find<QTabWidget>("BigPages");
+        auto* steps = Find<QTabWidget>("MainPages");
+        QCOMPARE(big->tabPosition(), QTabWidget::South);
+        QStringList bigTabs, stepTabs;
+        for (int i = 0; i < big->count(); ++i)
+            bigTabs.append(big->tabText(i));
+        for (int i = 0; i < steps->count(); ++i)
+            stepTabs.append(steps->tabText(i));
+        QCOMPARE(bigTabs, QStringList({"Project Settings", "Saved Projects", "Useful Resources"}));
+        // "&&" is how a tab shows one literal ampersand.
+        QCOMPARE(stepTabs, QStringList({"General Settings", "RSS Feeds", "Links && Form", "Build Your Pages"}));
+        QCOMPARE(big->currentIndex(), 0);
+        QCOMPARE(steps->currentIndex(), 0);
+
+        QCOMPARE(Edit("CharsPerPage")->text(), QString());
+        QCOMPARE(Combo("ContentType")->currentText(), QString("characters"));
+        QCOMPARE(Combo("PrefixType")->currentText(), QString("by text"));
+        QCOMPARE(Combo("HeaderOnPage")->currentText(), QString("1"));
+        QCOMPARE(Combo("HeaderOnPage")->isEditable(), true);
+        QCOMPARE(Combo("ContentType")->isEditable(), false);
+        QCOMPARE(Edit("editLinkURL")->text(), QString("Link URL"));
+        QCOMPARE(Edit("editLinkText")->text(), QString("Link Text"));
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("0 total words"));
+        QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("0 total characters"));
+        QCOMPARE(Find<QProgressBar>("PBar")->value(), 0);
+        QCOMPARE(Projects()->model()->rowCount(), 0);
+        QCOMPARE(Edit("PageBreak")->isHidden(), true);
+        QCOMPARE(ui_.messages, QStringList());
+        QStringList items;
+        for (int i = 0; i < Combo("HeaderOnPage")->count(); ++i)
+            items.append(Combo("HeaderOnPage")->itemText(i));
+        QCOMPARE(items, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}));
+    }
+
+    void controlPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        // Places from the panel's (or the box's) top left.
+        const struct { const char* name; int x, y, w, h; const char* caption; } rows[] = {
+            {"Image1", 0, 0, 656, 150, ""},
+            {"BigPages", 8, 156, 641, 425, ""},
+            {"MainPages", 8, 11, 625, 385, ""},
+            {"ProjectName", 10, 29, 599, 21, ""},
+            {"ContentFile", 10, 71, 535, 21, ""},
+            {"btnOpenContentFile", 547, 71, 30, 21, "Browse Folders"},
+            {"btnSelectMoreContentFiles", 579, 71, 30, 21, "Choose Multiple Files"},
+            {"PageTemplate", 10, 141, 327, 21, ""},
+            {"btnOpenPageTemplate", 339, 142, 30, 21, "Browse Folders"},
+            {"btnPreviewPageTemplate", 371, 142, 30, 21, "Preview In Browser"},
+            {"OutputLocation", 10, 192, 356, 21, ""},
+            {"btnOutputLocation", 368, 192, 30, 21, "Browse Folders"},
+            {"CharsPerPage", 184, 43, 81, 21, ""},
+            {"ContentType", 272, 43, 97, 21, ""},
+            {"btnClear1", 368, 320, 91, 23, "Start Over"},
+            {"btnSave1", 464, 320, 145, 23, "Go To Next Step >>"},
+            {"FeedsList", 10, 51, 327, 78, ""},
+            {"btnClearFeeds", 339, 108, 30, 21, "Remove Selected Feed"},
+            {"RSSURL", 96, 136, 241, 21, ""},
+            {"btnPreviewRSS", 339, 136, 30, 21, "Preview In Browser"},
+            {"btnAddFeed", 264, 162, 75, 23, "Add Feed"},
+            {"AffiliateCodes", 104, 24, 233, 49, ""},
+            {"btnClearAffiliateCodes", 339, 23, 30, 21, "Remove All Codes"},
+            {"btnClear2", 16, 320, 91, 23, "Start Over"},
+            {"btnPrevious2", 112, 320, 139, 23, "<< Previous Step"},
+            {"btnSave2", 256, 320, 145, 23, "Go To Next Step >>"},
+            {"btnFormBuilder", 10, 42, 113, 23, "Form Builder"},
+            {"FormCode", 128, 24, 209, 65, ""},
+            {"btnClearFormCode", 339, 68, 30, 21, "Clear Form Code"},
+            {"btnHTMLEditor", 10, 114, 113, 23, "HTML Editor"},
+            {"BottomLinks", 128, 96, 209, 65, ""},
+            {"btnClearBottomLinks", 339, 140, 30, 21, "Clear Bottom Links"},
+            {"editLinkURL", 8, 20, 97, 21, ""},
+            {"editLinkText", 8, 44, 97, 21, ""},
+            {"btnInsertKeywordLink", 19, 74, 75, 23, "Insert"},
+            {"KeywordLinks", 128, 168, 209, 105, ""},
+            {"btnClearKeywordLinks", 339, 252, 30, 21, "Clear Keyword Links"},
+            {"btnClear3", 16, 320, 89, 23, "Start Over"},
+            {"btnPrevious3", 112, 320, 139, 23, "<< Previous Step"},
+            {"btnSave3", 256, 320, 145, 23, "Go To Next  Step >>"},
+            {"HeaderTitle", 112, 32, 289, 21, ""},
+            {"HeaderSlogan", 112, 56, 289, 21, ""},
+            {"Prefix", 16, 96, 177, 21, ""},
+            {"PrefixType", 200, 96, 201, 21, ""},
+            {"HeaderLogo", 144, 126, 225, 21, ""},
+            {"btnSelectHeaderLogo", 371, 126, 30, 21, "Browse Headers"},
+            {"HeaderOnPage", 178, 157, 55, 21, ""},
+            {"HTMLPreview", 8, 16, 369, 73, ""},
+            {"PBar", 8, 96, 169, 17, ""},
+            {"btnPreviewOnePage", 184, 94, 121, 23, "Preview A Page"},
+            {"btnFTP", 312, 94, 65, 23, "FTP"},
+            {"btnClear4", 8, 320, 75, 23, "Start Over"},
+            {"btnPrevious4", 88, 320, 91, 23, "<< Previous"},
+            {"btnSave4", 184, 320, 57, 23, "Save"},
+            {"btnSaveAndCreatePages", 245, 320, 161, 23, "Build All Pages Now >>"},
+            {"ProjectsList", 8, 16, 617, 345, ""},
+            {"btnRunProject", 8, 368, 121, 21, "Run Project"},
+            {"btnEditProject", 136, 368, 121, 21, "Edit Project"},
+            {"btnDeleteProject", 264, 368, 121, 21, "Delete Project"},
+            {"btnCreateNewProject", 448, 368, 177, 21, "Create New Project >>"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << QString(row.name) << QRect(row.x, row.y, row.w, row.h) << QString(row.caption);
+    }
+    void controlPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        auto* widget = window_->findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->geometry(), geometry);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            // Picture buttons carry their words as a hint, caption buttons as their text.
+            const bool picture = button->size() == QSize(30, 21);
+            QCOMPARE(picture ? button->toolTip() : button->text(), caption);
+            if (picture)
+                QCOMPARE(button->iconSize(), QSize(16, 16));
+        }
+    }
+
+    void stepButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("btnSave1") << "btnSave1" << 0 << 1;
+        QTest::newRow("btnSave2") << "btnSave2" << 1 << 2;
+        QTest::newRow("btnSave3") << "btnSave3" << 2 << 3;
+        QTest::newRow("btnPrevious2") << "btnPrevious2" << 1 << 0;
+        QTest::newRow("btnPrevious3") << "btnPrevious3" << 2 << 1;
+        QTest::newRow("btnPrevious4") << "btnPrevious4" << 3 << 2;
+    }
+    void stepButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        FillEverything();
+        const QStringList before = AllValues();
+        Find<QTabWidget>("MainPages")->setCurrentIndex(from);
+        Click(qPrintable(button));
+        QCOMPARE(Find<QTabWidget>("MainPages")->currentIndex(), to);
+        QCOMPARE(AllValues(), before);
+        QCOMPARE(ui_.messages, QStringList());
+        QCOMPARE(QFile::exists(ProjectsFile()), false);
+    }
+
+    void startOverEmptiesOnlyItsStep_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("changed");
+        QTest::newRow("step 1") << "btnClear1"
+                                << QStringList{"ProjectName=", "ContentFile=", "PageTemplate=", "OutputLocation=",
+                                               "CharsPerPage=", "PageBreak=", "ContentType=0:characters",
+                                               "lblTotalW=0 total words", "lblTotalC=0 total characters"};
+        QTest::newRow("step 2") << "btnClear2" << QStringList{"RSSURL=", "AffiliateCodes=", "FeedsList="};
+        QTest::newRow("step 3") << "btnClear3"
+                                << QStringList{"editLinkURL=Link URL", "editLinkText=Link Text", "FormCode=",
+                                               "BottomLinks=", "KeywordLinks="};
+        QTest::newRow("step 4") << "btnClear4"
+                                << QStringList{"HeaderTitle=", "HeaderSlogan=", "Prefix=", "HeaderLogo=",
+                                               "PrefixType=0:by text", "HeaderOnPage=0:1"};
+    }
+    void startOverEmptiesOnlyItsStep()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, changed);
+        WriteFile(App() + "/article.txt", "one two\r\n");
+        FillEverything();
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("2 total words"));
+        Find<QTabWidget>("MainPages")->setCurrentIndex(2);
+        QStringList expected = AllValues();
+        for (const QString& value : changed) {
+            const QString key = value.section('=', 0, 0) + "=";
+            for (QString& old : expected)
+                if (old.startsWith(key))
+                    old = value;
+        }
+        Click(qPrintable(button));
+        QCOMPARE(AllValues(), expected);
+        QCOMPARE(Find<QTabWidget>("MainPages")->currentIndex(), 2);
+        QCOMPARE(ui_.messages, QStringList());
+    }
+
+    void singleClearButtons()
+    {
+        FillEverything();
+        Click("btnClearFormCode");
+        QCOMPARE(Memo("FormCode")->toPlainText(), QString());
+        QCOMPARE(Memo("BottomLinks")->toPlainText(), QString("<a href=\"x\">x</a>\n"));
+        Click("btnClearBottomLinks");
+        QCOMPARE(Memo("BottomLinks")->toPlainText(), QString());
+        QCOMPARE(Memo("KeywordLinks")->toPlainText(), QString("abc,http://k|K"));
+        Click("btnClearKeywordLinks");
+        QCOMPARE(Memo("KeywordLinks")->toPlainText(), QString());
+        Feeds()->setCurrentRow(0);
+        Click("btnClearFeeds");
+        QCOMPARE(Feeds()->count(), 0);
+        QCOMPARE(Memo("AffiliateCodes")->toPlainText(), QString("<b>ad</b>\nline 2"));
+        Click("btnClearAffiliateCodes");
+        QCOMPARE(Memo("AffiliateCodes")->toPlainText(), QString());
+        QCOMPARE(Edit("RSSURL")->text(), QString("http://typed"));
+    }
+
+    void contentTypeChoiceTogglesPageBreak()
+    {
+        QComboBox* type = Combo("ContentType");
+        QLineEdit* pageBreak = Edit("PageBreak");
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        QCOMPARE(pageBreak->isEnabled(), false);
+        // The program setting the item leaves the state alone.
+        Click("btnClear1");
+        QCOMPARE(type->currentIndex(), 0);
+        QCOMPARE(pageBreak->isEnabled(), false);
+        emit type->activated(0);
+        QCOMPARE(pageBreak->isEnabled(), true);
+    }
+
+    void feedsAndPreview()
+    {
+        QLineEdit* url = Edit("RSSURL");
+        url->setText("   ");
+        Click("btnAddFeed");
+        QCOMPARE(Feeds()->count(), 0);
+        Click("btnPreviewRSS");
+        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid RSS URL!|warning"}));
+        QCOMPARE(ui_.opened, QStringList());
+        url->setText(" http://x/rss ");
+        Click("btnAddFeed");
+        Click("btnAddFeed");
+        QCOMPARE(Feeds()->count(), 2);
+        QCOMPARE(Feeds()->item(1)->text(), QString(" http://x/rss "));
+        QCOMPARE(url->text(), QString(" http://x/rss "));
+        Click("btnPreviewRSS");
+        QCOMPARE(ui_.opened, QStringList({" http://x/rss "}));
+    }
+
+    void insertKeywordLink_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty memo") << "" << "A" << "T" << "A|T";
+        QTest::newRow("blank memo replaced") << "  \n \n" << "A" << "T" << "A|T";
+        QTest::newRow("keyword") << "K" << "A" << "T" << "K,A|T";
+        QTest::newRow("second line") << "K,A|T\nK" << "B" << "U" << "K,A|T\nK,B|U";
+        QTest::newRow("ends in line break") << "K,A|T\n" << "B" << "U" << "K,A|T\n,B|U";
+        QTest::newRow("untouched prompts") << "K" << "Link URL" << "Link Text" << "K,Link URL|Link Text";
+        QTest::newRow("untrimmed, empty boxes") << "K " << "" << "" << "K ,|";
+    }
+    void insertKeywordLink()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, url);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Memo("KeywordLinks")->setPlainText(memo);
+        Edit("editLinkURL")->setText(url);
+        Edit("editLinkText")->setText(text);
+        Click("btnInsertKeywordLink");
+        QCOMPARE(Memo("KeywordLinks")->toPlainText(), expected);
+        QCOMPARE(Edit("editLinkURL")->text(), url);
+    }
+
+    void contentTotalsFollowContentFile()
+    {
+        WriteFile(App() + "/a.txt", "one two\r\n");
+        WriteFile(App() + "/b.txt", "three\r\n");
+        Edit("ContentFile")->setText(App() + "/a.txt|" + App() + "/b.txt");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("3 total words"));
+        QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("16 total characters"));
+        // Typing counts too.
+        Edit("ContentFile")->clear();
+        QTest::keyClicks(Edit("ContentFile"), App() + "/b.txt");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("1 total words"));
+        // The browse button puts one file in place of the joined list.
+        ui_.fileAnswers = {App() + "/a.txt"};
+        Click("btnOpenContentFile");
+        QCOMPARE(Edit("ContentFile")->text(), App() + "/a.txt");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("2 total words"));
+        // Loading recounts even when the text stays the same, since the file changed meanwhile.
+        Edit("ProjectName")->setText("Counted");
+        window_->SaveProject();
+        WriteFile(App() + "/a.txt", "one two three four\r\n");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("2 total words"));
+        window_->LoadProject("Counted");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("4 total words"));
+    }
+
+    void saveAndItsRow()
+    {
+        Edit("ProjectName")->setText(" \t ");
+        Click("btnSave4");
+        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning"}));
+        QCOMPARE(QFile::exists(ProjectsFile()), false);
+        QCOMPARE(ProjectRows(), QStringList());
+
+        ui_.messages.clear();
+        Edit("ProjectName")->setText(" My Site ");
+        Edit("OutputLocation")->setText("/tmp/out");
+        Click("btnSave4");
+        Click("btnSave4");
+        QCOMPARE(ui_.messages, QStringList({"Information|Project has been saved!|information",
+                                            "Information|Project has been saved!|information"}));
+        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out"}));
+        // Another letter case of a to z appends no row.
+        Edit("ProjectName")->setText(" MY site ");
+        Click("btnSave4");
+        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out"}));
+        Edit("ProjectName")->setText("Second");
+        Edit("OutputLocation")->setText("");
+        Click("btnSave4");
+        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out", "Second|N/A|"}));
+
+        // A new window on the same folder lists the same projects.
+        Restart();
+        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out", "Second|N/A|"}));
+    }
+
+    void saveThenEditRoundTrip()
+    {
+        FillEverything();
+        Click("btnSave4");
+        const QStringList saved = AllValues();
+        ui_.messages.clear();
+        Restart();
+        SelectProject(0);
+        Find<QTabWidget>("BigPages")->setCurrentIndex(1);
+        Click("btnEditProject");
+        QCOMPARE(ui_.messages, QStringList({"Information|Project loaded successfully!|information"}));
+        QCOMPARE(Find<QTabWidget>("BigPages")->currentIndex(), 1);
+        QStringList expected = saved;
+        // Loading empties the feed entry and puts the keyword-link prompts back.
+        expected.replaceInStrings(QRegularExpression("^RSSURL=.*"), "RSSURL=");
+        expected.replaceInStrings(QRegularExpression("^editLinkURL=.*"), "editLinkURL=Link URL");
+        expected.replaceInStrings(QRegularExpression("^editLinkText=.*"), "editLinkText=Link Text");
+        QCOMPARE(AllValues(), expected);
+    }
+
+    void commandsWithoutSelectionDoNothing()
+    {
+        Edit("ProjectName")->setText("Only");
+        window_->SaveProject();
+        const QByteArray file = ReadFile(ProjectsFile());
+        Projects()->clearSelection();
+        Projects()->setCurrentIndex({});
+        for (const char* button : {"btnRunProject", "btnEditProject", "btnDeleteProject"})
+            Click(button);
+        QCOMPARE(ui_.messages, QStringList());
+        QCOMPARE(ui_.questions, QStringList());
+        QCOMPARE(ReadFile(ProjectsFile()), file);
+    }
+
+    void deleteProjectAsks()
+    {
+        for (const char* name : {"First", "Second", "Third"}) {
+            Edit("ProjectName")->setText(name);
+            window_->SaveProject();
+        }
+        const QByteArray before = ReadFile(ProjectsFile());
+        SelectProject(1);
+        ui_.answers = {false};
+        Click("btnDeleteProject");
+        QCOMPARE(ui_.questions,
+                 QStringList({"Confirm Delete|Are you sure you want to delete the project named \"Second\"?|question"}));
+        QCOMPARE(ProjectRows().size(), 3);
+        QCOMPARE(ReadFile(ProjectsFile()), before);
+
+        ui_.answers = {true};
+        Click("btnDeleteProject");
+        QCOMPARE(ProjectRows(), QStringList({"First|N/A|", "Third|N/A|"}));
+        QCOMPARE(ReadFile(ProjectsFile()).contains("[Second]"), false);
+        // The settings keep what they hold.
+        QCOMPARE(Edit("ProjectName")->text(), QString("Third"));
+        Restart();
+        QCOMPARE(ProjectRows(), QStringList({"First|N/A|", "Third|N/A|"}));
+    }
+
+    void createNewProject_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes saves first") << true;
+        QTest::newRow("No discards") << false;
+    }
+    void createNewProject()
+    {
+        QFETCH(bool, yes);
+        FillEverything();
+        Find<QProgressBar>("PBar")->setValue(40);
+        Find<QTabWidget>("BigPages")->setCurrentIndex(1);
+        Find<QTabWidget>("MainPages")->setCurrentIndex(3);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        ui_.answers = {yes};
+        Click("btnCreateNewProject");
+        QCOMPARE(ui_.questions,
+                 QStringList({"Save Changes|Save changes to the current project before proceeding?|information"}));
+        QCOMPARE(QFile::exists(ProjectsFile()), yes);
+        QCOMPARE(ProjectRows().size(), yes ? 1 : 0);
+        QStringList empty;
+        for (const QString& value : AllValues())
+            empty.append(value.section('=', 0, 0) + "=");
+        empty.replaceInStrings(QRegularExpression("^ContentType=$"), "ContentType=0:characters");
+        empty.replaceInStrings(QRegularExpression("^PrefixType=$"), "PrefixType=0:by text");
+        empty.replaceInStrings(QRegularExpression("^HeaderOnPage=$"), "HeaderOnPage=0:");
+        empty.replaceInStrings(QRegularExpression("^lblTotalW=$"), "lblTotalW=0 total words");
+        empty.replaceInStrings(QRegularExpression("^lblTotalC=$"), "lblTotalC=0 total characters");
+        QCOMPARE(AllValues(), empty);
+        QCOMPARE(Find<QTextBrowser>("HTMLPreview")->toPlainText(), QString());
+        QCOMPARE(Find<QProgressBar>("PBar")->value(), 40);
+        QCOMPARE(Find<QTabWidget>("BigPages")->currentIndex(), 0);
+        QCOMPARE(Find<QTabWidget>("MainPages")->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit("ProjectName")));
+    }
+
+    void createNewProjectWithBlankNameStillResets()
+    {
+        Edit("HeaderTitle")->setText("kept?");
+        ui_.answers = {true};
+        Click("btnCreateNewProject");
+        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning"}));
+        QCOMPARE(Edit("HeaderTitle")->text(), QString());
+    }
+
+    void buildShowsProgressAndLocksItsButtons()
+    {
+        PrepareSmallBuild();
+        QList<int> seen;
+        QStringList locked;
+        auto* bar = Find<QProgressBar>("PBar");
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            seen.append(value);
+            locked.append(QString("%1%2").arg(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled())
+                              .arg(Find<QPushButton>("btnRunProject")->isEnabled()));
+        });
+        Click("btnSaveAndCreatePages");
+        QCOMPARE(ui_.messages, QStringList({"Information|Approximately 3 page(s) were created.|information"}));
+        QCOMPARE(seen, QList<int>({33, 67, 100, 0}));
+        QCOMPARE(locked, QStringList({"00", "00", "00", "00"}));
+        QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
+        QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
+        QCOMPARE(QFile::exists(App() + "/site/index.html"), true);
+        // Saved first, then stamped.
+        QCOMPARE(ProjectRows(), QStringList({"Small Site|N/A|" + App() + "/site"}));
+        QCOMPARE(ReadFile(ProjectsFile()).contains("LastRun=N/A"), false);
+
+        // "Preview A Page" shows the index page.
+        Click("btnPreviewOnePage");
+        QCOMPARE(Find<QTextBrowser>("HTMLPreview")->source(), QUrl::fromLocalFile(App() + "/site/index.html"));
+        QVERIFY(!Find<QTextBrowser>("HTMLPreview")->toPlainText().isEmpty());
+    }
+
+    void buildTakesSettingsAtItsStart()
+    {
+        PrepareSmallBuild();
+        // Clicks during the build change the controls, not the build.
+        bool changed = false;
+        connect(Find<QProgressBar>("PBar"), &QProgressBar::valueChanged, this, [&](int value) {
+            if (value > 0 && !changed) {
+                changed = true;
+                Edit("CharsPerPage")->setText("100");
+                Edit("OutputLocation")->setText(App() + "/elsewhere");
+            }
+        });
+        Click("btnSaveAndCreatePages");
+        QCOMPARE(ui_.messages, QStringList({"Information|Approximately 3 page(s) were created.|information"}));
+        QCOMPARE(QDir(App() + "/elsewhere").exists(), false);
+    }
+
+    void buildStopsOnBlankNameAndOnChecks()
+    {
+        PrepareSmallBuild();
+        Edit("ProjectName")->setText("");
+        Click("btnSaveAndCreatePages");
+        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning"}));
+        QCOMPARE(QDir(App() + "/site").exists(), false);
+        ui_.messages.clear();
+        Edit("ProjectName")->setText("Checked");
+        Edit("CharsPerPage")->setText("abc");
+        Click("btnSaveAndCreatePages");
+        QCOMPARE(ui_.messages,
+                 QStringList({"Warning|Please enter a valid number of characters/words per page!|warning"}));
+        // Saved even though the build stopped.
+        QCOMPARE(ProjectRows().size(), 1);
+        QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
+    }
+
+    void runProjectBuildsWindowSettingsAndStampsSelected()
+    {
+        PrepareSmallBuild();
+        window_->SaveProject();
+        Edit("ProjectName")->setText("Other");
+        window_->SaveProject();
+        Edit("ProjectName")->setText("Small Site");
+        SelectProject(1);
+        Click("btnRunProject");
+        QCOMPARE(ui_.messages, QStringList({"Information|Approximately 3 page(s) were created.|information"}));
+        const QByteArray file = ReadFile(ProjectsFile());
+        // "Other" was stamped, "Small Site" still reads N/A; the list is not refreshed.
+        const qsizetype other = file.indexOf("[Other]");
+        QVERIFY(other > 0);
+        QCOMPARE(file.left(other).contains("LastRun=N/A"), true);
+        QCOMPARE(file.mid(other).contains("LastRun=N/A"), false);
+        QCOMPARE(ProjectRows(), QStringList({"Small Site|N/A|" + App() + "/site", "Other|N/A|" + App() + "/site"}));
+        QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
+    }
+
+    void buildErrorIsShownAndButtonsComeBack()
+    {
+        PrepareSmallBuild();
+        // The output folder can't be created: a file stands in its place.
+        WriteFile(App() + "/site", "not a folder");
+        Click("btnSaveAndCreatePages");
+        QCOMPARE(ui_.messages.size(), 1);
+        QVERIFY2(ui_.messages[0].startsWith("Leafwright|"), qPrintable(ui_.messages[0]));
+        QVERIFY2(ui_.messages[0].endsWith("|error"), qPrintable(ui_.messages[0]));
+        QVERIFY2(ui_.messages[0].contains(App() + "/site"), qPrintable(ui_.messages[0]));
+        QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
+        QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
+    }
+
+    void unreadableProjectsFileAtStartAndOnEdit()
+    {
+        Edit("ProjectName")->setText("Kept");
+        window_->SaveProject();
+        // A folder where the file should be can't be read, not even by root.
+        QVERIFY(QFile::rename(ProjectsFile(), App() + "/Projects.bak"));
+        QVERIFY(QDir().mkdir(ProjectsFile()));
+        SelectProject(0);
+        Edit("HeaderTitle")->setText("unchanged");
+        Click("btnEditProject");
+        QCOMPARE(ui_.messages.size(), 1);
+        QVERIFY2(ui_.messages[0].startsWith("Leafwright|") && ui_.messages[0].contains("Projects.ini"),
+                 qPrintable(ui_.messages[0]));
+        QCOMPARE(Edit("HeaderTitle")->text(), QString("unchanged"));
+        // Delete keeps its row when the store can't be opened.
+        ui_.answers = {true};
+        Click("btnDeleteProject");
+        QCOMPARE(ProjectRows().size(), 1);
+
+        ui_.messages.clear();
+        Restart();
+        QCOMPARE(ui_.messages.size(), 1);
+        QVERIFY2(ui_.messages[0].startsWith("Leafwright|"), qPrintable(ui_.messages[0]));
+        QCOMPARE(ProjectRows(), QStringList());
+    }
+
+    void launchers()
+    {
+        const QString app = App();
+        QTest::mouseClick(Find<QWidget>("Image1"), Qt::LeftButton);
+        Click("btnViewTemplates");
+        Click("btnViewSamples");
+        Click("btnPurchaseTemplates");
+        Click("btnSeeHeaderLogos");
+        Click("btnFTP");
+        QCOMPARE(ui_.opened, QStringList({"https://leafwright.org/", app + "/Themes", app + "/Sample",
+                                          "https://leafwright.org/", app + "/Themes/Images"}));
+        QCOMPARE(ui_.started, QStringList({app + "/FTP.exe"}));
+        QCOMPARE(Find<QWidget>("Image1")->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(ui_.messages, QStringList());
+    }
+
+    void templatePreview()
+    {
+        Edit("PageTemplate")->setText(" \t");
+        Click("btnPreviewPageTemplate");
+        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid page template!|warning"}));
+        QCOMPARE(ui_.opened, QStringList());
+        Edit("PageTemplate")->setText(" /no/such/page.html ");
+        Click("btnPreviewPageTemplate");
+        QCOMPARE(ui_.opened, QStringList({" /no/such/page.html "}));
+    }
+
+    void browseButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("content") << "btnOpenContentFile" << "ContentFile" << ""
+                                 << "All documents (*.DOC, *.TXT, *.RTF) (*.doc *.txt *.rtf)";
+        QTest::newRow("template") << "btnOpenPageTemplate" << "PageTemplate" << "/Themes"
+                                  << "HTML documents (*.HTM, *.HTML) (*.htm *.html)";
+        QTest::newRow("logo") << "btnSelectHeaderLogo" << "HeaderLogo" << "/Themes/Images"
+                              << "Known images (*.GIF, *.JPG) (*.gif *.jpg *.jpeg)";
+    }
+    void browseButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(QString, folder);
+        QFETCH(QString, filter);
+        QLineEdit* edit = Edit(qPrintable(field));
+        edit->setText("old|value");
+        ui_.fileAnswers = {QString()};
+        Click(qPrintable(button));
+        QCOMPARE(edit->text(), QString("old|value"));
+        ui_.fileAnswers = {"/chosen/file"};
+        Click(qPrintable(button));
+        QCOMPARE(edit->text(), QString("/chosen/file"));
+        // The same folder every time, also after a file elsewhere was chosen.
+        Click(qPrintable(button));
+        const QString asked = "Open|" + App() + folder + "|" + filter;
+        QCOMPARE(ui_.fileDialogs, QStringList({asked, asked, asked}));
+    }
+
+    void outputFolderDialog()
+    {
+        Edit("OutputLocation")->setText("old");
+        Click("btnOutputLocation");
+        QCOMPARE(Edit("OutputLocation")->text(), QString("old"));
+        ui_.folderAnswers = {"/new/folder"};
+        Click("btnOutputLocation");
+        QCOMPARE(Edit("OutputLocation")->text(), QString("/new/folder"));
+        QCOMPARE(ui_.folderDialogs, QStringList({"Select Folder", "Select Folder"}));
+    }
+
+    void previewOfMissingIndexIsReportedInTheViewer()
+    {
+        Edit("OutputLocation")->setText(App() + "/nothing");
+        Click("btnPreviewOnePage");
+        QCOMPARE(ui_.messages, QStringList());
+        QVERIFY(Find<QTextBrowser>("HTMLPreview")->toPlainText().contains(App() + "/nothing/index.html"));
+    }
+
+    void previewFindsImagesBesideTheIndex()
+    {
+        QDir().mkpath(App() + "/out/Images");
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(App() + "/out/Images/logo.png"));
+        WriteFile(App() + "/out/index.html", "<html><body><p>Index</p><img src=\"Images/logo.png\"></body></html>");
+        Edit("OutputLocation")->setText(App() + "/out/");
+        Click("btnPreviewOnePage");
+        auto* preview = Find<QTextBrowser>("HTMLPreview");
+        QCOMPARE(preview->toPlainText().contains("Index"), true);
+        const QVariant image =
+            preview->document()->resource(QTextDocument::ImageResource, QUrl("Images/logo.png"));
+        QCOMPARE(image.isValid(), true);
+        QCOMPARE(preview->isBackwardAvailable(), false);
+    }
+
+    void dialogsReplaceTheirField()
+    {
+        // Each dialog is answered with OK from inside its own loop.
+        const auto acceptNextDialog = [] {
+            QTimer::singleShot(0, [] {
+                if (QWidget* dialog = QApplication::activeModalWidget())
+                    QMetaObject::invokeMethod(dialog, "accept");
+            });
+        };
+        Memo("BottomLinks")->setPlainText("<b>x</b>");
+        acceptNextDialog();
+        Click("btnHTMLEditor");
+        QCOMPARE(Memo("BottomLinks")->toPlainText(), QString("<b>x</b>\n"));
+
+        WriteFile(App() + "/a.txt", "one\r\n");
+        Edit("ContentFile")->setText(App() + "/a.txt");
+        acceptNextDialog();
+        Click("btnSelectMoreContentFiles");
+        QCOMPARE(Edit("ContentFile")->text(), App() + "/a.txt");
+
+        Memo("FormCode")->setPlainText("pasted");
+        const auto rejectNextDialog = [] {
+            QTimer::singleShot(0, [] {
+                if (QWidget* dialog = QApplication::activeModalWidget())
+                    QMetaObject::invokeMethod(dialog, "reject");
+            });
+        };
+        rejectNextDialog();
+        Click("btnFormBuilder");
+        QCOMPARE(Memo("FormCode")->toPlainText(), QString("pasted"));
+        QCOMPARE(ui_.messages, QStringList());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
