@@ -1,6 +1,7 @@
 #include "store/ProjectStore.h"
 
 #include "builder/TextLines.h"
+#include "store/MappedBuffer.h"
 #include "store/TBigIniFile.h"
 
 namespace {
@@ -178,6 +179,7 @@ std::vector<ProjectRow> ProjectStore::ListProjects() const
     ini.ReadSections(names);
     std::vector<ProjectRow> rows;
     rows.reserve(names.size());
+    AdviseHugePages(rows.data(), rows.capacity() * sizeof(ProjectRow));
     for (auto& name : names) {
         ProjectRow row;
         row.lastRun = ini.ReadString(name, "LastRun", "N/A");

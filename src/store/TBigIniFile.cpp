@@ -15,6 +15,7 @@
 
 #include "builder/LeafwrightError.h"
 #include "builder/TextLines.h"
+#include "store/MappedBuffer.h"
 #include "store/TextCase.h"
 
 namespace fs = std::filesystem;
@@ -47,11 +48,11 @@ private:
 };
 
 struct FileBytes {
-    std::unique_ptr<char[]> data;
+    MappedBuffer buffer;
     std::size_t size = 0;
 };
 
-// The whole file in one buffer; nullopt when no file of that name exists.
+// The whole file in one buffer, read in one go; nullopt when no file of that name exists.
 std::optional<FileBytes> ReadWholeFile(const fs::path& file)
 {
     // O_NONBLOCK: a FIFO named like the file must not hang the program on open.
@@ -69,51 +70,66 @@ std::optional<FileBytes> ReadWholeFile(const fs::path& file)
     if (!S_ISREG(st.st_mode))
         throw LeafwrightError("Cannot read file \"" + file.string() + "\": not a regular file", file);
 
-    // One read for the common case: the buffer has room for one byte more than the file, so
-    // the read that finds the end needs no second buffer. A file that grew meanwhile doubles it.
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    // Room for one byte more than the file, so the read that finds the end needs no second
+    // buffer. A file that grew meanwhile doubles it.
     FileBytes bytes;
     try {
-        bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
+        bytes.buffer = MappedBuffer(static_cast<std::size_t>(st.st_size) + 1);
+        for (;;) {
+            if (bytes.size == bytes.buffer.size()) {
+                MappedBuffer larger(bytes.buffer.size() * 2);
+                std::memcpy(larger.data(), bytes.buffer.data(), bytes.size);
+                bytes.buffer = std::move(larger);
+            }
+            const ssize_t got = ::read(fd.get(), bytes.buffer.data() + bytes.size, bytes.buffer.size() - bytes.size);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowFileError("Cannot read file", file, errno);
+            }
+            if (got == 0)
+                break;
+            bytes.size += static_cast<std::size_t>(got);
+        }
     } catch (const std::bad_alloc&) {
         ThrowFileError("Cannot read file", file, ENOMEM);
-    }
-    for (;;) {
-        if (bytes.size == capacity) {
-            const std::size_t larger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<char[]>(larger);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            capacity = larger;
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError("Cannot read file", file, errno);
-        }
-        if (got == 0)
-            break;
-        bytes.size += static_cast<std::size_t>(got);
     }
     return bytes;
 }
 
-// Splits the file image into sections. Lines view the buffer in place; a line holding a lone
-// CR is compacted in place, which only ever shortens it.
+bool IsHeader(std::string_view line)
+{
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// A table with room for every line of a file image of n bytes. Every line but the last takes
+// at least two bytes ("=" or "[]" and a line end), so n / 2 + 1 entries always suffice; pages
+// not written cost nothing. Where the system won't lend that much address space, the lines
+// are counted instead.
+MappedBuffer LineTable(const char* buf, std::size_t n)
+{
+    try {
+        return MappedBuffer((n / 2 + 1) * sizeof(std::string_view));
+    } catch (const std::bad_alloc&) {
+        std::size_t lines = 1;
+        for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<std::size_t>(p - buf)))); ++p)
+            ++lines;
+        return MappedBuffer(lines * sizeof(std::string_view));
+    }
+}
+
+// Splits the file image into sections. Headers and lines go, in file order, into one table of
+// views into the buffer; a section's lines are the run that follows its header. A line holding
+// a lone CR is compacted in place, which only ever shortens it.
 void ParseInto(char* buf, std::size_t n, TSectionList& list)
 {
     if (const void* z = std::memchr(buf, CtrlZ, n))
         n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
 
-    std::vector<std::string_view> lines; // the current section's, copied once at its end
-    bool inSection = false;
-    std::string_view name;
-    auto finishSection = [&] {
-        if (inSection)
-            list.AddOwned(name, std::vector<std::string_view>(lines.begin(), lines.end()));
-        lines.clear();
-    };
+    MappedBuffer tableBuffer = LineTable(buf, n);
+    auto* table = reinterpret_cast<std::string_view*>(tableBuffer.data());
+    std::size_t used = 0;
+    std::size_t headers = 0;
 
     std::size_t pos = 0;
     while (pos < n) {
@@ -134,16 +150,26 @@ void ParseInto(char* buf, std::size_t n, TSectionList& list)
         }
         if (len == 0)
             continue;
-        if (len >= 2 && s[0] == '[' && s[len - 1] == ']') {
-            finishSection();
-            inSection = true;
-            name = std::string_view(s + 1, len - 2);
-            continue;
+        const std::string_view line(s, len);
+        if (IsHeader(line)) {
+            ++headers;
+            new (table + used++) std::string_view(line);
+        } else if (headers > 0 && std::memchr(s, '=', len)) {
+            new (table + used++) std::string_view(line);
         }
-        if (inSection && std::memchr(s, '=', len))
-            lines.emplace_back(s, len);
     }
-    finishSection();
+
+    // Every stored line has its header before it, and no stored line has a header's form.
+    list.Reserve(headers);
+    std::size_t i = 0;
+    while (i < used) {
+        const std::size_t header = i++;
+        while (i < used && !IsHeader(table[i]))
+            ++i;
+        const std::string_view h = table[header];
+        list.AddRead(h.substr(1, h.size() - 2), table + header + 1, i - header - 1);
+    }
+    list.AdoptBuffer(std::move(tableBuffer));
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text)
@@ -283,7 +309,7 @@ std::string TBigIniFile::ReadString(std::string_view section, std::string_view k
     const KeyPlace place = FindKey(section, key, false);
     if (place.line < 0)
         return std::string(def);
-    const std::string_view line = sections_.SectionLines(place.section)[static_cast<std::size_t>(place.line)];
+    const std::string_view line = sections_.Lines(place.section)[static_cast<std::size_t>(place.line)];
     return std::string(line.substr(line.find('=') + 1));
 }
 
@@ -300,12 +326,11 @@ void TBigIniFile::WriteString(std::string_view section, std::string_view key, st
     line.reserve(key.size() + 1 + value.size());
     line.append(key).append("=").append(value);
     const KeyPlace place = FindKey(section, key, true);
-    auto& lines = sections_.SectionLines(place.section);
     if (place.line < 0) {
-        lines.push_back(sections_.Keep(std::move(line)));
+        sections_.SectionLines(place.section).push_back(sections_.Keep(std::move(line)));
         modified_ = true;
-    } else if (lines[static_cast<std::size_t>(place.line)] != line) {
-        lines[static_cast<std::size_t>(place.line)] = sections_.Keep(std::move(line));
+    } else if (sections_.Lines(place.section)[static_cast<std::size_t>(place.line)] != line) {
+        sections_.SectionLines(place.section)[static_cast<std::size_t>(place.line)] = sections_.Keep(std::move(line));
         modified_ = true;
     }
 }
@@ -336,7 +361,7 @@ void TBigIniFile::ReadSection(std::string_view section, std::vector<std::string>
     const int index = sections_.IndexOf(section);
     if (index < 0)
         return;
-    for (const std::string_view line : sections_.SectionLines(index)) {
+    for (const std::string_view line : sections_.Lines(index)) {
         names.emplace_back(KeyOf(line));
         LetPendingWorkRun();
     }
@@ -346,6 +371,7 @@ void TBigIniFile::ReadSections(std::vector<std::string>& names) const
 {
     names.clear();
     names.reserve(static_cast<std::size_t>(sections_.Count()));
+    AdviseHugePages(names.data(), names.capacity() * sizeof(std::string));
     for (int i = 0; i < sections_.Count(); ++i)
         names.emplace_back(sections_.Name(i));
 }
@@ -356,7 +382,7 @@ void TBigIniFile::ReadSectionValues(std::string_view section, std::vector<std::s
     const int index = sections_.IndexOf(section);
     if (index < 0)
         return;
-    for (const std::string_view line : sections_.SectionLines(index))
+    for (const std::string_view line : sections_.Lines(index))
         lines.emplace_back(line);
 }
 
@@ -391,7 +417,7 @@ void TBigIniFile::ExportLines(std::vector<std::string>& lines)
 {
     for (int i = 0; i < sections_.Count(); ++i) {
         LetPendingWorkRun();
-        const auto& sectionLines = sections_.SectionLines(i);
+        const auto sectionLines = sections_.Lines(i);
         if (sectionLines.empty())
             continue;
         lines.push_back("[" + std::string(sections_.Name(i)) + "]");
@@ -428,7 +454,7 @@ TBigIniFile::KeyPlace TBigIniFile::FindKey(std::string_view section, std::string
         }
         return place;
     }
-    const auto& lines = sections_.SectionLines(place.section);
+    const auto lines = sections_.Lines(place.section);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::size_t eq = lines[n].find('=');
         if (eq != std::string_view::npos && SameText(lines[n].substr(0, eq), key)) {
@@ -521,7 +547,7 @@ bool TBigIniFile::WriteWhole(int& err) const
 
     BufferedWriter out(fd.get());
     for (int i = 0; i < sections_.Count(); ++i) {
-        const auto& lines = sections_.SectionLines(i);
+        const auto lines = sections_.Lines(i);
         if (lines.empty())
             continue;
         out.Put("[");
@@ -561,10 +587,14 @@ void TBigIniFile::MergeFile(const fs::path& fileName)
     std::optional<FileBytes> bytes = ReadWholeFile(fileName);
     if (!bytes)
         return;
-    char* data = bytes->data.get();
+    char* data = bytes->buffer.data();
     const std::size_t size = bytes->size;
-    sections_.AdoptBuffer(std::move(bytes->data));
-    ParseInto(data, size, sections_);
+    sections_.AdoptBuffer(std::move(bytes->buffer));
+    try {
+        ParseInto(data, size, sections_);
+    } catch (const std::bad_alloc&) {
+        ThrowFileError("Cannot read file", fileName, ENOMEM);
+    }
     if (sections_.RemoveDuplicates())
         modified_ = true;
 }

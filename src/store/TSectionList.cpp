@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "store/MappedBuffer.h"
 #include "store/TextCase.h"
 
 int TSectionList::IndexOf(std::string_view name)
@@ -25,13 +26,31 @@ int TSectionList::IndexOf(std::string_view name)
 
 int TSectionList::Add(std::string_view name)
 {
-    sections_.push_back(TIniSection{Keep(std::string(name)), {}});
+    sections_.push_back(TIniSection{Keep(std::string(name)), nullptr, 0, true, {}});
     return Count() - 1;
 }
 
-void TSectionList::AddOwned(std::string_view name, std::vector<std::string_view> lines)
+void TSectionList::AddRead(std::string_view name, const std::string_view* lines, std::size_t count)
 {
-    sections_.push_back(TIniSection{name, std::move(lines)});
+    sections_.push_back(TIniSection{name, lines, count, false, {}});
+}
+
+std::span<const std::string_view> TSectionList::Lines(int index) const
+{
+    const TIniSection& s = sections_[static_cast<std::size_t>(index)];
+    if (s.OwnsLines)
+        return s.Lines;
+    return {s.ReadLines, s.ReadCount};
+}
+
+std::vector<std::string_view>& TSectionList::SectionLines(int index)
+{
+    TIniSection& s = sections_[static_cast<std::size_t>(index)];
+    if (!s.OwnsLines) {
+        s.Lines.assign(s.ReadLines, s.ReadLines + s.ReadCount);
+        s.OwnsLines = true;
+    }
+    return s.Lines;
 }
 
 void TSectionList::Delete(int index)
@@ -57,7 +76,10 @@ bool TSectionList::RemoveDuplicates()
         std::uint64_t hash;
         std::size_t index;
     };
-    std::vector<Entry> sorted(count);
+    std::vector<Entry> sorted;
+    sorted.reserve(count);
+    AdviseHugePages(sorted.data(), count * sizeof(Entry));
+    sorted.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         sorted[i] = Entry{TextHash(sections_[i].Name), i};
     // Ordered by hash first (cheap), then by the folded name, then by place in the list, so the
@@ -102,7 +124,12 @@ std::string_view TSectionList::Keep(std::string text)
     return kept_.emplace_back(std::move(text));
 }
 
-void TSectionList::AdoptBuffer(std::unique_ptr<char[]> buffer)
+void TSectionList::AdoptBuffer(MappedBuffer buffer)
 {
     buffers_.push_back(std::move(buffer));
+}
+
+void TSectionList::Reserve(std::size_t count)
+{
+    ReserveAdvised(sections_, sections_.size() + count);
 }

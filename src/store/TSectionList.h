@@ -1,16 +1,22 @@
 #pragma once
 
 #include <deque>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/MappedBuffer.h"
+
 // One section of an INI file: its name and its lines, each stored exactly as read or written
-// (key "=" value).
+// (key "=" value). The lines of a section as read sit in a table shared by the whole file;
+// the section takes its own copy of them only when they first change.
 struct TIniSection {
     std::string_view Name;
-    std::vector<std::string_view> Lines;
+    const std::string_view* ReadLines = nullptr;
+    std::size_t ReadCount = 0;
+    bool OwnsLines = false;
+    std::vector<std::string_view> Lines; // used once OwnsLines is set
 };
 
 // The ordered, unsorted list of sections of a TBigIniFile. The texts that names and lines view
@@ -24,8 +30,10 @@ public:
 
     int Count() const { return static_cast<int>(sections_.size()); }
     std::string_view Name(int index) const { return sections_[static_cast<std::size_t>(index)].Name; }
-    std::vector<std::string_view>& SectionLines(int index) { return sections_[static_cast<std::size_t>(index)].Lines; }
-    const std::vector<std::string_view>& SectionLines(int index) const { return sections_[static_cast<std::size_t>(index)].Lines; }
+    // The lines of the entry at `index`, to read.
+    std::span<const std::string_view> Lines(int index) const;
+    // The lines of the entry at `index`, to change.
+    std::vector<std::string_view>& SectionLines(int index);
 
     // Index of the section named `name` (letter case ignored), or -1. The search starts at
     // LastFound, wraps round and examines every entry once; a match becomes LastFound.
@@ -34,8 +42,9 @@ public:
     // Appends an empty section named `name` (copied); gives its index.
     int Add(std::string_view name);
 
-    // Appends a section whose name and lines already view text the list owns.
-    void AddOwned(std::string_view name, std::vector<std::string_view> lines);
+    // Appends a section whose name and lines already view text the list owns; `lines` is a
+    // run of `count` entries in a table the list owns (AdoptBuffer).
+    void AddRead(std::string_view name, const std::string_view* lines, std::size_t count);
 
     // Removes the entry at `index` with its lines.
     void Delete(int index);
@@ -51,13 +60,15 @@ public:
     // Keeps `text` for the list's life and gives a view of it.
     std::string_view Keep(std::string text);
 
-    // Takes a buffer whose bytes the names and lines added next view.
-    void AdoptBuffer(std::unique_ptr<char[]> buffer);
+    // Takes a buffer that names and lines view (a file image or a table of lines).
+    void AdoptBuffer(MappedBuffer buffer);
+    // Makes room for `count` more sections.
+    void Reserve(std::size_t count);
 
     int LastFound = 0;
 
 private:
     std::vector<TIniSection> sections_;
     std::deque<std::string> kept_;                  // deque: elements never move, views stay valid
-    std::vector<std::unique_ptr<char[]>> buffers_;
+    std::vector<MappedBuffer> buffers_;
 };

@@ -123,7 +123,8 @@ std::uint64_t TextHash(std::string_view text)
     std::uint64_t h = 0xcbf29ce484222325ull;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::uint32_t unit = NextUnit(text, i);
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::uint32_t unit = c < 0x80 ? (++i, FoldAscii(c)) : NextUnit(text, i);
         h = (h ^ unit) * 0x100000001b3ull;
     }
     return h;

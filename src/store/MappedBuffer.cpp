@@ -1,0 +1,71 @@
+#include "store/MappedBuffer.h"
+
+#include <cstdint>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
+
+namespace {
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+}
+
+MappedBuffer::MappedBuffer(std::size_t size) : size_(size)
+{
+    // Rounded up to whole huge pages so the kernel can back all of it with them.
+    mapped_ = (size + HugePage - 1) / HugePage * HugePage;
+    if (mapped_ == 0)
+        mapped_ = HugePage;
+    void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (size >= HugePage)
+        ::madvise(p, mapped_, MADV_HUGEPAGE); // a hint: without huge pages it works the same
+#endif
+    data_ = static_cast<char*>(p);
+}
+
+MappedBuffer::~MappedBuffer()
+{
+    Release();
+}
+
+MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0))
+{
+}
+
+MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void MappedBuffer::Release()
+{
+    if (data_)
+        ::munmap(data_, mapped_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+}
+
+void AdviseHugePages(const void* data, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + HugePage - 1) / HugePage * HugePage;
+    const std::uintptr_t last = (begin + bytes) / HugePage * HugePage;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
