@@ -220,6 +220,9 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     HTMLMemo->setMarginType(0, QsciScintilla::NumberMargin);
     HTMLMemo->setMarginLineNumbers(0, true);
     HTMLMemo->setMarginWidth(0, "00000");
+    // The horizontal scroll bar appears only once a line is wider than the editor.
+    HTMLMemo->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+    HTMLMemo->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
     HTMLMemo->installEventFilter(this);
     outer->addWidget(HTMLMemo, 1);
 

@@ -3,6 +3,7 @@
 #include "dialogs/TAddFilesForm.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -75,6 +76,7 @@ private slots:
     void removeFile();
     void selectFile();
     void okAndCancel();
+    void screenshot();
 };
 
 void AddFilesFormTest::loadAndJoin_data()
@@ -184,6 +186,20 @@ void AddFilesFormTest::okAndCancel()
         QCOMPARE(ExecClicking(form, "btnCancel"), int(QDialog::Rejected));
         QCOMPARE(form.size(), QSize(426, 201));
     }
+}
+
+// Saves a picture of the dialog for the documentation when LEAFWRIGHT_SCREENSHOT_DIR is set.
+void AddFilesFormTest::screenshot()
+{
+    const QString folder = qEnvironmentVariable("LEAFWRIGHT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("LEAFWRIGHT_SCREENSHOT_DIR not set");
+    TAddFilesForm form;
+    form.LoadFileList("/home/ann/articles/roses.txt|/home/ann/articles/tulips.doc|/home/ann/articles/herbs.rtf");
+    form.findChild<QLineEdit*>("editFile")->setText("/home/ann/articles/orchids.txt");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.grab().save(QDir(folder).filePath("dialog-multiple-files.png")));
 }
 
 QTEST_MAIN(AddFilesFormTest)

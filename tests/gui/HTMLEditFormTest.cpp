@@ -2,6 +2,7 @@
 #include "dialogs/THTMLEditForm.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -124,6 +125,7 @@ private slots:
     void loadFromFile();
     void loadFromUnreadableFile_data();
     void loadFromUnreadableFile();
+    void screenshot();
 };
 
 void HTMLEditFormTest::insertions_data()
@@ -373,6 +375,22 @@ void HTMLEditFormTest::loadFromUnreadableFile()
     QCOMPARE(ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\". " + reason });
     QCOMPARE(form.documentText(), QString("kept\n"));
     QCOMPARE(form.isVisible(), true);
+}
+
+// Saves a picture of the dialog for the documentation when LEAFWRIGHT_SCREENSHOT_DIR is set.
+void HTMLEditFormTest::screenshot()
+{
+    const QString folder = qEnvironmentVariable("LEAFWRIGHT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("LEAFWRIGHT_SCREENSHOT_DIR not set");
+    THTMLEditForm form;
+    form.setDocumentText("<CENTER>\r\n<a href=\"index.html\">Home</a> | <a href=\"about.html\">About</a> |\r\n"
+                         "<a href=\"contact.html\" style=text-decoration:none>Contact</a><br>\r\n"
+                         "<i>Copyright 2026 Example Garden Guides</i>\r\n</CENTER>");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyRelease(Memo(form), Qt::Key_Down);
+    QVERIFY(form.grab().save(QDir(folder).filePath("dialog-html-editor.png")));
 }
 
 QTEST_MAIN(HTMLEditFormTest)

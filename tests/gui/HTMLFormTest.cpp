@@ -1,6 +1,7 @@
 #include "dialogs/THTMLForm.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,7 @@ private slots:
     void buildFormHTML_data();
     void buildFormHTML();
     void textsSurviveEveryClosing();
+    void screenshot();
 };
 
 void HTMLFormTest::buildFormHTML_data()
@@ -133,6 +135,20 @@ void HTMLFormTest::textsSurviveEveryClosing()
     QCOMPARE(Texts(form), typed);
     QCOMPARE(form.BuildFormHTML(), html);
     QCOMPARE(form.size(), QSize(481, 235));
+}
+
+// Saves a picture of the dialog for the documentation when LEAFWRIGHT_SCREENSHOT_DIR is set.
+void HTMLFormTest::screenshot()
+{
+    const QString folder = qEnvironmentVariable("LEAFWRIGHT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("LEAFWRIGHT_SCREENSHOT_DIR not set");
+    THTMLForm form;
+    Fill(form, { "https://lists.example.com/subscribe", "Your name:", "name", "Your email:", "email", "", "", "", "",
+                   "Join our newsletter" });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.grab().save(QDir(folder).filePath("dialog-form-builder.png")));
 }
 
 QTEST_MAIN(HTMLFormTest)
