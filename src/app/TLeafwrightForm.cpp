@@ -23,6 +23,9 @@
 #include "app/UiServices.h"
 #include "builder/PageBuilder.h"
 
+// Resources of a static library are registered by hand, outside any namespace.
+static void RegisterResources() { Q_INIT_RESOURCE(leafwright); }
+
 namespace {
 
 // Keeps the buttons that start a build disabled for the life of one build.
@@ -64,6 +67,7 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       appFolder_(std::move(appFolder))
 {
+    RegisterResources();
     setObjectName(QStringLiteral("LeafwrightForm"));
     setWindowTitle(QStringLiteral("Leafwright"));
     setFont(QFont(QStringLiteral("Verdana"), 8));
@@ -78,7 +82,7 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     BigPages->setObjectName(QStringLiteral("BigPages"));
     BigPages->setGeometry(8, 156, 641, 425);
     BigPages->setTabPosition(QTabWidget::South);
-    BigPages->setTabShape(QTabWidget::Triangular);
+    // The cut corners of the bottom tabs are drawn by the skin.
     BigPages->setDocumentMode(false);
 
     auto* settingsPage = new QWidget;
