@@ -120,11 +120,17 @@ MappedBuffer LineTable(const char* buf, std::size_t n)
 
 // Splits the file image into sections. Headers and lines go, in file order, into one table of
 // views into the buffer; a section's lines are the run that follows its header. A line holding
-// a lone CR is compacted in place, which only ever shortens it.
-void ParseInto(char* buf, std::size_t n, TSectionList& list)
+// a lone CR is compacted in place, which only ever shortens it. True when text was left out:
+// lines without "=" or before the first header, or anything but line ends after a Ctrl-Z.
+bool ParseInto(char* buf, std::size_t n, TSectionList& list)
 {
-    if (const void* z = std::memchr(buf, CtrlZ, n))
-        n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
+    bool leftOut = false;
+    if (const void* z = std::memchr(buf, CtrlZ, n)) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
+        for (std::size_t i = at; i < n && !leftOut; ++i)
+            leftOut = buf[i] != CtrlZ && buf[i] != '\r' && buf[i] != '\n';
+        n = at;
+    }
 
     MappedBuffer tableBuffer = LineTable(buf, n);
     auto* table = reinterpret_cast<std::string_view*>(tableBuffer.data());
@@ -156,6 +162,8 @@ void ParseInto(char* buf, std::size_t n, TSectionList& list)
             new (table + used++) std::string_view(line);
         } else if (headers > 0 && std::memchr(s, '=', len)) {
             new (table + used++) std::string_view(line);
+        } else {
+            leftOut = true;
         }
     }
 
@@ -170,6 +178,7 @@ void ParseInto(char* buf, std::size_t n, TSectionList& list)
         list.AddRead(h.substr(1, h.size() - 2), table + header + 1, i - header - 1);
     }
     list.AdoptBuffer(std::move(tableBuffer));
+    return leftOut;
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text)
@@ -480,9 +489,10 @@ void TBigIniFile::Flush()
     } catch (const std::bad_alloc&) {
         written = false;
     }
-    if (written)
+    if (written) {
         modified_ = false;
-    else
+        keepOldFile_ = false; // the file now holds everything the store does
+    } else
         Warn(WriteFailureMessage(fileName_));
 }
 
@@ -567,6 +577,18 @@ bool TBigIniFile::WriteWhole(int& err) const
         err = errno;
         return false;
     }
+    // The old file held text that this one leaves out: it stays, whole, beside the new one.
+    if (keepOldFile_ && exists) {
+        const fs::path backup = BackupName(target);
+        ::unlink(backup.c_str());
+        if (::link(target.c_str(), backup.c_str()) != 0) {
+            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                err = ec.value();
+                return false;
+            }
+        }
+    }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         err = errno;
         return false;
@@ -590,19 +612,24 @@ void TBigIniFile::MergeFile(const fs::path& fileName)
     char* data = bytes->buffer.data();
     const std::size_t size = bytes->size;
     sections_.AdoptBuffer(std::move(bytes->buffer));
+    bool leftOut = false;
     try {
-        ParseInto(data, size, sections_);
+        leftOut = ParseInto(data, size, sections_);
     } catch (const std::bad_alloc&) {
         ThrowFileError("Cannot read file", fileName, ENOMEM);
     }
-    if (sections_.RemoveDuplicates())
+    const bool duplicates = sections_.RemoveDuplicates();
+    if (duplicates)
         modified_ = true;
+    if ((leftOut || duplicates) && fileName == fileName_)
+        keepOldFile_ = true;
 }
 
 void TBigIniFile::SetFileName(fs::path fileName)
 {
     Flush();
     sections_.Clear();
+    keepOldFile_ = false;
     fileName_ = std::move(fileName);
     if (!fileName_.empty()) {
         try {
@@ -615,6 +642,13 @@ void TBigIniFile::SetFileName(fs::path fileName)
         }
     }
     modified_ = false;
+}
+
+fs::path TBigIniFile::BackupName(const fs::path& fileName)
+{
+    fs::path backup = fileName;
+    backup += ".bak";
+    return backup;
 }
 
 std::string TBigIniFile::WriteFailureMessage(const fs::path& fileName)

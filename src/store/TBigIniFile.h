@@ -20,6 +20,9 @@
 // Writing never leaves the file cut short: the whole new file is written beside the old one,
 // synced, and renamed over it. A failed write reports the write-failure warning through the
 // sink given at construction, leaves the old file as it was and keeps Modified set.
+// Reading leaves some text out (duplicate sections, lines without "=", text after a Ctrl-Z).
+// When the file read held such text, the first rewrite keeps the old file, whole, as
+// BackupName(file), so nothing the user wrote there is lost.
 class TBigIniFile {
 public:
     using WarningSink = std::function<void(const std::string& text)>;
@@ -78,6 +81,9 @@ public:
     int CurrentSection() const { return currentSection_; }
     TSectionList& Sections() { return sections_; }
 
+    // Where the old file is kept when a rewrite leaves text of it out: fileName + ".bak".
+    static std::filesystem::path BackupName(const std::filesystem::path& fileName);
+
     // The write-failure warning for `fileName`: four pieces joined by a single CR.
     static std::string WriteFailureMessage(const std::filesystem::path& fileName);
 
@@ -98,6 +104,7 @@ private:
 
     std::filesystem::path fileName_;
     bool modified_ = false;
+    bool keepOldFile_ = false; // the file read held text the store left out
     TSectionList sections_;
     int currentSection_ = 0;
     WarningSink warn_;

@@ -97,8 +97,45 @@ TEST(IniReading, DuplicateSectionsKeepTheFirstAndGoAtTheNextWrite)
     {
         TBigIniFile ini(file);
         ini.WriteString("Other", "C", "4");
+        ini.Flush();
+        ini.WriteString("Other", "C", "5"); // the second write leaves the kept file alone
     }
-    EXPECT_EQ(ReadBytes(file), "[Projects]\r\nA=first\r\n\r\n[Café]\r\nX=1\r\n\r\n[Other]\r\nC=4\r\n\r\n");
+    EXPECT_EQ(ReadBytes(file), "[Projects]\r\nA=first\r\n\r\n[Café]\r\nX=1\r\n\r\n[Other]\r\nC=5\r\n\r\n");
+    // What the rewrite left out is not lost: the old file is kept beside it, whole.
+    EXPECT_EQ(ReadBytes(TBigIniFile::BackupName(file)), ReadBytes(IniData / "duplicate_sections.ini"));
+}
+
+TEST(IniReading, OldFileIsKeptOnlyWhenTheRewriteLeavesTextOut)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"clean file", "[A]\r\nk=1\r\n\r\n", false},
+        {"no line end at the end", "[A]\r\nk=1", false},
+        {"LF line ends and a lone CR", "[A]\nk=\r1\n", false},
+        {"a Ctrl-Z closing the file", "[A]\r\nk=1\r\n\x1a", false},
+        {"text after a Ctrl-Z", "[A]\r\nk=1\r\n\x1a[B]\r\nk=2\r\n", true},
+        {"a line without \"=\"", "[A]\r\nk=1\r\nnote\r\n", true},
+        {"a line before the first header", "k=0\r\n[A]\r\nk=1\r\n", true},
+        {"a header with a space before it", " [B]\r\n[A]\r\nk=1\r\n", true},
+        {"duplicate sections", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", true},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        const fs::path file = tmp / "Projects.ini";
+        WriteBytes(file, c.bytes);
+        {
+            TBigIniFile ini(file);
+            ini.WriteString("A", "k", "changed");
+        }
+        EXPECT_EQ(fs::exists(TBigIniFile::BackupName(file)), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes(TBigIniFile::BackupName(file)), c.bytes) << c.what;
+        }
+    }
 }
 
 TEST(IniReading, BinaryGarbageReadsWithoutHarmAndKeepsWhatParses)

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+#include "builder/LeafwrightError.h"
+#include "store/ProjectStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+    TempFolder tmp;
+    std::vector<std::string> warnings;
+    ProjectStore store{tmp.path(), [this](const std::string& t) { warnings.push_back(t); }};
+    fs::path file() const { return tmp / "Projects.ini"; }
+};
+
+ProjectSettings FullSettings()
+{
+    ProjectSettings s;
+    s.ProjectName = "My Site";
+    s.ContentFile = "/home/a/one.txt|/home/a/two.doc";
+    s.PageTemplate = "/opt/Leafwright/Themes/blue.html";
+    s.OutputLocation = "/home/a/site/";
+    s.CharsPerPage = "2500";
+    s.ContentType = 1;
+    s.PageBreak = "<!-- break -->";
+    s.FeedsList = {"http://a.example/rss", "http://b.example/feed"};
+    s.AffiliateCodes = "<script>x=1;</script>\r\n";
+    s.FormCode = "<form>\r\n\r\n</form>";
+    s.BottomLinks = "<a href=\"a.html\">A</a> | <a href=\"b.html\">B</a>";
+    s.KeywordLinks = "cats,http://cats.example/|Cats\r\ndogs,http://dogs.example/|Dogs";
+    s.HeaderTitle = "  Title with spaces  ";
+    s.HeaderSlogan = "Slogan \"quoted\"";
+    s.Prefix = "page";
+    s.PrefixType = 1;
+    s.HeaderLogo = "/home/a/logo.jpg";
+    s.HeaderOnPage = "3";
+    return s;
+}
+
+const std::string ProjectsWarning =
+    "Leafwright is unable to write to the PROJECTS.INI file. \r"
+    "Please check to see whether this file is available. In order for \r"
+    "Leafwright to work properly, this file's attributes must \r"
+    "be set to Archive and it must not be used by any other programs.";
+
+} // namespace
+
+TEST(ProjectStore, SavedProjectHasTheNineteenKeysInOrder)
+{
+    Fixture f;
+    EXPECT_EQ(f.store.SaveProject(FullSettings()), SaveOutcome::Written);
+    EXPECT_EQ(ReadBytes(f.file()),
+              "[My Site]\r\n"
+              "ProjectName=My Site\r\n"
+              "ContentFile=/home/a/one.txt|/home/a/two.doc\r\n"
+              "PageTemplate=/opt/Leafwright/Themes/blue.html\r\n"
+              "OutputLocation=/home/a/site/\r\n"
+              "CharsPerPage=2500\r\n"
+              "ContentType=1\r\n"
+              "PageBreak=<!-- break -->\r\n"
+              "FeedsList=http://a.example/rss~$~http://b.example/feed~$~\r\n"
+              "AffiliateCodes=<script>x=1;</script>~$~\r\n"
+              "FormCode=<form>~$~~$~</form>\r\n"
+              "BottomLinks=<a href=\"a.html\">A</a> | <a href=\"b.html\">B</a>\r\n"
+              "KeywordLinks=cats,http://cats.example/|Cats~$~dogs,http://dogs.example/|Dogs\r\n"
+              "HeaderTitle=  Title with spaces  \r\n"
+              "HeaderSlogan=Slogan \"quoted\"\r\n"
+              "Prefix=page\r\n"
+              "PrefixType=1\r\n"
+              "HeaderLogo=/home/a/logo.jpg\r\n"
+              "HeaderOnPage=3\r\n"
+              "LastRun=N/A\r\n"
+              "\r\n");
+    EXPECT_TRUE(f.warnings.empty());
+}
+
+TEST(ProjectStore, FullSettingsRoundTrip)
+{
+    Fixture f;
+    const ProjectSettings cases[] = {
+        FullSettings(),
+        [] {
+            ProjectSettings s;
+            s.ProjectName = "Empty lists";
+            s.HeaderOnPage = "";
+            s.ContentType = -1;
+            s.PrefixType = 7; // out of range: kept as stored, the window chooses nothing
+            return s;
+        }(),
+        [] {
+            ProjectSettings s;
+            s.ProjectName = "Odd memos";
+            s.FeedsList = {"", "x"};
+            s.AffiliateCodes = "\r\n";
+            s.FormCode = "a\r\n\r\nb\r\n\r\n";
+            s.BottomLinks = "   ";
+            s.KeywordLinks = "k,http://x/|t";
+            return s;
+        }(),
+    };
+    for (const auto& s : cases) {
+        ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written) << s.ProjectName;
+        EXPECT_EQ(f.store.LoadProject(s.ProjectName), s) << s.ProjectName;
+    }
+}
+
+TEST(ProjectStore, BlankNameIsRefusedBeforeAnythingHappens)
+{
+    for (const std::string name : {"", "   ", " \t\r\n "}) {
+        Fixture f;
+        ProjectSettings s = FullSettings();
+        s.ProjectName = name;
+        bool called = false;
+        EXPECT_EQ(f.store.SaveProject(s, [&] { called = true; }), SaveOutcome::BlankName);
+        EXPECT_FALSE(called);
+        EXPECT_EQ(f.warnings, std::vector<std::string>{"Please enter a valid project title in the Step 1 - Basic tab!"});
+        EXPECT_FALSE(fs::exists(f.file()));
+    }
+}
+
+TEST(ProjectStore, BeforeWriteRunsBeforeTheFileIsTouched)
+{
+    Fixture f;
+    bool existedDuringCallback = true;
+    ProjectSettings s = FullSettings();
+    EXPECT_EQ(f.store.SaveProject(s, [&] { existedDuringCallback = fs::exists(f.file()); }), SaveOutcome::Written);
+    EXPECT_FALSE(existedDuringCallback);
+    EXPECT_TRUE(fs::exists(f.file()));
+}
+
+TEST(ProjectStore, NameKeepsItsBlanksAndALaterCaseWritesTheSameSection)
+{
+    Fixture f;
+    ProjectSettings s;
+    s.ProjectName = " Café ";
+    f.store.SaveProject(s);
+    s.ProjectName = " CAFÉ ";
+    s.Prefix = "second";
+    f.store.SaveProject(s);
+    const auto rows = f.store.ListProjects();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, " Café "); // the header keeps the first save's case
+    const ProjectSettings loaded = f.store.LoadProject(" café ");
+    EXPECT_EQ(loaded.ProjectName, " CAFÉ ");
+    EXPECT_EQ(loaded.Prefix, "second");
+    EXPECT_TRUE(f.store.HasProject(" CAFÉ "));
+    EXPECT_FALSE(f.store.HasProject("Café"));
+}
+
+TEST(ProjectStore, ListEncoding)
+{
+    struct Case { std::string text, encoded; };
+    const Case cases[] = {
+        {"", ""},
+        {"a\r\n\r\nb", "a~$~~$~b"},
+        {"x\r\ny\r\n", "x~$~y~$~"},
+        {"\r\n", "~$~"},
+        {"no breaks", "no breaks"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeListValue(c.text), c.encoded);
+        EXPECT_EQ(DecodeListValue(c.encoded), c.text);
+    }
+    // Typed marker characters come back as a line break.
+    EXPECT_EQ(DecodeListValue("a~$~b"), "a\r\nb");
+}
+
+TEST(ProjectStore, MemoTextsLoadBackAsStoredWithLoneBreaksMadeWhole)
+{
+    struct Case { std::string typed, stored, loaded; };
+    const Case cases[] = {
+        {"a\r\n\r\nb", "a~$~~$~b", "a\r\n\r\nb"},
+        {"typed ~$~ marker", "typed ~$~ marker", "typed \r\n marker"},
+        {"lone\rcr", "lone~$~cr", "lone\r\ncr"},
+        {"lone\nlf\n", "lone~$~lf~$~", "lone\r\nlf\r\n"},
+        {"mixed\r\n\n\r", "mixed~$~~$~~$~", "mixed\r\n\r\n\r\n"},
+        {"ctrl\x1az", "ctrlz", "ctrlz"}, // a Ctrl-Z would end the file when read back
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        ProjectSettings s;
+        s.ProjectName = "P";
+        s.BottomLinks = c.typed;
+        ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
+        EXPECT_NE(ReadBytes(f.file()).find("\r\nBottomLinks=" + c.stored + "\r\n"), std::string::npos) << c.stored;
+        EXPECT_EQ(f.store.LoadProject("P").BottomLinks, c.loaded);
+    }
+}
+
+TEST(ProjectStore, FeedsListItemsAndTheFinalBreak)
+{
+    Fixture f;
+    WriteBytes(f.file(), "[P]\r\nFeedsList=a~$~b\r\n[Q]\r\nFeedsList=a~$~b~$~\r\n[R]\r\nFeedsList=~$~~$~\r\n");
+    EXPECT_EQ(f.store.LoadProject("P").FeedsList, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(f.store.LoadProject("Q").FeedsList, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(f.store.LoadProject("R").FeedsList, (std::vector<std::string>{"", ""}));
+}
+
+TEST(ProjectStore, LineBreaksInOneLineValuesCantBreakTheFile)
+{
+    Fixture f;
+    ProjectSettings s;
+    s.ProjectName = "Safe";
+    s.HeaderTitle = "Title\r\n[Injected]\r\nLastRun=never";
+    ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
+    const auto rows = f.store.ListProjects();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(f.store.LoadProject("Safe").HeaderTitle, "Title~$~[Injected]~$~LastRun=never");
+}
+
+TEST(ProjectStore, MissingProjectLoadsTheDefaults)
+{
+    Fixture f;
+    f.store.SaveProject(FullSettings());
+    ProjectSettings expected;
+    expected.HeaderOnPage = "";
+    EXPECT_EQ(f.store.LoadProject("Nobody"), expected);
+}
+
+TEST(ProjectStore, ListShowsEverySectionInFileOrderWithDefaults)
+{
+    Fixture f;
+    WriteBytes(f.file(), "[Zeta]\r\nLastRun=12/1/2026 10:00:00\r\nOutputLocation=/z/\r\n"
+                         "[Alpha]\r\nProjectName=Alpha\r\n"
+                         "[Empty]\r\n");
+    const auto rows = f.store.ListProjects();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{rows[0].name, rows[0].lastRun, rows[0].outputLocation}),
+              (std::vector<std::string>{"Zeta", "12/1/2026 10:00:00", "/z/"}));
+    EXPECT_EQ((std::vector<std::string>{rows[1].name, rows[1].lastRun, rows[1].outputLocation}),
+              (std::vector<std::string>{"Alpha", "N/A", ""}));
+    EXPECT_EQ(rows[2].name, "Empty");
+    EXPECT_TRUE(f.store.HasProject("empty"));
+}
+
+TEST(ProjectStore, SaveSetsLastRunBackAndUnchangedSaveWritesNothing)
+{
+    Fixture f;
+    f.store.SaveProject(FullSettings());
+    f.store.WriteValue("my site", "LastRun", "12/15/2026 09:30:00");
+    EXPECT_EQ(f.store.ListProjects()[0].lastRun, "12/15/2026 09:30:00"); // on disk already
+    f.store.SaveProject(FullSettings());
+    EXPECT_EQ(f.store.ListProjects()[0].lastRun, "N/A");
+
+    struct stat before {};
+    ::stat(f.file().c_str(), &before);
+    EXPECT_EQ(f.store.SaveProject(FullSettings()), SaveOutcome::Written);
+    struct stat after {};
+    ::stat(f.file().c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST(ProjectStore, DeleteProject)
+{
+    Fixture f;
+    ProjectSettings s;
+    for (const char* name : {"One", "Two", "Three"}) {
+        s.ProjectName = name;
+        f.store.SaveProject(s);
+    }
+    f.store.DeleteProject("TWO");
+    const auto rows = f.store.ListProjects();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "One");
+    EXPECT_EQ(rows[1].name, "Three");
+
+    struct stat before {};
+    ::stat(f.file().c_str(), &before);
+    f.store.DeleteProject("Nobody");
+    struct stat after {};
+    ::stat(f.file().c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_TRUE(f.warnings.empty());
+}
+
+TEST(ProjectStore, WriteFailureWarnsOnceAndKeepsTheOldFile)
+{
+    Fixture f;
+    f.store.SaveProject(FullSettings());
+    const std::string old = ReadBytes(f.file());
+    ::chmod(f.file().c_str(), 0444);
+    ProjectSettings changed = FullSettings();
+    changed.Prefix = "other";
+    EXPECT_EQ(f.store.SaveProject(changed), SaveOutcome::WriteFailed);
+    f.store.WriteValue("My Site", "LastRun", "now");
+    f.store.DeleteProject("My Site");
+    EXPECT_EQ(f.warnings, std::vector<std::string>(3, ProjectsWarning)); // one each
+    EXPECT_EQ(ReadBytes(f.file()), old);
+}
+
+TEST(ProjectStore, UnreadableFileEndsEveryOperationWithAnErrorNamingIt)
+{
+    Fixture f;
+    fs::create_directory(f.file());
+    const std::string expected = "Cannot read file \"" + f.file().string() + "\": Is a directory";
+    auto check = [&](const char* what, const std::function<void()>& op) {
+        try {
+            op();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const LeafwrightError& e) {
+            EXPECT_EQ(std::string(e.what()), expected) << what;
+        }
+    };
+    bool rowAdded = false;
+    check("save", [&] { f.store.SaveProject(FullSettings(), [&] { rowAdded = true; }); });
+    EXPECT_TRUE(rowAdded); // the row stays in the list, as the window expects
+    check("load", [&] { f.store.LoadProject("My Site"); });
+    check("list", [&] { f.store.ListProjects(); });
+    check("write value", [&] { f.store.WriteValue("My Site", "LastRun", "now"); });
+    check("delete", [&] { f.store.DeleteProject("My Site"); });
+    EXPECT_TRUE(fs::is_directory(f.file()));
+}
+
+TEST(ProjectStore, BadProjectsFilesLoseNothingOnTheNextSave)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> projectsBefore;
+    };
+    const Case cases[] = {
+        {"no line end at the end", "[A]\r\nLastRun=x", {"A"}},
+        {"lines before the first header", "junk\r\nk=v\r\n[A]\r\nLastRun=x\r\n", {"A"}},
+        // What the rewrite leaves out stays in Projects.ini.bak.
+        {"Ctrl-Z in the middle", "[A]\r\nLastRun=x\r\n\x1a[B]\r\nLastRun=y\r\n", {"A"}},
+        {"duplicate sections in different case", "[A]\r\nLastRun=x\r\n[a]\r\nLastRun=y\r\n", {"A"}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        WriteBytes(f.file(), c.bytes);
+        std::vector<std::string> names;
+        for (const auto& row : f.store.ListProjects())
+            names.push_back(row.name);
+        EXPECT_EQ(names, c.projectsBefore) << c.what;
+        ProjectSettings s;
+        s.ProjectName = "New";
+        ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written) << c.what;
+        names.clear();
+        for (const auto& row : f.store.ListProjects())
+            names.push_back(row.name);
+        std::vector<std::string> expected = c.projectsBefore;
+        expected.push_back("New");
+        EXPECT_EQ(names, expected) << c.what;
+        EXPECT_EQ(f.store.ListProjects()[0].lastRun, "x") << c.what;
+        const fs::path backup = f.file().string() + ".bak";
+        if (fs::exists(backup)) {
+            EXPECT_EQ(ReadBytes(backup), c.bytes) << c.what;
+        }
+    }
+}
