@@ -347,6 +347,7 @@ def main():
     parser.add_argument("--assets", default=str(here.parent.parent / "assets"), help="the assets folder")
     parser.add_argument("--template", action="append", help="check only this template (file name)")
     parser.add_argument("--screenshots", help="save a screenshot of each site into this folder")
+    parser.add_argument("--phone", action="store_true", help="with --screenshots, also save <template>-phone.png")
     parser.add_argument("--keep", action="store_true", help="keep the work folder and print its path")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
     parser.add_argument("--chromedriver", default=shutil.which("chromedriver") or "/usr/bin/chromedriver")
@@ -404,6 +405,12 @@ def main():
                     driver.wait_loaded()
                     time.sleep(0.5)
                     driver.screenshot(shots / f"{name}.png")
+                    if args.phone:
+                        driver.size(*PHONE)
+                        driver.wait_loaded()
+                        time.sleep(0.5)
+                        driver.screenshot(shots / f"{name}-phone.png")
+                        driver.size(*DESKTOP)
             print(f"{name}: {len(pages)} pages, {'ok' if len(problems) == before else 'PROBLEMS'}")
     except (RuntimeError, OSError, CheckFailed) as e:
         problems.append(str(e))
