@@ -181,7 +181,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         const std::size_t i = pageNames.size() - (next.empty() ? 1 : 2);
         const std::string_view previous = i > 0 ? std::string_view(pageNames[i - 1]) : std::string_view();
         ReplacePlaceholder(page.text, "%PAGES%", NavigationText(previous, next));
-        WriteFileAnew(outputFolder / page.name, page.text);
+        WritePageFile(outputFolder / page.name, page.text);
     };
 
     try {
@@ -215,7 +215,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         // The page merged last is written as it stands, so no merged page is lost.
         if (held) {
             try {
-                WriteFileAnew(outputFolder / held->name, held->text);
+                WritePageFile(outputFolder / held->name, held->text);
             } catch (...) {
             }
         }
@@ -226,7 +226,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     MergeTemplate(index, settings, FeedSnippet(ReadLinesText(rssFile), settings.FeedsList, 0), headerImage);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
-    WriteFileAnew(outputFolder / "index.html", index);
+    WritePageFile(outputFolder / "index.html", index);
 
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);

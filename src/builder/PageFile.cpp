@@ -1,6 +1,7 @@
 #include "builder/PageFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,24 +66,51 @@ std::string ReadWholeFile(const std::filesystem::path& file)
     return bytes;
 }
 
-void WriteFileAnew(const std::filesystem::path& file, std::string_view bytes)
+namespace {
+
+// Writes all of `bytes` from offset 0; false with errno set when the system refused.
+bool WriteAll(int fd, std::string_view bytes)
 {
-    // When the old file can't be unlinked, opening it says why it can't be written either,
-    // or truncates it when it can.
-    ::unlink(file.c_str());
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
-        ThrowFileError("Cannot write file", file, errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowFileError("Cannot write file", file, errno);
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool IsOwnPlainFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+} // namespace
+
+void WritePageFile(const std::filesystem::path& file, std::string_view bytes)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && IsOwnPlainFile(st)) {
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && IsOwnPlainFile(st)) {
+            if (!WriteAll(fd.get(), bytes))
+                ThrowFileError("Cannot write file", file, errno);
+            if (static_cast<std::uint64_t>(st.st_size) > bytes.size() &&
+                ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+                ThrowFileError("Cannot write file", file, errno);
+            if (const int err = fd.Close(); err != 0)
+                ThrowFileError("Cannot write file", file, err);
+            return;
+        }
+    }
+    // When the old entry can't be unlinked, creating the file says why it can't be written.
+    ::unlink(file.c_str());
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        ThrowFileError("Cannot write file", file, errno);
+    if (!WriteAll(fd.get(), bytes))
+        ThrowFileError("Cannot write file", file, errno);
     if (const int err = fd.Close(); err != 0)
         ThrowFileError("Cannot write file", file, err);
 }
