@@ -8,7 +8,8 @@ logo on every second page, keyword links, bottom links, ad and form code), then 
   - on every page finds no link to a missing local file and no image that failed to load,
     shows no empty logo, and has no sideways scrolling at phone width,
   - served over HTTP, shows the feed box with the latest items of an RSS and an Atom feed,
-  - opened from disk (where the browser may not read the feeds), still shows the feed link.
+  - opened from disk (where the browser may not read the feeds), still shows the feed link;
+and with no feeds, a script address as feed or a missing logo, shows neither box nor logo.
 With --screenshots DIR it also saves DIR/<template>.png of the second page (the first page
 of the article shown with its header logo).
 
@@ -214,12 +215,26 @@ def memo(lines):
     return "~$~".join(lines)
 
 
+# Odd settings for the feed box and the logo, built with the first template:
+# name -> (feeds, header logo or "").
+EDGE_PROJECTS = {
+    "edge-no-feeds": ([], ""),
+    # a script address is refused; a byte that is not UTF-8 is still decoded
+    "edge-odd-feeds": (["javascript:alert(1)", "http://HOST/feeds/caf\udce9 news.rss"], "missing-logo.gif"),
+}
+
+
 def write_projects(app, templates, assets, sites, host):
-    """Projects.ini with one project per template, as the window program would save it."""
+    """Projects.ini with one project per template, as the window program would save it,
+    plus the edge projects."""
     feeds = [f"http://{host}/feeds/news.rss", f"http://{host}/feeds/almanac.atom"]
+    logo = str(assets / "Themes" / "Images" / "garden-journal.jpg")
+    projects = [(t.stem, t, feeds, logo, i % 2) for i, t in enumerate(templates)]
+    for name, (edge_feeds, edge_logo) in EDGE_PROJECTS.items():
+        projects.append((name, templates[0], [f.replace("HOST", host) for f in edge_feeds],
+                         edge_logo and str(app / edge_logo), 1))
     out = []
-    for i, template in enumerate(templates):
-        name = template.stem
+    for name, template, feeds, logo, prefix_type in projects:
         out += [f"[{name}]",
                 f"ProjectName={name} - Home Composting",
                 f"ContentFile={assets / 'Sample' / 'Home-Composting.txt'}",
@@ -236,12 +251,12 @@ def write_projects(app, templates, assets, sites, host):
                 "HeaderTitle=Home Composting",
                 "HeaderSlogan=A practical guide for small gardens",
                 "Prefix=compost",
-                f"PrefixType={i % 2}",
-                f"HeaderLogo={assets / 'Themes' / 'Images' / 'garden-journal.jpg'}",
+                f"PrefixType={prefix_type}",
+                f"HeaderLogo={logo}",
                 "HeaderOnPage=2",
                 "LastRun=N/A",
                 ""]
-    (app / "Projects.ini").write_bytes("\r\n".join(out).encode())
+    (app / "Projects.ini").write_bytes("\r\n".join(out).encode("utf-8", "surrogateescape"))
 
 
 def local_path(url, roots):
@@ -340,6 +355,37 @@ def check_feeds(driver, name, pages, site_url, problems):
             problems.append(f"{name}/page {k + 1} over HTTP: feed items {items}, expected {expected[k]}")
 
 
+def check_edges(driver, sites, roots, problems):
+    """No feeds and no logo: no feed box, no logo. A script feed address: no feed box. A feed
+    address with a byte that is not UTF-8: the box links to it all the same."""
+    hidden_box = ("const f = document.querySelector('.lw-feed');"
+                  "return !f || (f.hidden && getComputedStyle(f.parentElement).display === 'none');")
+    site = sites / "edge-no-feeds"
+    for page in ("index.html", "compost1.html"):
+        if not (site / page).exists():
+            problems.append(f"edge-no-feeds: {page} was not built")
+            continue
+        driver.open((site / page).as_uri())
+        driver.wait_loaded()
+        check_page(driver, f"edge-no-feeds/{page}", roots, problems, False)
+        if not driver.run(hidden_box):
+            problems.append(f"edge-no-feeds/{page}: an empty feed box is shown")
+    site = sites / "edge-odd-feeds"
+    if not (site / "compost2.html").exists():
+        problems.append("edge-odd-feeds: compost2.html was not built")
+        return
+    driver.open((site / "compost1.html").as_uri())
+    driver.wait_loaded()
+    check_page(driver, "edge-odd-feeds/compost1.html", roots, problems, False)
+    if not driver.run(hidden_box):
+        problems.append("edge-odd-feeds/compost1.html: a javascript: feed address is shown as a link")
+    driver.open((site / "compost2.html").as_uri())
+    driver.wait_loaded()
+    facts = check_page(driver, "edge-odd-feeds/compost2.html", roots, problems, False)
+    if not facts["feedShown"] or not facts["feedHref"].endswith("/feeds/caf%C3%A9%20news.rss"):
+        problems.append(f"edge-odd-feeds/compost2.html: feed link is \"{facts['feedHref']}\"")
+
+
 def main():
     here = pathlib.Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -375,6 +421,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     (work / "www" / "feeds" / "news.rss").write_text(RSS_FEED.replace("HOST", host))
     (work / "www" / "feeds" / "almanac.atom").write_text(ATOM_FEED.replace("HOST", host))
+    (work / "www" / "feeds" / "caf\u00e9 news.rss").write_text(RSS_FEED.replace("HOST", host))
     shutil.copy(assets / "RSS.INI", app / "RSS.INI")
     write_projects(app, templates, assets, sites, host)
     roots = {f"http://{host}/": work / "www"}
@@ -382,11 +429,11 @@ def main():
     problems = []
     driver = None
     try:
-        for template in templates:
-            run = subprocess.run([args.cli, "--app-folder", str(app), "build", template.stem],
+        for name in [t.stem for t in templates] + list(EDGE_PROJECTS):
+            run = subprocess.run([args.cli, "--app-folder", str(app), "build", name],
                                  capture_output=True, text=True)
             if run.returncode != 0:
-                problems.append(f"{template.name}: leafwright-cli exit {run.returncode}: {run.stderr.strip()}")
+                problems.append(f"{name}: leafwright-cli exit {run.returncode}: {run.stderr.strip()}")
         driver = WebDriver(args.chromedriver, args.chromium, profile)
         for template in templates:
             name, site = template.stem, sites / template.stem
@@ -412,6 +459,9 @@ def main():
                         driver.screenshot(shots / f"{name}-phone.png")
                         driver.size(*DESKTOP)
             print(f"{name}: {len(pages)} pages, {'ok' if len(problems) == before else 'PROBLEMS'}")
+        before = len(problems)
+        check_edges(driver, sites, roots, problems)
+        print(f"feed box and logo edge cases: {'ok' if len(problems) == before else 'PROBLEMS'}")
     except (RuntimeError, OSError, CheckFailed) as e:
         problems.append(str(e))
     finally:
