@@ -6,9 +6,11 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,69 +26,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of one file, read whole, cut at the first NUL. Not zero-filled before the read, so
-// a large file costs one pass of the kernel's copy and no more.
-class FileBytes {
-public:
-    std::string_view view() const { return {data_.get(), size_}; }
+constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
-    // Reads `file` whole; the result is 0 or the errno of the failure.
-    int Read(const fs::path& file)
-    {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        const int err = ReadOpen(fd);
-        ::close(fd);
-        if (err == 0) {
-            if (const void* nul = std::memchr(data_.get(), '\0', size_))
-                size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get());
-        }
-        return err;
-    }
-
-private:
-    int ReadOpen(int fd)
-    {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            return errno;
-        // One byte beyond the size the file has now, so the end shows as a read of 0 bytes
-        // without growing; a file that grows meanwhile (or reports no size) still reads whole.
-        std::size_t capacity = (S_ISREG(st.st_mode) && st.st_size > 0)
-                                   ? static_cast<std::size_t>(st.st_size) + 1
-                                   : std::size_t{64} * 1024;
-        data_ = std::make_unique_for_overwrite<char[]>(capacity);
-        size_ = 0;
-        for (;;) {
-            if (size_ == capacity) {
-                auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-                std::memcpy(bigger.get(), data_.get(), size_);
-                data_ = std::move(bigger);
-                capacity *= 2;
-            }
-            const ssize_t got = ::read(fd, data_.get() + size_, capacity - size_);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (got == 0)
-                return 0;
-            size_ += static_cast<std::size_t>(got);
-        }
-    }
-
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-};
-
-FileBytes ReadOrThrow(const fs::path& file)
+// Reads a file whole, in blocks of one reusable buffer, and hands every block to `block`
+// until the file ends or a block holds a NUL (which ends the text: the block is cut there
+// and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
+// cache on their way to the result instead of holding them a second time in fresh memory.
+// The result is 0 or the errno of the failure; `size` gets the file's size when it starts.
+template <typename F>
+int ReadBlocks(const fs::path& file, std::uint64_t& size, F&& block)
 {
-    FileBytes bytes;
-    if (const int err = bytes.Read(file))
-        ThrowFileError("Cannot read file", file, err);
-    return bytes;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), kBlockSize);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        std::string_view bytes(buffer.get(), static_cast<std::size_t>(got));
+        const std::size_t nul = bytes.find('\0');
+        block(bytes.substr(0, nul));
+        if (nul != std::string_view::npos)
+            return 0;
+    }
 }
 
 const char* Find(const char* from, const char* end, char c)
@@ -94,102 +70,76 @@ const char* Find(const char* from, const char* end, char c)
     return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
 }
 
-// Calls f(lineStart, lineEnd, next) for every line of `text` (no NUL in it): the line is
-// [lineStart, lineEnd); `next` is where the following line starts, so next - lineEnd is the
-// length of the break (2 for CR LF, 1 for a lone CR or LF, 0 for a last line without one).
-// The next CR and the next LF are each looked up once, with memchr, so the walk runs at the
-// speed of memory.
-template <typename F>
-void ForEachLine(std::string_view text, F&& f)
-{
-    const char* const base = text.data();
-    const char* const end = base + text.size();
-    const char* cr = Find(base, end, '\r');
-    const char* lf = Find(base, end, '\n');
-    const char* p = base;
-    while (p < end) {
-        const char* brk = (cr && (!lf || cr < lf)) ? cr : lf;
-        if (!brk) {
-            f(p - base, end - base, end - base);
-            return;
-        }
-        const char* next = brk + 1;
-        if (*brk == '\r') {
-            if (next < end && *next == '\n') {
-                ++next;
-                lf = Find(next, end, '\n');
-            }
-            cr = Find(brk + 1, end, '\r');
-        } else {
-            lf = Find(next, end, '\n');
-        }
-        f(p - base, brk - base, next - base);
-        p = next;
-    }
-}
+// Splits a text that arrives in blocks into lines: CR LF, a lone CR and a lone LF each end
+// one; a CR LF may be cut between two blocks. The sink gets sink.Text(p, n) for the bytes of
+// a line (perhaps in several pieces) and sink.Break() after every line, the last one included
+// when the text lacks a final break.
+template <typename Sink>
+class LineStream {
+public:
+    explicit LineStream(Sink& sink) : sink_(sink) {}
 
-struct LinesShape {
-    std::size_t textSize = 0; // size of the text of the line list
-    std::size_t lines = 0;
+    void Feed(std::string_view block)
+    {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        if (p == end)
+            return;
+        if (pendingCr_ && *p == '\n')
+            ++p;
+        pendingCr_ = false;
+        // The next CR and the next LF are each looked up once, with memchr.
+        const char* cr = Find(p, end, '\r');
+        const char* lf = Find(p, end, '\n');
+        while (p < end) {
+            const char* brk = (cr && (!lf || cr < lf)) ? cr : lf;
+            if (!brk) {
+                sink_.Text(p, static_cast<std::size_t>(end - p));
+                lineOpen_ = true;
+                return;
+            }
+            if (brk > p)
+                sink_.Text(p, static_cast<std::size_t>(brk - p));
+            sink_.Break();
+            lineOpen_ = false;
+            p = brk + 1;
+            if (*brk == '\r') {
+                if (p == end)
+                    pendingCr_ = true;
+                else if (*p == '\n') {
+                    ++p;
+                    lf = Find(p, end, '\n');
+                }
+                cr = Find(p, end, '\r');
+            } else {
+                lf = Find(p, end, '\n');
+            }
+        }
+    }
+
+    void Finish()
+    {
+        if (lineOpen_)
+            sink_.Break();
+        lineOpen_ = false;
+    }
+
+private:
+    Sink& sink_;
+    bool pendingCr_ = false;
+    bool lineOpen_ = false;
 };
 
-LinesShape ShapeOf(std::string_view text)
-{
-    LinesShape shape;
-    ForEachLine(text, [&](std::ptrdiff_t b, std::ptrdiff_t e, std::ptrdiff_t) {
-        shape.textSize += static_cast<std::size_t>(e - b) + 2;
-        ++shape.lines;
-    });
-    return shape;
-}
-
-// Appends the text of the line list of `text`. Lines that already end in CR LF are copied
-// in runs, so a text with CR LF line ends is one copy.
-void AppendLinesText(std::string& out, std::string_view text)
-{
-    std::ptrdiff_t runStart = 0;
-    ForEachLine(text, [&](std::ptrdiff_t, std::ptrdiff_t e, std::ptrdiff_t next) {
-        if (next - e == 2)
-            return;
-        out.append(text.data() + runStart, static_cast<std::size_t>(e - runStart));
-        out.append("\r\n", 2);
-        runStart = next;
-    });
-    if (static_cast<std::size_t>(runStart) < text.size())
-        out.append(text.data() + runStart, text.size() - static_cast<std::size_t>(runStart));
-}
-
-// Appends the words of one file: every line followed by "<br> ", then CR LF when there was a
-// line. This is the text of the line list of (the line-list text with CR LF replaced by
-// "<br> "): the lines hold no CR, LF or NUL, so that text is a single line. At the very start
-// of `out` the first line's leading spaces are dropped, so the words never start with a space.
-void AppendWordsText(std::string& out, std::string_view text)
-{
-    bool atStart = out.empty();
-    bool any = false;
-    ForEachLine(text, [&](std::ptrdiff_t b, std::ptrdiff_t e, std::ptrdiff_t) {
-        if (atStart) {
-            while (b < e && text[static_cast<std::size_t>(b)] == ' ')
-                ++b;
-            atStart = false;
-        }
-        out.append(text.data() + b, static_cast<std::size_t>(e - b));
-        out.append("<br> ", 5);
-        any = true;
-    });
-    if (any)
-        out.append("\r\n", 2);
-}
-
-// The number of runs of bytes other than the space in `text`, as if a space stood before it.
-std::uint64_t CountWords(std::string_view text)
+// The number of runs of bytes other than the space in `text`; `prevSpace` says whether the
+// byte before it is a space (true at the start of a text) and gets whether its last byte is.
+std::uint64_t CountWords(std::string_view text, bool& prevSpace)
 {
     const char* p = text.data();
     const std::size_t n = text.size();
     std::uint64_t count = 0;
-    std::uint64_t prevSpace = 1; // whether the byte before the current block is a space
     std::size_t i = 0;
 #if defined(__SSE2__)
+    std::uint64_t carry = prevSpace ? 1 : 0;
     const __m128i spaces = _mm_set1_epi8(' ');
     for (; i + 64 <= n; i += 64) {
         std::uint64_t mask = 0;
@@ -199,24 +149,40 @@ std::uint64_t CountWords(std::string_view text)
             mask |= static_cast<std::uint64_t>(bits) << (16 * k);
         }
         // A word starts at a byte that is no space and follows a space.
-        count += static_cast<std::uint64_t>(std::popcount(~mask & ((mask << 1) | prevSpace)));
-        prevSpace = mask >> 63;
+        count += static_cast<std::uint64_t>(std::popcount(~mask & ((mask << 1) | carry)));
+        carry = mask >> 63;
     }
+    prevSpace = carry != 0;
 #endif
-    bool space = prevSpace != 0;
     for (; i < n; ++i) {
         const bool isSpace = p[i] == ' ';
-        if (!isSpace && space)
+        if (!isSpace && prevSpace)
             ++count;
-        space = isSpace;
+        prevSpace = isSpace;
     }
     return count;
 }
 
-// Grows `out` so `extra` more bytes fit. The first file of a build reserves the exact size (so
-// a single large file is held once as raw bytes and once as the result); later growth takes
-// the estimated rest at once and never less than a quarter more, so many files stay linear.
-void MakeRoom(std::string& out, std::size_t extra, std::uint64_t restEstimate)
+// Asks the kernel to back [data, data + size) with huge pages where it can. Fresh memory is
+// paid for page by page on first touch, and with 4 KiB pages that costs more than reading
+// the file; the result of a large read is touched once, front to back, so huge pages fit.
+void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (size < 2 * kHuge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// Makes room for `extra` more bytes in `out`. The first file of a build reserves its estimate
+// exactly (so a single large file is held once); later growth takes the estimated rest at once
+// and never less than half as much again, so many files or a bad estimate stay linear.
+void MakeRoom(std::string& out, std::size_t extra, std::uint64_t restEstimate = 0)
 {
     const std::size_t need = out.size() + extra;
     if (need <= out.capacity())
@@ -225,8 +191,140 @@ void MakeRoom(std::string& out, std::size_t extra, std::uint64_t restEstimate)
     if (restEstimate < out.max_size() - need)
         want = need + static_cast<std::size_t>(restEstimate);
     if (!out.empty())
-        want = std::max(want, out.capacity() + out.capacity() / 4);
+        want = std::max(want, out.capacity() + out.capacity() / 2);
     out.reserve(want);
+    AdviseHugePages(out.data() + out.size(), out.capacity() - out.size());
+}
+
+void Put(std::string& out, const char* p, std::size_t n)
+{
+    if (out.capacity() - out.size() < n)
+        MakeRoom(out, n);
+    out.append(p, n);
+}
+
+// The text of the line list: every line followed by CR LF.
+struct LinesSink {
+    std::string& out;
+    void Text(const char* p, std::size_t n) { Put(out, p, n); }
+    void Break() { Put(out, "\r\n", 2); }
+};
+
+// The words of one file: every line followed by "<br> ", then CR LF when there was a line.
+// That is the text of the line list of (the line-list text with CR LF replaced by "<br> "):
+// the lines hold no CR, LF or NUL, so that text is a single line. At the very start of `out`
+// the first line's leading spaces are dropped, so the words never start with a space.
+struct WordsSink {
+    std::string& out;
+    bool atStart = out.empty();
+    bool anyLine = false;
+    void Text(const char* p, std::size_t n)
+    {
+        if (atStart) {
+            while (n > 0 && *p == ' ') {
+                ++p;
+                --n;
+            }
+            if (n == 0)
+                return;
+            atStart = false;
+        }
+        Put(out, p, n);
+    }
+    void Break()
+    {
+        Put(out, "<br> ", 5);
+        atStart = false;
+        anyLine = true;
+    }
+};
+
+// The totals of one file's line-list text, without making it: its length, and its words. The
+// text differs from the raw bytes only in its line breaks, which are word bytes either way, and
+// in a CR LF added after an unterminated last line: a new word when the file ends in a space.
+struct TotalsSink {
+    std::uint64_t characters = 0;
+    void Text(const char*, std::size_t n) { characters += n; }
+    void Break() { characters += 2; }
+};
+
+struct FileTotals {
+    std::uint64_t words = 0;
+    std::uint64_t characters = 0;
+};
+
+// 0 or the errno of the failure.
+int CountTotals(const fs::path& file, FileTotals& totals)
+{
+    TotalsSink sink;
+    LineStream<TotalsSink> lines(sink);
+    bool prevSpace = true;
+    std::uint64_t words = 0;
+    std::uint64_t size = 0;
+    const int err = ReadBlocks(file, size, [&](std::string_view block) {
+        if (block.empty())
+            return;
+        lines.Feed(block);
+        words += CountWords(block, prevSpace);
+    });
+    if (err != 0)
+        return err;
+    lines.Finish();
+    totals.characters = sink.characters;
+    totals.words = words + (sink.characters > 0 && prevSpace ? 1 : 0);
+    return 0;
+}
+
+// Appends the text of the line list of `file` (form by characters) or its words (by words,
+// counted into `wordCount`), growing `out` by the file's size plus an allowance for the
+// line ends, and the estimated rest of the build.
+void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint64_t& wordCount,
+                std::uint64_t restEstimate)
+{
+    std::uint64_t size = 0;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        size = static_cast<std::uint64_t>(st.st_size);
+    // Line ends grow by at most 1 byte (lines) or 4 bytes (words) per line; allow for lines of
+    // 16 and 32 bytes on average; shorter lines grow the result on the way.
+    const std::uint64_t estimate = size + size / 16 + (byWords ? size / 8 : 0) + 64;
+    if (estimate < out.max_size())
+        MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
+
+    int err = 0;
+    if (!byWords) {
+        LinesSink sink{out};
+        LineStream<LinesSink> lines(sink);
+        err = ReadBlocks(file, size, [&](std::string_view block) { lines.Feed(block); });
+        if (err == 0)
+            lines.Finish();
+    } else {
+        const std::size_t before = out.size();
+        // A space keeps this file's first word apart from the last of the file before; it is
+        // taken back when this file adds no word.
+        if (!out.empty())
+            out.push_back(' ');
+        WordsSink sink{out};
+        LineStream<WordsSink> lines(sink);
+        // Words are counted block by block, while the bytes just written are still in cache.
+        std::size_t counted = out.size();
+        bool prevSpace = true;
+        err = ReadBlocks(file, size, [&](std::string_view block) {
+            lines.Feed(block);
+            wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
+            counted = out.size();
+        });
+        if (err == 0) {
+            lines.Finish();
+            if (sink.anyLine)
+                Put(out, "\r\n", 2);
+            wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
+            if (!sink.anyLine)
+                out.resize(before);
+        }
+    }
+    if (err != 0)
+        ThrowFileError("Cannot read file", file, err);
 }
 
 // Whether `piece` names something that exists. A lookup that fails for a reason other than
@@ -261,16 +359,6 @@ std::uint64_t FileSizeOr0(const fs::path& file)
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::uint64_t WordsOfRaw(std::string_view raw)
-{
-    // The text of the line list differs from the raw bytes only in its line breaks, which are
-    // word bytes either way, and in a CR LF added after an unterminated last line: a new word
-    // only when the file ends in a space.
-    if (raw.empty())
-        return 0;
-    return CountWords(raw) + (raw.back() == ' ' ? 1 : 0);
-}
-
 std::string TotalText(std::uint64_t value, const char* caption)
 {
     const std::lconv* lc = std::localeconv();
@@ -298,33 +386,16 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
         restSize[i] = restSize[i + 1] + (IsBlank(pieces[i]) ? 0 : FileSizeOr0(fs::path(pieces[i])));
 
     Content content;
+    std::string& out = byWords ? content.words : content.lines;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const fs::path piece{std::string(pieces[i])};
         if (!Exists(piece) || IsBlank(pieces[i]))
             continue;
-        FileBytes bytes;
         if (IsWordProcessorDocument(piece)) {
             ConvertDocumentToText(piece, conversionFile);
-            bytes = ReadOrThrow(conversionFile);
+            AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
-            bytes = ReadOrThrow(piece);
-        }
-        const std::string_view raw = bytes.view();
-        if (raw.empty())
-            continue;
-        const LinesShape shape = ShapeOf(raw);
-        if (!byWords) {
-            MakeRoom(content.lines, shape.textSize, restSize[i + 1]);
-            AppendLinesText(content.lines, raw);
-        } else {
-            // Each line loses its CR LF and gains "<br> "; CR LF closes the file; a space
-            // keeps it apart from the file before.
-            MakeRoom(content.words, shape.textSize + 3 * shape.lines + 3, restSize[i + 1]);
-            if (!content.words.empty())
-                content.words.push_back(' ');
-            const std::size_t start = content.words.size();
-            AppendWordsText(content.words, raw);
-            content.wordCount += CountWords(std::string_view(content.words).substr(start));
+            AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);
         }
     }
     DeleteFolderSilently(tempFolder);
@@ -349,23 +420,22 @@ void SplitWords(std::string_view text, std::vector<std::string>& list)
 
 std::string ReadFileLinesText(const fs::path& file)
 {
-    const FileBytes bytes = ReadOrThrow(file);
     std::string text;
-    text.reserve(ShapeOf(bytes.view()).textSize);
-    AppendLinesText(text, bytes.view());
+    std::uint64_t unused = 0;
+    AppendFile(file, false, text, unused, 0);
     return text;
 }
 
 std::uint64_t CountFileWords(const fs::path& file)
 {
-    FileBytes bytes;
-    return bytes.Read(file) == 0 ? WordsOfRaw(bytes.view()) : 0;
+    FileTotals totals;
+    return CountTotals(file, totals) == 0 ? totals.words : 0;
 }
 
 std::uint64_t CountFileCharacters(const fs::path& file)
 {
-    FileBytes bytes;
-    return bytes.Read(file) == 0 ? ShapeOf(bytes.view()).textSize : 0;
+    FileTotals totals;
+    return CountTotals(file, totals) == 0 ? totals.characters : 0;
 }
 
 ContentTotals CountContentTotals(const std::string& contentFile)
@@ -376,12 +446,12 @@ ContentTotals CountContentTotals(const std::string& contentFile)
     for (const std::string_view piece : SplitPieces(contentFile)) {
         if (IsBlank(piece))
             continue;
-        // Each file is read once for both totals.
-        FileBytes bytes;
-        if (bytes.Read(fs::path(std::string(piece))) != 0)
+        // Each file is read once for both totals; one that can't be read counts 0.
+        FileTotals file;
+        if (CountTotals(fs::path(std::string(piece)), file) != 0)
             continue;
-        totals.words += WordsOfRaw(bytes.view());
-        totals.characters += ShapeOf(bytes.view()).textSize;
+        totals.words += file.words;
+        totals.characters += file.characters;
     }
     return totals;
 }

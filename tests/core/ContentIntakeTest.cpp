@@ -38,6 +38,32 @@ Words ReferenceWords(const std::string& raw)
     return WordsOf(ToLinesText(ReplaceAll(ToLinesText(raw), "\r\n", "<br> ")));
 }
 
+// Empty when equal, else where and how two long texts first differ (keeps failures readable).
+std::string Difference(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return "";
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return "at byte " + std::to_string(i) + " of " + std::to_string(got.size()) + "/" +
+           std::to_string(want.size()) + ": got " + testing::PrintToString(got.substr(i, 20)) +
+           ", want " + testing::PrintToString(want.substr(i, 20));
+}
+
+std::string Difference(const Words& got, const Words& want)
+{
+    if (got == want)
+        return "";
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return "at word " + std::to_string(i) + " of " + std::to_string(got.size()) + "/" +
+           std::to_string(want.size()) + ": got " +
+           testing::PrintToString(i < got.size() ? got[i] : "(end)") + ", want " +
+           testing::PrintToString(i < want.size() ? want[i] : "(end)");
+}
+
 } // namespace
 
 TEST(ContentIntake, ReadsPiecesInOrderInTheFormTheBuildCutsFrom)
@@ -98,22 +124,40 @@ TEST(ContentIntake, FastPathsAgreeWithTheLineListRules)
     }
     texts.push_back(std::string(130, ' ') + "w");
     texts.push_back("w" + std::string(127, ' '));
+    // Files are read in blocks of 256 KiB: a CR LF, a line, a run of spaces or a NUL can
+    // straddle a block end.
+    const std::size_t block = 256 * 1024;
+    for (const std::string& tail : {"\r\nz"s, "\r\r\n"s, "  y"s, "\n\n"s, "\0x\r\n"s, " \0"s}) {
+        for (std::size_t before : {block - 2, block - 1, block}) {
+            std::string t;
+            while (t.size() < before)
+                t += "word ";
+            t.resize(before);
+            texts.push_back(t + tail + " tail\r\n" + std::string(block, ' ') + "end");
+        }
+    }
+    for (const char* period : {"ab \r\n", "x  y\r\r\n", " \n"}) {
+        std::string t;
+        while (t.size() < 2 * block + 100)
+            t += period;
+        texts.push_back(t);
+    }
 
     TempFolder tmp;
     const fs::path file = tmp / "t.txt";
     for (const auto& t : texts) {
-        SCOPED_TRACE(testing::PrintToString(t));
+        SCOPED_TRACE(testing::PrintToString(t.substr(0, 80)) + " ... (" + std::to_string(t.size()) + " bytes)");
         WriteBytes(file, t);
-        EXPECT_EQ(ReadFileLinesText(file), ToLinesText(t));
+        EXPECT_EQ(Difference(ReadFileLinesText(file), ToLinesText(t)), "");
         EXPECT_EQ(CountFileCharacters(file), ToLinesText(t).size());
         EXPECT_EQ(CountFileWords(file), WordsOf(ToLinesText(t)).size());
         const Content words = ReadContent(Settings(file.string(), 1), tmp.path());
         const Words expected = ReferenceWords(t);
-        EXPECT_EQ(WordsOf(words.words), expected);
+        EXPECT_EQ(Difference(WordsOf(words.words), expected), "");
         EXPECT_EQ(words.wordCount, expected.size());
         // The words never start with a space, so a plain split never sees an empty first word.
         EXPECT_TRUE(words.words.empty() || words.words.front() != ' ');
-        EXPECT_EQ(ReadContent(Settings(file.string(), 0), tmp.path()).lines, ToLinesText(t));
+        EXPECT_EQ(Difference(ReadContent(Settings(file.string(), 0), tmp.path()).lines, ToLinesText(t)), "");
     }
 }
 
