@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds a site from every shipped template with leafwright-cli and reads it in headless Chromium.
 
-For each template: the sample article is built (pages cut by characters, two feeds, a header
+Each template must be an HTML5 page in UTF-8 with a viewport, balanced tags and every
+placeholder. For each template: the sample article is built (pages cut by characters, two feeds, a header
 logo on every second page, keyword links, bottom links, ad and form code), then the browser
   - opens index.html and finds one "Page #k" link per page,
   - follows "Next Page >>" to the last page and "<< Previous Page" back to the first,
@@ -20,6 +21,7 @@ Exit status: 0 all good, 1 a check failed, 2 the tools could not be run.
 import argparse
 import base64
 import functools
+import html.parser
 import http.server
 import json
 import os
@@ -386,6 +388,48 @@ def check_edges(driver, sites, roots, problems):
         problems.append(f"edge-odd-feeds/compost2.html: feed link is \"{facts['feedHref']}\"")
 
 
+PLACEHOLDERS = ["%JOBTITLE%", "%RSS%", "%HEADERIMAGE%", "%HEADER%", "%SLOGAN%", "%AFFILIATEFIRST%",
+                "%FORMCODE%", "%BOTTOMLINKS%", "%ARTICLE%", "%PAGES%"]
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
+
+
+class TagBalance(html.parser.HTMLParser):
+    """Finds elements left open or closed out of order."""
+
+    def __init__(self):
+        super().__init__()
+        self.open, self.faults = [], []
+
+    def handle_starttag(self, tag, attrs):
+        if tag not in VOID:
+            self.open.append(tag)
+
+    def handle_endtag(self, tag):
+        if not self.open or self.open[-1] != tag:
+            self.faults.append(f"</{tag}> at line {self.getpos()[0]} closes <{self.open[-1] if self.open else ''}>")
+        else:
+            self.open.pop()
+
+
+def check_template_source(template, problems):
+    """What every shipped template promises before it is built: an HTML5 page in UTF-8 for
+    phones, balanced tags, and every placeholder."""
+    text = template.read_text(encoding="utf-8")
+    head = text[:600].lower()
+    if not head.startswith("<!doctype html>") or '<meta charset="utf-8">' not in head \
+            or 'name="viewport"' not in head:
+        problems.append(f"{template.name}: needs <!DOCTYPE html>, <meta charset=\"utf-8\"> and a viewport meta")
+    for token in PLACEHOLDERS:
+        if token not in text:
+            problems.append(f"{template.name}: no {token}")
+    balance = TagBalance()
+    balance.feed(text)
+    balance.close()
+    problems.extend(f"{template.name}: {fault}" for fault in balance.faults)
+    if balance.open:
+        problems.append(f"{template.name}: elements left open: {balance.open}")
+
+
 def main():
     here = pathlib.Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -427,6 +471,8 @@ def main():
     roots = {f"http://{host}/": work / "www"}
 
     problems = []
+    for template in templates + sorted((assets / "Sample").glob("*.htm*")):
+        check_template_source(template, problems)
     driver = None
     try:
         for name in [t.stem for t in templates] + list(EDGE_PROJECTS):
