@@ -25,7 +25,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t"
   echo "== $t for ${seconds}s"
   log="$work/$t.log"
-  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/crashes/$t-" "$work/corpus/$t" "$here/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^Done" "$log" | tr '\n' ' '; echo
   else

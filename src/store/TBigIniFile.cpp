@@ -532,9 +532,72 @@ bool TBigIniFile::WriteWhole(int& err) const
         return false;
     }
 
+    // The new file is first written without a name (O_TMPFILE), so a writer killed in the
+    // middle leaves nothing behind; it gets its temporary name only once it is whole and synced.
+    // Where the file system can't do that, it is written under its temporary name from the start.
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    const std::size_t suffix = temp.size() - 6;
+    auto fillAttributes = [&](int descriptor) {
+        if (exists) {
+            (void)::fchown(descriptor, old.st_uid, old.st_gid); // only root can; others own it already
+            ::fchmod(descriptor, old.st_mode & 07777);
+        } else {
+            ::fchmod(descriptor, 0666 & ~CurrentUmask());
+        }
+    };
+    auto writeImage = [&](int descriptor) {
+        BufferedWriter out(descriptor);
+        for (int i = 0; i < sections_.Count(); ++i) {
+            const auto lines = sections_.Lines(i);
+            if (lines.empty())
+                continue;
+            out.Put("[");
+            out.Put(sections_.Name(i));
+            out.Put("]\r\n");
+            for (const std::string_view line : lines) {
+                out.Put(line);
+                out.Put("\r\n");
+            }
+            out.Put("\r\n");
+        }
+        if (!out.Finish()) {
+            err = out.Error();
+            return false;
+        }
+        if (::fsync(descriptor) != 0) {
+            err = errno;
+            return false;
+        }
+        return true;
+    };
+
+    bool named = false;
+    {
+        FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (unnamed.get() >= 0) {
+            fillAttributes(unnamed.get());
+            if (!writeImage(unnamed.get()))
+                return false;
+            const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+            for (unsigned attempt = 0; attempt < 100 && !named; ++attempt) {
+                const std::string tag = std::to_string(::getpid() * 100 + static_cast<int>(attempt));
+                temp.replace(suffix, std::string::npos, tag.size() < 6 ? std::string(6 - tag.size(), '0') + tag : tag);
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                    named = true;
+                else if (errno != EEXIST)
+                    break;
+            }
+            if (named && unnamed.Close() != 0) {
+                err = errno;
+                ::unlink(temp.c_str());
+                return false;
+            }
+        }
+    }
+    if (!named)
+        temp.replace(suffix, std::string::npos, "XXXXXX");
+    FileDescriptor fd(named ? -1 : ::mkostemp(temp.data(), O_CLOEXEC));
+    if (!named && fd.get() < 0) {
         err = errno;
         return false;
     }
@@ -548,34 +611,14 @@ bool TBigIniFile::WriteWhole(int& err) const
         }
     } remover{temp};
 
-    if (exists) {
-        (void)::fchown(fd.get(), old.st_uid, old.st_gid); // only root can; others own it already
-        ::fchmod(fd.get(), old.st_mode & 07777);
-    } else {
-        ::fchmod(fd.get(), 0666 & ~CurrentUmask());
-    }
-
-    BufferedWriter out(fd.get());
-    for (int i = 0; i < sections_.Count(); ++i) {
-        const auto lines = sections_.Lines(i);
-        if (lines.empty())
-            continue;
-        out.Put("[");
-        out.Put(sections_.Name(i));
-        out.Put("]\r\n");
-        for (const std::string_view line : lines) {
-            out.Put(line);
-            out.Put("\r\n");
+    if (!named) {
+        fillAttributes(fd.get());
+        if (!writeImage(fd.get()))
+            return false;
+        if (fd.Close() != 0) {
+            err = errno;
+            return false;
         }
-        out.Put("\r\n");
-    }
-    if (!out.Finish()) {
-        err = out.Error();
-        return false;
-    }
-    if (::fsync(fd.get()) != 0 || fd.Close() != 0) {
-        err = errno;
-        return false;
     }
     // The old file held text that this one leaves out: it stays, whole, beside the new one.
     if (keepOldFile_ && exists) {
