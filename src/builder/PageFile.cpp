@@ -61,6 +61,8 @@ std::string ReadWholeFile(const std::filesystem::path& file)
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
+        if (got == static_cast<std::size_t>(st.st_size) && st.st_size > 0)
+            break; // all the file said it held: no read to find its end
     }
     bytes.resize(got);
     return bytes;
@@ -91,7 +93,8 @@ bool IsOwnPlainFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st
 void WritePageFile(const std::filesystem::path& file, std::string_view bytes)
 {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && IsOwnPlainFile(st)) {
+    const bool exists = ::lstat(file.c_str(), &st) == 0 || errno != ENOENT;
+    if (exists && IsOwnPlainFile(st)) {
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && IsOwnPlainFile(st)) {
             if (!WriteAll(fd.get(), bytes))
@@ -105,7 +108,8 @@ void WritePageFile(const std::filesystem::path& file, std::string_view bytes)
         }
     }
     // When the old entry can't be unlinked, creating the file says why it can't be written.
-    ::unlink(file.c_str());
+    if (exists)
+        ::unlink(file.c_str());
     FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         ThrowFileError("Cannot write file", file, errno);

@@ -9,24 +9,34 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Whether `needle` occurs in `text`, letters A-Z in either case.
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `needle` occurs in `text`, letters A-Z in either case. Candidates are found with
+// memchr-fast searches for the first byte in each case; most pages hold few of them.
 bool ContainsNoCase(std::string_view text, std::string_view needle)
 {
     if (needle.empty() || needle.size() > text.size())
         return false;
-    const char first = UpperAscii(needle[0]);
-    const char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : first;
+    const char upper = UpperAscii(needle[0]);
+    const char lower = LowerAscii(needle[0]);
     const std::size_t last = text.size() - needle.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (text[i] != first && text[i] != firstLower)
-            continue;
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t nextUpper = text.find(upper);
+    std::size_t nextLower = lower != upper ? text.find(lower) : none;
+    for (;;) {
+        const std::size_t i = nextUpper < nextLower ? nextUpper : nextLower;
+        if (i == none || i > last)
+            return false;
         std::size_t k = 1;
         while (k < needle.size() && UpperAscii(text[i + k]) == UpperAscii(needle[k]))
             ++k;
         if (k == needle.size())
             return true;
+        if (i == nextUpper)
+            nextUpper = text.find(upper, i + 1);
+        else
+            nextLower = text.find(lower, i + 1);
     }
-    return false;
 }
 
 // A value that holds a line break (or a NUL, which ends a line list's text) changes the page's
