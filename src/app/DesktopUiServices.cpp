@@ -53,7 +53,8 @@ QString DesktopUiServices::GetOpenFileName(QWidget* parent, const QString& title
     QFileDialog dialog(parent, title, initialFolder, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    // Hidden files are listed; patterns match in any letter case, so "*.gif" finds "LOGO.GIF".
+    dialog.setFilter((dialog.filter() | QDir::Hidden) & ~QDir::CaseSensitive);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -81,6 +81,9 @@ std::optional<std::string> TSavedProjectsPage::SelectedName() const
 void TSavedProjectsPage::RemoveSelected()
 {
     const QModelIndexList rows = ProjectsList->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
-        model_->RemoveRow(rows.constFirst().row());
+    if (rows.isEmpty())
+        return;
+    model_->RemoveRow(rows.constFirst().row());
+    // The selection goes with the row; the view would otherwise select its neighbour.
+    ProjectsList->selectionModel()->clearSelection();
 }

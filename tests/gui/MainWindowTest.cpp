@@ -559,6 +559,33 @@ private slots:
         QCOMPARE(AllValues(), expected);
     }
 
+    void loadOutOfListChoicesAndMissingSection()
+    {
+        WriteFile(ProjectsFile(), "[Odd]\r\nProjectName=Odd\r\nContentType=5\r\nPrefixType=-1\r\n"
+                                  "HeaderOnPage=12\r\nFeedsList=a~$~b~$~\r\nKeywordLinks=k,u|t~$~~$~x\r\n");
+        Restart();
+        QCOMPARE(ProjectRows(), QStringList({"Odd|N/A|"}));
+        window_->LoadProject("Odd");
+        QCOMPARE(Combo("ContentType")->currentIndex(), -1);
+        QCOMPARE(Combo("PrefixType")->currentIndex(), -1);
+        QCOMPARE(Combo("HeaderOnPage")->currentText(), QString("12"));
+        QCOMPARE(Feeds()->count(), 2);
+        QCOMPARE(Memo("KeywordLinks")->toPlainText(), QString("k,u|t\n\nx"));
+        const ProjectSettings settings = window_->CurrentSettings();
+        QCOMPARE(settings.ContentType, -1);
+        QCOMPARE(settings.KeywordLinks, std::string("k,u|t\r\n\r\nx"));
+        QCOMPARE(settings.FeedsList, std::vector<std::string>({"a", "b"}));
+
+        // A name without a section gives every control its empty default.
+        FillEverything();
+        window_->LoadProject("Nowhere");
+        QCOMPARE(Edit("ProjectName")->text(), QString());
+        QCOMPARE(Combo("ContentType")->currentIndex(), 0);
+        QCOMPARE(Combo("HeaderOnPage")->currentText(), QString());
+        QCOMPARE(Edit("editLinkURL")->text(), QString("Link URL"));
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("0 total words"));
+    }
+
     void commandsWithoutSelectionDoNothing()
     {
         Edit("ProjectName")->setText("Only");
@@ -592,6 +619,9 @@ private slots:
         Click("btnDeleteProject");
         QCOMPARE(ProjectRows(), QStringList({"First|N/A|", "Third|N/A|"}));
         QCOMPARE(ReadFile(ProjectsFile()).contains("[Second]"), false);
+        // The selection went with the row: a second click asks nothing.
+        Click("btnDeleteProject");
+        QCOMPARE(ui_.questions.size(), 2);
         // The settings keep what they hold.
         QCOMPARE(Edit("ProjectName")->text(), QString("Third"));
         Restart();
