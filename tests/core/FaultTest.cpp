@@ -1,0 +1,332 @@
+// Faults from outside: a full disk while saving and while building, an output folder that is a
+// file, a template that disappears during a build, a content file removed after the totals.
+// Each ends with the specified message or an error naming the file, and Projects.ini stays
+// whole: byte for byte as before, or the complete new content.
+//
+// A full disk is a small tmpfs mounted in a mount namespace of the test's own (so the mount
+// goes with the process whatever happens); where the machine allows no mount, those tests
+// skip, and a file size limit in a child process stands in for the full disk when saving.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "builder/ContentIntake.h"
+#include "builder/LeafwrightError.h"
+#include "builder/PageBuilder.h"
+#include "store/ProjectStore.h"
+#include "store/TBigIniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingReporter : public BuildReporter {
+public:
+    void Progress(int) override {}
+    void ProcessEvents() override
+    {
+        ++pagesStarted;
+        if (onPage)
+            onPage(pagesStarted);
+    }
+    void Warning(const std::string& text) override { warnings.push_back(text); }
+    void Information(const std::string& text) override { information.push_back(text); }
+
+    std::function<void(int)> onPage;
+    int pagesStarted = 0;
+    std::vector<std::string> warnings, information;
+};
+
+// A tmpfs of `size` on `folder`, in a private mount namespace; unmounted when it goes.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, const char* size) : folder_(folder)
+    {
+        static const bool ownNamespace = ::unshare(CLONE_NEWNS) == 0 &&
+                                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!ownNamespace) {
+            reason_ = std::string("no mount namespace of our own: ") + std::strerror(errno);
+            return;
+        }
+        fs::create_directories(folder_);
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        else
+            mounted_ = true;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+std::string Memo(std::size_t bytes)
+{
+    std::string memo;
+    while (memo.size() < bytes)
+        memo += "<p>a line of form code " + std::to_string(memo.size()) + "</p>\r\n";
+    return memo;
+}
+
+std::string Article(std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += "Leafwright writes every page of the article " + std::to_string(text.size()) + ".\r\n";
+    return text;
+}
+
+std::vector<std::string> OtherFilesIn(const fs::path& folder, const std::string& keep)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != keep)
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+// An app folder with RSS.INI and a saved project "Faults" that builds by characters from a
+// content file and a template in `files`, into `output`.
+struct BuildSetup {
+    fs::path app, files, output;
+    ProjectSettings settings;
+    std::string projectsBefore;
+
+    BuildSetup(const fs::path& appFolder, const fs::path& filesFolder, const fs::path& outputFolder,
+               std::size_t articleBytes)
+        : app(appFolder), files(filesFolder), output(outputFolder)
+    {
+        WriteBytes(app / "RSS.INI", "<rss>%RSSURL%</rss>");
+        WriteBytes(files / "article.txt", Article(articleBytes));
+        WriteBytes(files / "template.html", "<html><h1>%HEADER%</h1>%RSS%\r\n%ARTICLE%\r\n%PAGES%</html>\r\n");
+        settings.ProjectName = "Faults";
+        settings.ContentFile = (files / "article.txt").string();
+        settings.PageTemplate = (files / "template.html").string();
+        settings.OutputLocation = output.string();
+        settings.CharsPerPage = "2000";
+        settings.HeaderTitle = "Full disk";
+        settings.HeaderOnPage = "1";
+        settings.PrefixType = 1;
+        settings.Prefix = "page";
+        EXPECT_EQ(ProjectStore(app, {}).SaveProject(settings), SaveOutcome::Written);
+        projectsBefore = ReadBytes(app / "Projects.ini");
+    }
+
+    // Projects.ini is whole: it reads back the saved project, stamped or not.
+    void ExpectProjectsWhole() const
+    {
+        ProjectStore store(app, {});
+        EXPECT_EQ(store.LoadProject("Faults"), settings);
+        const auto rows = store.ListProjects();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].outputLocation, settings.OutputLocation);
+        EXPECT_EQ(OtherFilesIn(app, "Projects.ini"), std::vector<std::string>{"RSS.INI"});
+    }
+};
+
+std::string BuildError(const BuildSetup& setup, RecordingReporter& reporter)
+{
+    try {
+        BuildPages(setup.settings, "Faults", setup.app, reporter);
+    } catch (const LeafwrightError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(DiskFull, SavingLeavesProjectsFileAsItWasAndWarns)
+{
+    TempFolder temp;
+    SmallDisk disk(temp / "disk", "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const fs::path app = temp / "disk";
+    ProjectSettings small;
+    small.ProjectName = "Small";
+    small.FormCode = Memo(20'000);
+    ASSERT_EQ(ProjectStore(app, {}).SaveProject(small), SaveOutcome::Written);
+    const std::string before = ReadBytes(app / "Projects.ini");
+
+    // Larger than the whole disk.
+    ProjectSettings large = small;
+    large.FormCode = Memo(300'000);
+    std::vector<std::string> warnings;
+    ProjectStore store(app, [&](const std::string& text) { warnings.push_back(text); });
+    EXPECT_EQ(store.SaveProject(large), SaveOutcome::WriteFailed);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], TBigIniFile::WriteFailureMessage(app / "Projects.ini"));
+    EXPECT_NE(warnings[0].find("PROJECTS.INI"), std::string::npos);
+    EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
+    EXPECT_TRUE(OtherFilesIn(app, "Projects.ini").empty()) << "no temporary file stays on the full disk";
+
+    // With room again the same save goes through and the file is the new content.
+    ASSERT_EQ(ProjectStore(app, {}).SaveProject(small), SaveOutcome::Written);
+    EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
+}
+
+// The same without a mount: a file size limit makes every write past it fail as a full disk
+// would. The save runs in a child process, which alone carries the limit.
+TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
+{
+    TempFolder app;
+    ProjectSettings small;
+    small.ProjectName = "Small";
+    small.FormCode = Memo(20'000);
+    ASSERT_EQ(ProjectStore(app.path(), {}).SaveProject(small), SaveOutcome::Written);
+    const std::string before = ReadBytes(app / "Projects.ini");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(10);
+        ProjectSettings large = small;
+        large.FormCode = Memo(200'000);
+        int warnings = 0;
+        bool rightText = true;
+        ProjectStore store(app.path(), [&](const std::string& text) {
+            ++warnings;
+            rightText = rightText && text == TBigIniFile::WriteFailureMessage(app / "Projects.ini");
+        });
+        const SaveOutcome outcome = store.SaveProject(large);
+        ::_exit(outcome == SaveOutcome::WriteFailed && warnings == 1 && rightText ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "cannot set a file size limit";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reports WriteFailed with the write-failure warning, once";
+    EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
+    EXPECT_TRUE(OtherFilesIn(app.path(), "Projects.ini").empty());
+}
+
+TEST(DiskFull, BuildingStopsWithAnErrorNamingThePageAndKeepsProjectsFile)
+{
+    TempFolder temp;
+    SmallDisk disk(temp / "disk", "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    BuildSetup setup(temp / "app", temp / "files", temp / "disk" / "site", 400'000);
+    RecordingReporter reporter;
+    const std::string error = BuildError(setup, reporter);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_NE(error.find((temp / "disk" / "site").string()), std::string::npos) << "names the page file: " << error;
+    EXPECT_TRUE(reporter.information.empty()) << "no page count after a failure";
+    EXPECT_FALSE(fs::exists(temp / "disk" / "site" / "index.html"));
+    setup.ExpectProjectsWhole();
+}
+
+TEST(DiskFull, StampOnAFullDiskWarnsAndKeepsProjectsFile)
+{
+    TempFolder temp;
+    SmallDisk disk(temp / "disk", "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    BuildSetup setup(temp / "disk", temp / "files", temp / "site", 5'000);
+    // Fill the disk up to the last few bytes.
+    std::string filler(60 * 1024, 'x');
+    while (!filler.empty()) {
+        try {
+            WriteBytes(temp / "disk" / ("filler" + std::to_string(filler.size())), filler);
+        } catch (const std::exception&) {
+            fs::remove(temp / "disk" / ("filler" + std::to_string(filler.size())));
+        }
+        filler.resize(filler.size() / 2);
+    }
+    RecordingReporter reporter;
+    BuildPages(setup.settings, "Faults", setup.app, reporter);
+    ASSERT_FALSE(reporter.warnings.empty());
+    EXPECT_EQ(reporter.warnings[0], TBigIniFile::WriteFailureMessage(setup.app / "Projects.ini"));
+    EXPECT_EQ(ReadBytes(setup.app / "Projects.ini"), setup.projectsBefore);
+}
+
+TEST(BuildFaults, OutputFolderThatIsAFile)
+{
+    TempFolder temp;
+    WriteBytes(temp / "site", "I am a file, not a folder");
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 5'000);
+    RecordingReporter reporter;
+    const std::string error = BuildError(setup, reporter);
+    EXPECT_NE(error.find((temp / "site").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(temp / "site"), "I am a file, not a folder");
+    setup.ExpectProjectsWhole();
+}
+
+TEST(BuildFaults, TemplateThatDisappearsDuringTheBuild)
+{
+    TempFolder temp;
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 20'000);
+    RecordingReporter reporter;
+    reporter.onPage = [&](int page) {
+        if (page == 3)
+            fs::remove(setup.files / "template.html");
+    };
+    const std::string error = BuildError(setup, reporter);
+    EXPECT_NE(error.find((setup.files / "template.html").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_TRUE(reporter.information.empty());
+    // The pages merged before stay; the index page is not written.
+    EXPECT_TRUE(fs::exists(temp / "site" / "page1.html"));
+    EXPECT_TRUE(fs::exists(temp / "site" / "page2.html"));
+    EXPECT_FALSE(fs::exists(temp / "site" / "index.html"));
+    setup.ExpectProjectsWhole();
+}
+
+TEST(BuildFaults, ContentFileRemovedAfterTheTotals)
+{
+    TempFolder temp;
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 5'000);
+    const ContentTotals totals = CountContentTotals(setup.settings.ContentFile);
+    EXPECT_GT(totals.characters, 0u);
+    fs::remove(setup.files / "article.txt");
+
+    RecordingReporter reporter;
+    const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
+    EXPECT_EQ(result.status, BuildStatus::Stopped);
+    EXPECT_EQ(reporter.warnings, std::vector<std::string>{kNoPagesMessage});
+    EXPECT_FALSE(fs::exists(temp / "site"));
+    setup.ExpectProjectsWhole();
+}
+
+TEST(BuildFaults, OneOfTwoContentFilesRemovedAfterTheTotals)
+{
+    TempFolder temp;
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 5'000);
+    WriteBytes(setup.files / "second.txt", Article(3'000));
+    setup.settings.ContentFile += "|" + (setup.files / "second.txt").string();
+    fs::remove(setup.files / "article.txt");
+
+    RecordingReporter reporter;
+    const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
+    EXPECT_EQ(result.status, BuildStatus::Built);
+    EXPECT_EQ(result.pageCount, 2); // the second file alone: 3,000 characters and a bit, 2,000 a page
+    EXPECT_EQ(reporter.information, std::vector<std::string>{PagesCreatedMessage(2)});
+}
+
+} // namespace
