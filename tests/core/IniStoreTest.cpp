@@ -81,6 +81,75 @@ TEST(IniReading, FixturesReadByTheLineRules)
     }
 }
 
+// The reading rules written the plain way, line by line, to check the fast reader against.
+std::vector<std::string> ReferenceImage(std::string bytes)
+{
+    const auto z = bytes.find('\x1a');
+    if (z != std::string::npos)
+        bytes.resize(z);
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+    std::string line;
+    auto takeLine = [&] {
+        std::string clean;
+        for (char c : line)
+            if (c != '\r')
+                clean += c;
+        line.clear();
+        if (clean.empty())
+            return;
+        if (clean.size() >= 2 && clean.front() == '[' && clean.back() == ']') {
+            sections.push_back({clean.substr(1, clean.size() - 2), {}});
+            return;
+        }
+        if (!sections.empty() && clean.find('=') != std::string::npos)
+            sections.back().second.push_back(clean);
+    };
+    for (char c : bytes) {
+        if (c == '\n')
+            takeLine();
+        else
+            line += c;
+    }
+    takeLine();
+    std::vector<std::string> image;
+    std::vector<std::string> seen;
+    for (const auto& [name, lines] : sections) {
+        bool duplicate = false;
+        for (const auto& other : seen)
+            duplicate = duplicate || SameText(other, name);
+        seen.push_back(name);
+        if (duplicate || lines.empty())
+            continue;
+        image.push_back("[" + name + "]");
+        image.insert(image.end(), lines.begin(), lines.end());
+        image.emplace_back();
+    }
+    return image;
+}
+
+TEST(IniReading, RandomFilesReadAsThePlainRulesSay)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "random.ini";
+    const char alphabet[] = {'[', ']', '=', 'a', 'A', 'b', ' ', '\r', '\n', '\n', ';', '\x1a'};
+    std::uint32_t state = 99;
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes;
+        state = state * 1664525u + 1013904223u;
+        const int length = static_cast<int>(state >> 26); // up to 63 bytes
+        for (int i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            // Ctrl-Z rarely, so most files are read to their end.
+            const std::uint32_t pick = (state >> 16) % (round % 4 == 0 ? 12 : 11);
+            bytes += alphabet[pick];
+        }
+        WriteBytes(file, bytes);
+        TBigIniFile ini(file);
+        ASSERT_EQ(Export(ini), ReferenceImage(bytes)) << "bytes: " << testing::PrintToString(bytes);
+        ini.DiscardChanges();
+    }
+}
+
 TEST(IniReading, DuplicateSectionsKeepTheFirstAndGoAtTheNextWrite)
 {
     TempFolder tmp;
