@@ -19,3 +19,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$here/build-asan" && ctest --output-on-failure --parallel "$jobs")
+
+echo "== fuzzing: each target for a short while on its seed corpus"
+bash "$here/scripts/fuzz.sh" "${LEAFWRIGHT_FUZZ_SECONDS:-20}" "$here/build-fuzz"
