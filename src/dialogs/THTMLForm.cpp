@@ -88,10 +88,11 @@ THTMLForm::THTMLForm(QWidget* parent)
     buttons->addStretch();
     auto* btnOK = new QPushButton("OK", this);
     btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
     auto* btnCancel = new QPushButton("Cancel", this);
     btnCancel->setObjectName("btnCancel");
     for (QPushButton* button : { btnOK, btnCancel }) {
+        // Return in an edit must not close the dialog: OK replaces the whole form code.
+        button->setAutoDefault(false);
         button->setFixedSize(75, 25);
         buttons->addWidget(button);
     }

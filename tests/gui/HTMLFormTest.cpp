@@ -62,6 +62,7 @@ private slots:
     void buildFormHTML_data();
     void buildFormHTML();
     void textsSurviveEveryClosing();
+    void returnInAnEditKeepsTheDialogOpen();
     void screenshot();
 };
 
@@ -135,6 +136,22 @@ void HTMLFormTest::textsSurviveEveryClosing()
     QCOMPARE(Texts(form), typed);
     QCOMPARE(form.BuildFormHTML(), html);
     QCOMPARE(form.size(), QSize(481, 235));
+}
+
+// OK replaces the whole form code, so only the button does it.
+void HTMLFormTest::returnInAnEditKeepsTheDialogOpen()
+{
+    THTMLForm form;
+    bool openAfterReturn = false;
+    QTimer::singleShot(0, &form, [&form, &openAfterReturn] {
+        auto* action = form.findChild<QLineEdit*>("FormAction");
+        action->setFocus();
+        QTest::keyClick(action, Qt::Key_Return);
+        openAfterReturn = form.isVisible();
+        form.reject();
+    });
+    form.exec();
+    QCOMPARE(openAfterReturn, true);
 }
 
 // Saves a picture of the dialog for the documentation when LEAFWRIGHT_SCREENSHOT_DIR is set.
