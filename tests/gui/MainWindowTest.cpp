@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -248,6 +250,27 @@ private slots:
         for (int i = 0; i < Combo("HeaderOnPage")->count(); ++i)
             items.append(Combo("HeaderOnPage")->itemText(i));
         QCOMPARE(items, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}));
+    }
+
+    void bannerAndSkinAreCompiledIn()
+    {
+        auto* banner = Find<QLabel>("Image1");
+        QCOMPARE(banner->pixmap().size(), QSize(656, 150));
+        QCOMPARE(window_->styleSheet().contains("#919B9C"), true);
+    }
+
+    void closingAsksAndWritesNothing()
+    {
+        Edit("ProjectName")->setText("Saved");
+        window_->SaveProject();
+        const QByteArray file = ReadFile(ProjectsFile());
+        FillEverything();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(window_->close(), true);
+        QCOMPARE(ui_.messages, QStringList());
+        QCOMPARE(ui_.questions, QStringList());
+        QCOMPARE(ReadFile(ProjectsFile()), file);
     }
 
     void controlPlaces_data()
