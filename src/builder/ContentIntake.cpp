@@ -373,10 +373,10 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
 {
     const fs::path tempFolder = appFolder / "Temp";
     const fs::path conversionFile = tempFolder / "Temp.txt";
-    std::error_code ec;
-    // A folder that can't be made shows as the failure to write the converted text, and
-    // matters only when a document is converted.
-    fs::create_directories(tempFolder, ec);
+    // The folder matters only when a document is converted: a failure to make it is reported
+    // then, and plain-text content reads without it.
+    std::error_code tempError;
+    fs::create_directories(tempFolder, tempError);
 
     const bool byWords = settings.ContentType != 0;
     const std::vector<std::string_view> pieces = SplitPieces(settings.ContentFile);
@@ -392,13 +392,18 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
         if (!Exists(piece) || IsBlank(pieces[i]))
             continue;
         if (IsWordProcessorDocument(piece)) {
+            if (tempError)
+                ThrowFileError("Cannot create folder", tempFolder, tempError.value());
             ConvertDocumentToText(piece, conversionFile);
             AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
             AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);
         }
     }
-    DeleteFolderSilently(tempFolder);
+    // Only a folder goes: a file of that name is not ours to delete.
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(tempFolder, ec)))
+        DeleteFolderSilently(tempFolder);
     return content;
 }
 

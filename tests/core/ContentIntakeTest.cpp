@@ -169,6 +169,20 @@ TEST(ContentIntake, TempFolderIsMadeAndRemoved)
     EXPECT_FALSE(fs::exists(app / "Temp"));
 }
 
+TEST(ContentIntake, UnmakeableTempFolderMattersOnlyWhenConverting)
+{
+    TempFolder app;
+    WriteBytes(app / "Temp", "a file of the user's, where the folder would go");
+    EXPECT_EQ(ReadContent(Settings(kData + "a.txt", 0), app.path()).lines, "one two\r\n");
+    try {
+        ReadContent(Settings(kData + "a.txt|" + kData + "report.rtf", 0), app.path());
+        ADD_FAILURE() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create folder \"" + (app / "Temp").string() + "\": Not a directory");
+    }
+    EXPECT_EQ(ReadBytes(app / "Temp"), "a file of the user's, where the folder would go");
+}
+
 TEST(ContentIntake, UnreadableFileIsAnErrorNamingIt)
 {
     TempFolder app;
