@@ -6,8 +6,8 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -32,9 +32,9 @@ constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 // until the file ends or a block holds a NUL (which ends the text: the block is cut there
 // and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
 // cache on their way to the result instead of holding them a second time in fresh memory.
-// The result is 0 or the errno of the failure; `size` gets the file's size when it starts.
+// The result is 0 or the errno of the failure.
 template <typename F>
-int ReadBlocks(const fs::path& file, std::uint64_t& size, F&& block)
+int ReadBlocks(const fs::path& file, F&& block)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -43,10 +43,6 @@ int ReadBlocks(const fs::path& file, std::uint64_t& size, F&& block)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
     for (;;) {
         const ssize_t got = ::read(fd, buffer.get(), kBlockSize);
@@ -260,8 +256,7 @@ int CountTotals(const fs::path& file, FileTotals& totals)
     LineStream<TotalsSink> lines(sink);
     bool prevSpace = true;
     std::uint64_t words = 0;
-    std::uint64_t size = 0;
-    const int err = ReadBlocks(file, size, [&](std::string_view block) {
+    const int err = ReadBlocks(file, [&](std::string_view block) {
         if (block.empty())
             return;
         lines.Feed(block);
@@ -295,7 +290,7 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
     if (!byWords) {
         LinesSink sink{out};
         LineStream<LinesSink> lines(sink);
-        err = ReadBlocks(file, size, [&](std::string_view block) { lines.Feed(block); });
+        err = ReadBlocks(file, [&](std::string_view block) { lines.Feed(block); });
         if (err == 0)
             lines.Finish();
     } else {
@@ -309,7 +304,7 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
         // Words are counted block by block, while the bytes just written are still in cache.
         std::size_t counted = out.size();
         bool prevSpace = true;
-        err = ReadBlocks(file, size, [&](std::string_view block) {
+        err = ReadBlocks(file, [&](std::string_view block) {
             lines.Feed(block);
             wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
             counted = out.size();
