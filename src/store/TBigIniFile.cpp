@@ -12,6 +12,9 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "builder/LeafwrightError.h"
 #include "builder/TextLines.h"
@@ -97,6 +100,25 @@ std::optional<FileBytes> ReadWholeFile(const fs::path& file)
     return bytes;
 }
 
+// The first CR or LF in [p, end), or end.
+const char* FindCrOrLf(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (hits != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
 bool IsHeader(std::string_view line)
 {
     return line.size() >= 2 && line.front() == '[' && line.back() == ']';
@@ -140,14 +162,23 @@ bool ParseInto(char* buf, std::size_t n, TSectionList& list)
     std::size_t pos = 0;
     while (pos < n) {
         char* s = buf + pos;
-        const auto* nl = static_cast<const char*>(std::memchr(s, '\n', n - pos));
-        const std::size_t end = nl ? static_cast<std::size_t>(nl - buf) : n;
-        pos = nl ? end + 1 : n;
-        std::size_t len = end - static_cast<std::size_t>(s - buf);
-        if (len > 0 && s[len - 1] == '\r')
-            --len;
-        // Every other CR in the line is a lone one: dropped.
-        if (len > 0 && std::memchr(s, '\r', len)) {
+        // One pass finds the line's end in the common case: the first CR or LF is the end,
+        // unless it is a CR with no LF after it.
+        const char* brk = FindCrOrLf(s, buf + n);
+        std::size_t len = static_cast<std::size_t>(brk - s);
+        if (brk == buf + n) {
+            pos = n;
+        } else if (*brk == '\n') {
+            pos += len + 1;
+        } else if (brk + 1 < buf + n && brk[1] == '\n') {
+            pos += len + 2;
+        } else {
+            // A lone CR: it and every other CR up to the line's LF are dropped, the line
+            // compacted in place.
+            const auto* nl = static_cast<const char*>(std::memchr(brk, '\n', n - pos - len));
+            const std::size_t end = nl ? static_cast<std::size_t>(nl - buf) : n;
+            pos = nl ? end + 1 : n;
+            len = end - static_cast<std::size_t>(s - buf);
             std::size_t w = 0;
             for (std::size_t r = 0; r < len; ++r)
                 if (s[r] != '\r')
