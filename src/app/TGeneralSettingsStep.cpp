@@ -134,8 +134,13 @@ void TGeneralSettingsStep::TakeSettings(ProjectSettings& settings) const
 void TGeneralSettingsStep::PutSettings(const ProjectSettings& settings)
 {
     ProjectName->setText(FromCore(settings.ProjectName));
-    ContentFile->setText(FromCore(settings.ContentFile));
-    UpdateContentTotals();
+    // A changed text recounts through its change signal; an unchanged one is recounted here,
+    // since the files may have changed since the last count.
+    const QString contentFile = FromCore(settings.ContentFile);
+    const bool unchanged = ContentFile->text() == contentFile;
+    ContentFile->setText(contentFile);
+    if (unchanged)
+        UpdateContentTotals();
     PageTemplate->setText(FromCore(settings.PageTemplate));
     OutputLocation->setText(FromCore(settings.OutputLocation));
     CharsPerPage->setText(FromCore(settings.CharsPerPage));
