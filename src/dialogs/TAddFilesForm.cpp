@@ -65,7 +65,8 @@ TAddFilesForm::TAddFilesForm(QWidget* parent)
     FilesList->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* filesLabel = new QLabel("Files:", frame);
     filesLabel->setBuddy(FilesList);
-    auto* btnRemoveFile = MakeSmallButton(frame, "btnRemoveFile", DialogIcons::RedCross(), "Remove Selected File");
+    auto* btnRemoveFile
+        = MakeSmallButton(frame, "btnRemoveFile", DialogIcons::RedCross(), "Remove Selected File");
     btnRemoveFile->setFixedWidth(30);
 
     editFile = new QLineEdit(frame);

@@ -141,7 +141,8 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->setSpacing(1);
-    auto* hintLine = new QLabel("Highlight the text first, then click the tags to see them insert themselves.", toolbar);
+    auto* hintLine
+        = new QLabel("Highlight the text first, then click the tags to see them insert themselves.", toolbar);
     QFont smaller = font();
     smaller.setPointSize(7);
     hintLine->setFont(smaller);
@@ -158,7 +159,8 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     auto* btnCenter = MakeTagButton(toolbar, "btnCenter", DialogIcons::AlignCenter(), "Center Text");
     auto* btnRight = MakeTagButton(toolbar, "btnRight", DialogIcons::AlignRight(), "Right-Align Text");
     auto* btnBR = MakeTagButton(toolbar, "btnBR", DialogIcons::LineBreak(), "Insert New Line (<br>)");
-    for (QToolButton* button : { btnNew, btnBold, btnItalic, btnUnderline, btnLeft, btnCenter, btnRight, btnBR })
+    for (QToolButton* button :
+        { btnNew, btnBold, btnItalic, btnUnderline, btnLeft, btnCenter, btnRight, btnBR })
         buttonRow->addWidget(button);
     buttonRow->addSpacing(6);
     auto* btnLoad = new QToolButton(toolbar);

@@ -16,15 +16,16 @@ public:
     QString nextFileName;
     QStringList fileDialogs; // "title|initial folder|filter"
 
-    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override {}
+    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override { }
     bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
-    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
+    QString GetOpenFileName(
+        QWidget*, const QString& title, const QString& folder, const QString& filter) override
     {
         fileDialogs.append(title + "|" + folder + "|" + filter);
         return nextFileName;
     }
     QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
-    void Open(const QString&) override {}
+    void Open(const QString&) override { }
 };
 
 QStringList Entries(TAddFilesForm& form)
@@ -195,7 +196,8 @@ void AddFilesFormTest::screenshot()
     if (folder.isEmpty())
         QSKIP("LEAFWRIGHT_SCREENSHOT_DIR not set");
     TAddFilesForm form;
-    form.LoadFileList("/home/ann/articles/roses.txt|/home/ann/articles/tulips.doc|/home/ann/articles/herbs.rtf");
+    form.LoadFileList(
+        "/home/ann/articles/roses.txt|/home/ann/articles/tulips.doc|/home/ann/articles/herbs.rtf");
     form.findChild<QLineEdit*>("editFile")->setText("/home/ann/articles/orchids.txt");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -2,8 +2,8 @@
 #include "dialogs/THTMLEditForm.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -22,20 +22,21 @@ class FakeUiServices : public UiServices {
 public:
     QString nextFileName;
     QStringList fileDialogs; // "title|initial folder|filter"
-    QStringList messages;    // "title|text"
+    QStringList messages; // "title|text"
 
     void ShowMessage(QWidget*, const QString& title, const QString& text, Icon) override
     {
         messages.append(title + "|" + text);
     }
     bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
-    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
+    QString GetOpenFileName(
+        QWidget*, const QString& title, const QString& folder, const QString& filter) override
     {
         fileDialogs.append(title + "|" + folder + "|" + filter);
         return nextFileName;
     }
     QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
-    void Open(const QString&) override {}
+    void Open(const QString&) override { }
 };
 
 QsciScintilla* Memo(THTMLEditForm& form)
@@ -153,34 +154,40 @@ void HTMLEditFormTest::insertions_data()
         const QString close = tag.close;
         QTest::addRow("%s empty editor", tag.button)
             << tag.button << "^" << false << true << open + close + "^";
-        QTest::addRow("%s word selected", tag.button)
-            << tag.button << "say [hello] there" << false << true
-            << "say " + open + "hello" + close + "^ there";
+        QTest::addRow("%s word selected", tag.button) << tag.button << "say [hello] there" << false << true
+                                                      << "say " + open + "hello" + close + "^ there";
         QTest::addRow("%s selected backwards", tag.button)
             << tag.button << "say ]hello[ there" << false << true
             << "say " + open + "hello" + close + "^ there";
     }
-    QTest::newRow("bold inserts between characters")
-        << "btnBold" << "ab^cd\nxy" << false << true << "ab<b></b>^cd\nxy";
+    QTest::newRow("bold inserts between characters") << "btnBold"
+                                                     << "ab^cd\nxy" << false << true << "ab<b></b>^cd\nxy";
     QTest::newRow("bold overwrites seven characters")
-        << "btnBold" << "a^bcdefghij\nxy" << true << true << "a<b></b>^ij\nxy";
+        << "btnBold"
+        << "a^bcdefghij\nxy" << true << true << "a<b></b>^ij\nxy";
     QTest::newRow("bold overwrites only up to the line end")
-        << "btnBold" << "a^bc\nxyz" << true << true << "a<b></b>^\nxyz";
+        << "btnBold"
+        << "a^bc\nxyz" << true << true << "a<b></b>^\nxyz";
     QTest::newRow("bold over several lines")
-        << "btnBold" << "o[ne\ntw]o\nthree" << false << true << "o<b>ne\ntw</b>^o\nthree";
-    QTest::newRow("br at caret") << "btnBR" << "one^two" << false << true << "one<br>^two";
-    QTest::newRow("br overwrites") << "btnBR" << "one^two three" << true << true << "one<br>^three";
-    QTest::newRow("br replaces selection") << "btnBR" << "say [hello] there" << false << true << "say <br>^ there";
-    QTest::newRow("link underlined")
-        << "btnAddLink" << "^" << false << true << "<a href=\"Link URL\">Link Text</a>^";
+        << "btnBold"
+        << "o[ne\ntw]o\nthree" << false << true << "o<b>ne\ntw</b>^o\nthree";
+    QTest::newRow("br at caret") << "btnBR"
+                                 << "one^two" << false << true << "one<br>^two";
+    QTest::newRow("br overwrites") << "btnBR"
+                                   << "one^two three" << true << true << "one<br>^three";
+    QTest::newRow("br replaces selection") << "btnBR"
+                                           << "say [hello] there" << false << true << "say <br>^ there";
+    QTest::newRow("link underlined") << "btnAddLink"
+                                     << "^" << false << true << "<a href=\"Link URL\">Link Text</a>^";
     QTest::newRow("link not underlined")
-        << "btnAddLink" << "^" << false << false
-        << "<a href=\"Link URL\" style=text-decoration:none>Link Text</a>^";
+        << "btnAddLink"
+        << "^" << false << false << "<a href=\"Link URL\" style=text-decoration:none>Link Text</a>^";
     QTest::newRow("link replaces selection")
-        << "btnAddLink" << "go [here] now" << false << true << "go <a href=\"Link URL\">Link Text</a>^ now";
-    QTest::newRow("link in overwrite mode")
-        << "btnAddLink" << "^0123456789012345678901234567890123456789xyz\nkeep" << true << true
-        << "<a href=\"Link URL\">Link Text</a>^23456789xyz\nkeep";
+        << "btnAddLink"
+        << "go [here] now" << false << true << "go <a href=\"Link URL\">Link Text</a>^ now";
+    QTest::newRow("link in overwrite mode") << "btnAddLink"
+                                            << "^0123456789012345678901234567890123456789xyz\nkeep" << true
+                                            << true << "<a href=\"Link URL\">Link Text</a>^23456789xyz\nkeep";
 }
 
 void HTMLEditFormTest::insertions()
@@ -221,13 +228,20 @@ void HTMLEditFormTest::documentText_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("get");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("one line without break") << "x" << "x\n";
-    QTest::newRow("one line with break") << "x\r\n" << "x\n";
-    QTest::newRow("CR LF, CR and LF") << "a\r\nb\rc\nd" << "a\nb\nc\nd\n";
-    QTest::newRow("empty line kept at the end") << "a\r\n\r\n" << "a\n\n";
-    QTest::newRow("empty lines inside") << "a\n\n\nb\n" << "a\n\n\nb\n";
-    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "a\n\nb\n";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("one line without break") << "x"
+                                            << "x\n";
+    QTest::newRow("one line with break") << "x\r\n"
+                                         << "x\n";
+    QTest::newRow("CR LF, CR and LF") << "a\r\nb\rc\nd"
+                                      << "a\nb\nc\nd\n";
+    QTest::newRow("empty line kept at the end") << "a\r\n\r\n"
+                                                << "a\n\n";
+    QTest::newRow("empty lines inside") << "a\n\n\nb\n"
+                                        << "a\n\n\nb\n";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb"
+                                         << "a\n\nb\n";
 }
 
 void HTMLEditFormTest::documentText()
@@ -356,8 +370,10 @@ void HTMLEditFormTest::loadFromUnreadableFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing.htm" << "No such file or directory";
-    QTest::newRow("folder") << "" << "Is a directory";
+    QTest::newRow("missing") << "missing.htm"
+                             << "No such file or directory";
+    QTest::newRow("folder") << ""
+                            << "Is a directory";
 }
 
 void HTMLEditFormTest::loadFromUnreadableFile()
@@ -384,9 +400,10 @@ void HTMLEditFormTest::screenshot()
     if (folder.isEmpty())
         QSKIP("LEAFWRIGHT_SCREENSHOT_DIR not set");
     THTMLEditForm form;
-    form.setDocumentText("<CENTER>\r\n<a href=\"index.html\">Home</a> | <a href=\"about.html\">About</a> |\r\n"
-                         "<a href=\"contact.html\" style=text-decoration:none>Contact</a><br>\r\n"
-                         "<i>Copyright 2026 Example Garden Guides</i>\r\n</CENTER>");
+    form.setDocumentText(
+        "<CENTER>\r\n<a href=\"index.html\">Home</a> | <a href=\"about.html\">About</a> |\r\n"
+        "<a href=\"contact.html\" style=text-decoration:none>Contact</a><br>\r\n"
+        "<i>Copyright 2026 Example Garden Guides</i>\r\n</CENTER>");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::keyRelease(Memo(form), Qt::Key_Down);

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kEditNames[] = { "FormAction", "Field1C", "Field1N", "Field2C", "Field2N", "Field3C", "Field3N",
-    "Field4C", "Field4N", "FormCaption" };
+const char* const kEditNames[] = { "FormAction", "Field1C", "Field1N", "Field2C", "Field2N", "Field3C",
+    "Field3N", "Field4C", "Field4N", "FormCaption" };
 
 const QString kFooter
     = "<tr><td align=center colspan=2><input type=submit name=Submit value=Submit></td></tr></form></table>";
@@ -43,9 +43,8 @@ QStringList Texts(THTMLForm& form)
 
 int ExecClicking(QDialog& dialog, const char* button)
 {
-    QTimer::singleShot(0, &dialog, [&dialog, button] {
-        QTest::mouseClick(dialog.findChild<QAbstractButton*>(button), Qt::LeftButton);
-    });
+    QTimer::singleShot(0, &dialog,
+        [&dialog, button] { QTest::mouseClick(dialog.findChild<QAbstractButton*>(button), Qt::LeftButton); });
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
@@ -74,43 +73,38 @@ void HTMLFormTest::buildFormHTML_data()
 
     QTest::newRow("all empty: only the submit button")
         << QStringList(10, QString())
-        << "<table width='40%' bgcolor='#eeeeee' ><tr><td align=center colspan=2><font face=arial size=2><b></b>"
+        << "<table width='40%' bgcolor='#eeeeee' ><tr><td align=center colspan=2><font face=arial "
+           "size=2><b></b>"
            "</font></td></tr><form action=''><tr><td align=center colspan=2><input type=submit name=Submit "
            "value=Submit></td></tr></form></table>";
     QTest::newRow("four complete fields in order")
         << QStringList { "http://x/s", "Name", "name", "Email", "from", "City", "city", "Age", "age", "Join" }
         << Header("Join", "http://x/s") + Row("Name", "name") + Row("Email", "from") + Row("City", "city")
             + Row("Age", "age") + kFooter;
-    QTest::newRow("blank caption or name gives no row")
-        << QStringList { "a", "  ", "n1", "C2", "n2", "C3", "", "C4", " \t " , "T" }
-        << Header("T", "a") + Row("C2", "n2") + kFooter;
-    QTest::newRow("name without caption, caption without name")
-        << QStringList { "a", "", "n1", "C2", "", "", "", "C4", "n4", "" }
-        << Header("", "a") + Row("C4", "n4") + kFooter;
-    QTest::newRow("blanks around values stay")
-        << QStringList { " a ", " Name ", " n ", "", "", "", "", "", "", "  T" }
-        << Header("  T", " a ") + Row(" Name ", " n ") + kFooter;
-    QTest::newRow("HTML characters go in unchanged")
-        << QStringList { "x?a=1&b='2'", "<i>Name</i>", "n\"q", "", "", "", "", "", "", "Tom & Jerry's <club>" }
-        << Header("Tom & Jerry's <club>", "x?a=1&b='2'") + Row("<i>Name</i>", "n\"q") + kFooter;
+    QTest::newRow("blank caption or name gives no row") << QStringList { "a", "  ", "n1", "C2", "n2", "C3",
+        "", "C4", " \t ", "T" } << Header("T", "a") + Row("C2", "n2") + kFooter;
+    QTest::newRow("name without caption, caption without name") << QStringList { "a", "", "n1", "C2", "", "",
+        "", "C4", "n4", "" } << Header("", "a") + Row("C4", "n4") + kFooter;
+    QTest::newRow("blanks around values stay") << QStringList { " a ", " Name ", " n ", "", "", "", "", "",
+        "", "  T" } << Header("  T", " a ") + Row(" Name ", " n ") + kFooter;
+    QTest::newRow("HTML characters go in unchanged") << QStringList {
+        "x?a=1&b='2'", "<i>Name</i>", "n\"q", "", "", "", "", "", "", "Tom & Jerry's <club>"
+    } << Header("Tom & Jerry's <club>", "x?a=1&b='2'") + Row("<i>Name</i>", "n\"q") + kFooter;
     QTest::newRow("action holding the caption placeholder, any case")
         << QStringList { "go/%formCaption%/%FORMACTION%", "", "", "", "", "", "", "", "", "Cap" }
         << Header("Cap", "go/Cap/%FORMACTION%") + kFooter;
-    QTest::newRow("caption holding the action placeholder stays")
-        << QStringList { "act", "", "", "", "", "", "", "", "", "%FORMACTION%" }
-        << Header("%FORMACTION%", "act") + kFooter;
-    QTest::newRow("field caption holding its name placeholder")
-        << QStringList { "", "Your %field1name%", "nm", "", "", "", "", "", "", "" }
-        << Header("", "") + Row("Your nm", "nm") + kFooter;
-    QTest::newRow("field name holding its caption placeholder stays")
-        << QStringList { "", "", "", "C2", "%FIELD2CAPTION%", "", "", "", "", "" }
-        << Header("", "") + Row("C2", "%FIELD2CAPTION%") + kFooter;
-    QTest::newRow("another field's placeholder stays")
-        << QStringList { "", "", "", "", "", "%FIELD4NAME%", "n3", "C4", "n4", "" }
-        << Header("", "") + Row("%FIELD4NAME%", "n3") + Row("C4", "n4") + kFooter;
-    QTest::newRow("non-ASCII text")
-        << QStringList { "", QString::fromUtf8("Pr\xC3\xA9nom"), "p", "", "", "", "", "", "", QString::fromUtf8("\xE2\x82\xAC") }
-        << Header(QString::fromUtf8("\xE2\x82\xAC"), "") + Row(QString::fromUtf8("Pr\xC3\xA9nom"), "p") + kFooter;
+    QTest::newRow("caption holding the action placeholder stays") << QStringList { "act", "", "", "", "", "",
+        "", "", "", "%FORMACTION%" } << Header("%FORMACTION%", "act") + kFooter;
+    QTest::newRow("field caption holding its name placeholder") << QStringList { "", "Your %field1name%",
+        "nm", "", "", "", "", "", "", "" } << Header("", "") + Row("Your nm", "nm") + kFooter;
+    QTest::newRow("field name holding its caption placeholder stays") << QStringList { "", "", "", "C2",
+        "%FIELD2CAPTION%", "", "", "", "", "" } << Header("", "") + Row("C2", "%FIELD2CAPTION%") + kFooter;
+    QTest::newRow("another field's placeholder stays") << QStringList { "", "", "", "", "", "%FIELD4NAME%",
+        "n3", "C4", "n4", "" } << Header("", "") + Row("%FIELD4NAME%", "n3") + Row("C4", "n4") + kFooter;
+    QTest::newRow("non-ASCII text") << QStringList { "", QString::fromUtf8("Pr\xC3\xA9nom"), "p", "", "", "",
+        "", "", "", QString::fromUtf8("\xE2\x82\xAC") }
+                                    << Header(QString::fromUtf8("\xE2\x82\xAC"), "")
+            + Row(QString::fromUtf8("Pr\xC3\xA9nom"), "p") + kFooter;
 }
 
 void HTMLFormTest::buildFormHTML()
@@ -161,8 +155,9 @@ void HTMLFormTest::screenshot()
     if (folder.isEmpty())
         QSKIP("LEAFWRIGHT_SCREENSHOT_DIR not set");
     THTMLForm form;
-    Fill(form, { "https://lists.example.com/subscribe", "Your name:", "name", "Your email:", "email", "", "", "", "",
-                   "Join our newsletter" });
+    Fill(form,
+        { "https://lists.example.com/subscribe", "Your name:", "name", "Your email:", "email", "", "", "", "",
+            "Join our newsletter" });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.grab().save(QDir(folder).filePath("dialog-form-builder.png")));
