@@ -1,7 +1,8 @@
 // Start-up of the window program to its first shown window, with no Projects.ini beside it and
 // with one of 100,000 saved projects (about 1 KB each), measured in the same run. The program
-// runs offscreen and ends right after its window is first shown (LEAFWRIGHT_EXIT_AFTER_SHOW),
-// so each figure is the whole start: loading Qt, reading Projects.ini, filling the list, showing.
+// runs offscreen, says "shown" once its window is first shown and ends
+// (LEAFWRIGHT_EXIT_AFTER_SHOW); each figure runs from starting the process to that word: loading
+// Qt, reading Projects.ini, filling the list, showing the window.
 //
 // Usage: StartupBench [path of leafwright] [projects] [runs]
 //        (default: ../Leafwright/leafwright beside this program's folder, 100000, 5)
@@ -76,25 +77,46 @@ std::string GenerateProjectsFile(int projects)
     return out;
 }
 
-// Seconds from starting `program` to its end; exits the benchmark when the program fails.
+// Seconds from starting `program` to its "shown" on standard output (the window is up; the
+// program's ending is not start-up). Exits the benchmark when the program fails.
 double TimeStart(const fs::path& program)
 {
     const std::string path = program.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    int channel[2];
+    if (pipe(channel) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
+    if (spawned != 0) {
         std::fprintf(stderr, "Cannot start %s\n", path.c_str());
         std::exit(1);
     }
+    std::string said;
+    char buffer[64];
+    auto shown = std::chrono::steady_clock::time_point{};
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(got));
+        if (shown == std::chrono::steady_clock::time_point{} && said.find("shown\n") != std::string::npos)
+            shown = std::chrono::steady_clock::now();
+    }
+    close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed (status %d)\n", path.c_str(), status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || shown == std::chrono::steady_clock::time_point{}) {
+        std::fprintf(stderr, "%s failed (status %d) or never showed its window\n", path.c_str(), status);
         std::exit(1);
     }
-    return std::chrono::duration<double>(end - start).count();
+    return std::chrono::duration<double>(shown - start).count();
 }
 
 double Median(std::vector<double> values)
@@ -107,7 +129,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char* argv[])
 {
-    const fs::path program = argc > 1 ? fs::path(argv[1]) : ExecutableFolder() / ".." / "Leafwright" / "leafwright";
+    const fs::path program = argc > 1 && argv[1][0] != 0 ? fs::path(argv[1]) : ExecutableFolder() / ".." / "Leafwright" / "leafwright";
     const int projects = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     if (!fs::is_regular_file(program)) {

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QFont>
 #include <QTimer>
@@ -20,9 +22,14 @@ int main(int argc, char* argv[])
     window.setFormBuilder(formBuilder);
     window.show();
 
-    // For the start-up benchmark: end right after the window is first shown.
+    // For the start-up benchmark: say "shown" on standard output once the window is first
+    // shown, and end.
     if (qEnvironmentVariableIsSet("LEAFWRIGHT_EXIT_AFTER_SHOW"))
-        QTimer::singleShot(0, &app, &QApplication::quit);
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QApplication::quit();
+        });
     // For the documentation's screenshots: show the steps of a sample project and save each.
     if (qEnvironmentVariableIsSet("LEAFWRIGHT_SCREENSHOTS"))
         QTimer::singleShot(0, &window, [&window] {
