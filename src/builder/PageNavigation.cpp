@@ -54,8 +54,10 @@ std::string PageNames::Claim(std::string name, std::uint64_t h)
     // The suffix goes before ".html" (every page name ends in it); repeated while some
     // earlier page happens to hold the suffixed name too.
     while (taken_.count(name) != 0) {
+        // Built anew rather than with insert, which g++ 12 at -O3 wrongly warns about
+        // (-Wrestrict) and so fails a Release build.
         const std::size_t stem = name.size() - kHtml.size();
-        name.insert(stem, "_" + std::to_string(h));
+        name = name.substr(0, stem) + "_" + std::to_string(h) + name.substr(stem);
     }
     taken_.insert(name);
     return name;
