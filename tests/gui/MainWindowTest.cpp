@@ -1,5 +1,6 @@
 #include "app/TLeafwrightForm.h"
 #include "app/UiServices.h"
+#include "dialogs/THTMLForm.h"
 
 #include <functional>
 #include <memory>
@@ -946,6 +947,12 @@ private slots:
         rejectNextDialog();
         Click("btnFormBuilder");
         QCOMPARE(Memo("FormCode")->toPlainText(), QString("pasted"));
+        // OK replaces the whole field with the form; the same dialog serves every opening.
+        acceptNextDialog();
+        Click("btnFormBuilder");
+        const QList<THTMLForm*> builders = window_->findChildren<THTMLForm*>();
+        QCOMPARE(builders.size(), 1);
+        QCOMPARE(Memo("FormCode")->toPlainText(), builders[0]->BuildFormHTML());
         QCOMPARE(ui_.messages, QStringList());
     }
 };
