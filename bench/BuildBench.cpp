@@ -93,10 +93,19 @@ struct Measure {
     long long pages = 0;
 };
 
+// Lets the disk finish what earlier steps left to it (writeback, the discards of removed
+// files), so that it is not charged to the next timed step.
+void Settle()
+{
+    ::sync();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::sync();
+}
+
 // One build in a child process, so that its peak memory is its own.
 Measure BuildInChild(const ProjectSettings& settings, const fs::path& app)
 {
-    ::sync(); // writeback left over from earlier steps is not this build's
+    Settle();
     int fds[2];
     if (pipe(fds) != 0)
         std::exit(1);
@@ -136,7 +145,7 @@ Measure BuildInChild(const ProjectSettings& settings, const fs::path& app)
 
 double RunProgram(const std::vector<std::string>& args, bool quiet = true)
 {
-    ::sync();
+    Settle();
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -362,6 +371,7 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool quick = false;
     fs::path work;
     for (int i = 1; i < argc; ++i) {

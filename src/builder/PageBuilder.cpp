@@ -1,5 +1,6 @@
 #include "builder/PageBuilder.h"
 
+#include <atomic>
 #include <climits>
 #include <ctime>
 #include <optional>
@@ -20,16 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool g_buildRunning = false;
+std::atomic<bool> g_buildRunning{false};
 
 // Marks a build as running for as long as it lives; a second one refuses to start.
 class BuildGuard {
 public:
     BuildGuard()
     {
-        if (g_buildRunning)
+        if (g_buildRunning.exchange(true))
             throw LeafwrightError(kBuildRunningMessage);
-        g_buildRunning = true;
     }
     ~BuildGuard() { g_buildRunning = false; }
     BuildGuard(const BuildGuard&) = delete;
