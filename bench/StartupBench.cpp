@@ -48,24 +48,30 @@ std::string GenerateProjectsFile(int projects)
         };
         out += "[" + name + "]\r\n";
         line("ProjectName", name);
-        line("ContentFile", "/home/writer/articles/" + word(9) + ".txt|/home/writer/articles/" + word(7) + ".doc");
+        line("ContentFile",
+            "/home/writer/articles/" + word(9) + ".txt|/home/writer/articles/" + word(7) + ".doc");
         line("PageTemplate", "/opt/Leafwright/Themes/" + word(7) + ".html");
         line("OutputLocation", "/home/writer/sites/" + site + "/");
         line("CharsPerPage", std::to_string(1000 + random() % 9000));
         line("ContentType", std::to_string(random() % 2));
         line("PageBreak", "");
-        line("FeedsList", "http://feeds." + word(6) + ".com/rss.xml~$~http://news." + word(6) + ".org/feed~$~");
-        line("AffiliateCodes", "<script type=\"text/javascript\">aff_id = \"" + word(10) +
-                                   "\";</script>~$~<a href=\"http://shop." + word(6) + ".com/?ref=" + word(8) +
-                                   "\">" + word(5) + " " + word(7) + " " + word(4) + "</a>");
-        line("FormCode", "<form method=\"post\" action=\"http://lists." + word(6) +
-                             ".com/subscribe\">~$~Name: <input type=\"text\" name=\"name\">~$~Email: "
-                             "<input type=\"text\" name=\"email\">~$~<input type=\"submit\" value=\"" + word(6) +
-                             "\">~$~</form>");
-        line("BottomLinks", "<a href=\"http://" + site + ".com/about.html\">" + word(5) + " " + word(6) +
-                                "</a> | <a href=\"http://" + site + ".com/contact.html\">" + word(7) + "</a>");
-        line("KeywordLinks", word(6) + ",http://" + word(7) + ".com/|" + word(5) + " " + word(6) + "~$~" + word(6) +
-                                 ",http://" + word(7) + ".net/|" + word(8));
+        line("FeedsList",
+            "http://feeds." + word(6) + ".com/rss.xml~$~http://news." + word(6) + ".org/feed~$~");
+        line("AffiliateCodes",
+            "<script type=\"text/javascript\">aff_id = \"" + word(10)
+                + "\";</script>~$~<a href=\"http://shop." + word(6) + ".com/?ref=" + word(8) + "\">" + word(5)
+                + " " + word(7) + " " + word(4) + "</a>");
+        line("FormCode",
+            "<form method=\"post\" action=\"http://lists." + word(6)
+                + ".com/subscribe\">~$~Name: <input type=\"text\" name=\"name\">~$~Email: "
+                  "<input type=\"text\" name=\"email\">~$~<input type=\"submit\" value=\""
+                + word(6) + "\">~$~</form>");
+        line("BottomLinks",
+            "<a href=\"http://" + site + ".com/about.html\">" + word(5) + " " + word(6)
+                + "</a> | <a href=\"http://" + site + ".com/contact.html\">" + word(7) + "</a>");
+        line("KeywordLinks",
+            word(6) + ",http://" + word(7) + ".com/|" + word(5) + " " + word(6) + "~$~" + word(6) + ",http://"
+                + word(7) + ".net/|" + word(8));
         line("HeaderTitle", word(5) + " " + word(7) + " " + word(4) + " " + word(8));
         line("HeaderSlogan", word(6) + " " + word(4) + " " + word(9) + " " + word(5) + " " + word(7));
         line("Prefix", word(6));
@@ -82,7 +88,7 @@ std::string GenerateProjectsFile(int projects)
 double TimeStart(const fs::path& program)
 {
     const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* argv[] = { const_cast<char*>(path.c_str()), nullptr };
     int channel[2];
     if (pipe(channel) != 0) {
         std::perror("pipe");
@@ -103,16 +109,16 @@ double TimeStart(const fs::path& program)
     }
     std::string said;
     char buffer[64];
-    auto shown = std::chrono::steady_clock::time_point{};
+    auto shown = std::chrono::steady_clock::time_point {};
     for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
         said.append(buffer, static_cast<std::size_t>(got));
-        if (shown == std::chrono::steady_clock::time_point{} && said.find("shown\n") != std::string::npos)
+        if (shown == std::chrono::steady_clock::time_point {} && said.find("shown\n") != std::string::npos)
             shown = std::chrono::steady_clock::now();
     }
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || shown == std::chrono::steady_clock::time_point{}) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || shown == std::chrono::steady_clock::time_point {}) {
         std::fprintf(stderr, "%s failed (status %d) or never showed its window\n", path.c_str(), status);
         std::exit(1);
     }
@@ -129,7 +135,9 @@ double Median(std::vector<double> values)
 
 int main(int argc, char* argv[])
 {
-    const fs::path program = argc > 1 && argv[1][0] != 0 ? fs::path(argv[1]) : ExecutableFolder() / ".." / "Leafwright" / "leafwright";
+    const fs::path program = argc > 1 && argv[1][0] != 0
+        ? fs::path(argv[1])
+        : ExecutableFolder() / ".." / "Leafwright" / "leafwright";
     const int projects = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     if (!fs::is_regular_file(program)) {
@@ -147,7 +155,8 @@ int main(int argc, char* argv[])
     fs::copy_file(program, empty / "leafwright");
     fs::copy_file(program, full / "leafwright");
     const std::string file = GenerateProjectsFile(projects);
-    std::ofstream(full / "Projects.ini", std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+    std::ofstream(full / "Projects.ini", std::ios::binary)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
 
     const fs::path runtime = work / "runtime";
     fs::create_directories(runtime);
@@ -170,8 +179,8 @@ int main(int argc, char* argv[])
     const double loaded = Median(fullTimes);
     std::printf("Start-up to the first shown window (median of %d runs, offscreen)\n", runs);
     std::printf("  no Projects.ini (baseline):          %8.1f ms\n", base * 1000);
-    std::printf("  %d projects (%.1f MB):         %8.1f ms\n", projects, static_cast<double>(file.size()) / 1e6,
-                loaded * 1000);
+    std::printf("  %d projects (%.1f MB):         %8.1f ms\n", projects,
+        static_cast<double>(file.size()) / 1e6, loaded * 1000);
     std::printf("  ratio:                               %8.2f  (limit 3.00)\n", loaded / base);
     return 0;
 }

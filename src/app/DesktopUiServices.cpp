@@ -12,10 +12,14 @@ namespace {
 QMessageBox::Icon BoxIcon(UiServices::Icon icon)
 {
     switch (icon) {
-    case UiServices::Icon::Warning: return QMessageBox::Warning;
-    case UiServices::Icon::Information: return QMessageBox::Information;
-    case UiServices::Icon::Question: return QMessageBox::Question;
-    case UiServices::Icon::Critical: return QMessageBox::Critical;
+    case UiServices::Icon::Warning:
+        return QMessageBox::Warning;
+    case UiServices::Icon::Information:
+        return QMessageBox::Information;
+    case UiServices::Icon::Question:
+        return QMessageBox::Question;
+    case UiServices::Icon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -46,8 +50,8 @@ bool DesktopUiServices::AskYesNo(QWidget* parent, const QString& title, const QS
     return box.exec() == QMessageBox::Yes;
 }
 
-QString DesktopUiServices::GetOpenFileName(QWidget* parent, const QString& title, const QString& initialFolder,
-                                           const QString& filter)
+QString DesktopUiServices::GetOpenFileName(
+    QWidget* parent, const QString& title, const QString& initialFolder, const QString& filter)
 {
     // A fresh dialog each time, so no call inherits another's filter or folder.
     QFileDialog dialog(parent, title, initialFolder, filter);

@@ -17,5 +17,6 @@ void RunGuarded(QWidget* parent, const std::function<void()>& work)
     } catch (...) {
         text = QStringLiteral("An unknown error ended the command.");
     }
-    UiServices::instance().ShowMessage(parent, QStringLiteral("Leafwright"), text, UiServices::Icon::Critical);
+    UiServices::instance().ShowMessage(
+        parent, QStringLiteral("Leafwright"), text, UiServices::Icon::Critical);
 }

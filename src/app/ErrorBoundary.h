@@ -11,8 +11,7 @@ class QWidget;
 void RunGuarded(QWidget* parent, const std::function<void()>& work);
 
 // A slot that runs `work` inside the boundary; connect every handler through it.
-template <class Work>
-auto Guarded(QWidget* parent, Work work)
+template <class Work> auto Guarded(QWidget* parent, Work work)
 {
     return [parent, work = std::move(work)]() { RunGuarded(parent, work); };
 }

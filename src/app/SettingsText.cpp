@@ -2,8 +2,17 @@
 
 #include "builder/TextLines.h"
 
-std::string MemoToCore(const QString& text) { return LfToCrLf(ToCore(text)); }
+std::string MemoToCore(const QString& text)
+{
+    return LfToCrLf(ToCore(text));
+}
 
-QString MemoFromCore(const std::string& text) { return FromCore(CrLfToLf(text)); }
+QString MemoFromCore(const std::string& text)
+{
+    return FromCore(CrLfToLf(text));
+}
 
-QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString PathText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}

@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
-TBannerImage::TBannerImage(QWidget* parent) : QLabel(parent)
+TBannerImage::TBannerImage(QWidget* parent)
+    : QLabel(parent)
 {
     setObjectName(QStringLiteral("Image1"));
     setGeometry(0, 0, 656, 150);

@@ -19,7 +19,8 @@
 #include "app/WidgetPlacing.h"
 
 TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent)
-    : QWidget(parent), appFolder_(std::move(appFolder))
+    : QWidget(parent)
+    , appFolder_(std::move(appFolder))
 {
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
@@ -34,17 +35,17 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     PrefixType = new QComboBox(this);
     PrefixType->setObjectName(QStringLiteral("PrefixType"));
     PrefixType->setGeometry(200, 96, 201, 21);
-    PrefixType->addItems({QStringLiteral("by text"), QStringLiteral("by numbers")});
+    PrefixType->addItems({ QStringLiteral("by text"), QStringLiteral("by numbers") });
 
-    QLabel* logoLabel =
-        PlaceWrappedLabel(this, QStringLiteral("Header logo to be used with blank templates:"), 15, 124, 115, 24);
+    QLabel* logoLabel = PlaceWrappedLabel(
+        this, QStringLiteral("Header logo to be used with blank templates:"), 15, 124, 115, 24);
     logoLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont small = logoLabel->font();
     small.setPointSize(7);
     logoLabel->setFont(small);
     HeaderLogo = PlaceEdit(this, QStringLiteral("HeaderLogo"), 144, 126, 225);
     btnSelectHeaderLogo = PlacePictureButton(this, QStringLiteral("btnSelectHeaderLogo"), QStyle::SP_DirIcon,
-                                             QStringLiteral("Browse Headers"), 371, 126);
+        QStringLiteral("Browse Headers"), 371, 126);
 
     PlaceLabel(this, QStringLiteral("Place above header every:"), 16, 161);
     HeaderOnPage = new QComboBox(this);
@@ -52,25 +53,26 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     HeaderOnPage->setEditable(true);
     HeaderOnPage->setInsertPolicy(QComboBox::NoInsert);
     HeaderOnPage->setGeometry(178, 157, 55, 21);
-    for (const char* item : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"})
+    for (const char* item : { "1", "2", "3", "4", "5", "6", "7", "8", "9", "0" })
         HeaderOnPage->addItem(QString::fromLatin1(item));
     HeaderOnPage->setCurrentIndex(0);
     PlaceLabel(this, QStringLiteral("pages"), 240, 161);
 
     // Help text C: the button sits in the gap between the third and the fourth paragraph.
     QFrame* help = PlacePanel(this, 408, 8, 204, 345);
-    QLabel* helpTop = PlaceWrappedLabel(
-        help,
-        QStringLiteral("1. Choose the Headline and Sub-headline to be displayed throught your web site.\n\n"
-                       "2. Choose a filename for your pages. Hint: Naming your pages with a keyword from your niche "
-                       "will create search engine friendly links.\n\n"
-                       "3. If you are using a Blank Template, choose the Header Image you would like displayed.  "
-                       "There are over 50 pre-loaded images to choose from and advanced users can create their own."),
+    QLabel* helpTop = PlaceWrappedLabel(help,
+        QStringLiteral(
+            "1. Choose the Headline and Sub-headline to be displayed throught your web site.\n\n"
+            "2. Choose a filename for your pages. Hint: Naming your pages with a keyword from your niche "
+            "will create search engine friendly links.\n\n"
+            "3. If you are using a Blank Template, choose the Header Image you would like displayed.  "
+            "There are over 50 pre-loaded images to choose from and advanced users can create their own."),
         8, 8, 188, 221);
     helpTop->setProperty("helpText", true);
-    QPushButton* logos =
-        PlaceButton(help, QStringLiteral("btnSeeHeaderLogos"), QStringLiteral("See All Header Logos..."), 14, 233, 172);
-    QLabel* helpBottom = PlaceWrappedLabel(help, QStringLiteral("4. Click,'Build All Pages Now'!"), 8, 268, 188, 60);
+    QPushButton* logos = PlaceButton(
+        help, QStringLiteral("btnSeeHeaderLogos"), QStringLiteral("See All Header Logos..."), 14, 233, 172);
+    QLabel* helpBottom
+        = PlaceWrappedLabel(help, QStringLiteral("4. Click,'Build All Pages Now'!"), 8, 268, 188, 60);
     helpBottom->setProperty("helpText", true);
 
     QGroupBox* creating = PlaceBox(this, QStringLiteral(" Creating Pages "), 16, 184, 385, 121);
@@ -80,28 +82,31 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     HTMLPreview->setFrameShape(QFrame::Box);
     HTMLPreview->setLineWidth(1);
     HTMLPreview->document()->setDefaultFont(QFont(QStringLiteral("Times New Roman")));
-    HTMLPreview->document()->setDefaultStyleSheet(QStringLiteral("pre, code, tt { font-family: 'Courier New'; }"));
+    HTMLPreview->document()->setDefaultStyleSheet(
+        QStringLiteral("pre, code, tt { font-family: 'Courier New'; }"));
     PBar = new QProgressBar(creating);
     PBar->setObjectName(QStringLiteral("PBar"));
     PBar->setGeometry(8, 96, 169, 17);
     PBar->setRange(0, 100);
     PBar->setValue(0);
     PBar->setTextVisible(false);
-    btnPreviewOnePage =
-        PlaceButton(creating, QStringLiteral("btnPreviewOnePage"), QStringLiteral("Preview A Page"), 184, 94, 121);
+    btnPreviewOnePage = PlaceButton(
+        creating, QStringLiteral("btnPreviewOnePage"), QStringLiteral("Preview A Page"), 184, 94, 121);
     btnFTP = PlaceButton(creating, QStringLiteral("btnFTP"), QStringLiteral("FTP"), 312, 94, 65);
 
     btnClear4 = PlaceButton(this, QStringLiteral("btnClear4"), QStringLiteral("Start Over"), 8, 320, 75);
-    btnPrevious4 = PlaceButton(this, QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 320, 91);
+    btnPrevious4
+        = PlaceButton(this, QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 320, 91);
     btnSave4 = PlaceButton(this, QStringLiteral("btnSave4"), QStringLiteral("Save"), 184, 320, 57);
     btnSaveAndCreatePages = PlaceButton(this, QStringLiteral("btnSaveAndCreatePages"),
-                                        QStringLiteral("Build All Pages Now >>"), 245, 320, 161);
+        QStringLiteral("Build All Pages Now >>"), 245, 320, 161);
 
-    connect(btnSelectHeaderLogo, &QToolButton::clicked, this, Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
+    connect(btnSelectHeaderLogo, &QToolButton::clicked, this,
+        Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
-            Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
+        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
     connect(btnFTP, &QPushButton::clicked, this,
-            Guarded(this, [this] { UiServices::instance().StartProgram(PathText(appFolder_ / "FTP.exe")); }));
+        Guarded(this, [this] { UiServices::instance().StartProgram(PathText(appFolder_ / "FTP.exe")); }));
     connect(btnClear4, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
     connect(btnPrevious4, &QPushButton::clicked, this, &TBuildPagesStep::previousStep);
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
@@ -147,7 +152,8 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
     HeaderTitle->setText(FromCore(settings.HeaderTitle));
     HeaderSlogan->setText(FromCore(settings.HeaderSlogan));
     Prefix->setText(FromCore(settings.Prefix));
-    PrefixType->setCurrentIndex(settings.PrefixType == 0 || settings.PrefixType == 1 ? settings.PrefixType : -1);
+    PrefixType->setCurrentIndex(
+        settings.PrefixType == 0 || settings.PrefixType == 1 ? settings.PrefixType : -1);
     HeaderLogo->setText(FromCore(settings.HeaderLogo));
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
 }
@@ -160,11 +166,12 @@ void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
     file += QStringLiteral("index.html");
     const QFileInfo index(file);
     if (!index.isFile()) {
-        HTMLPreview->setHtml(QStringLiteral("<p>Cannot find the page <b>%1</b>.</p>").arg(file.toHtmlEscaped()));
+        HTMLPreview->setHtml(
+            QStringLiteral("<p>Cannot find the page <b>%1</b>.</p>").arg(file.toHtmlEscaped()));
         return;
     }
     // The output folder is searched too, so the pages' Images/ references resolve.
-    HTMLPreview->setSearchPaths({index.absolutePath()});
+    HTMLPreview->setSearchPaths({ index.absolutePath() });
     const QUrl url = QUrl::fromLocalFile(index.absoluteFilePath());
     if (HTMLPreview->source() == url)
         HTMLPreview->reload();
@@ -175,8 +182,8 @@ void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
 
 void TBuildPagesStep::btnSelectHeaderLogoClick()
 {
-    const QString file = UiServices::instance().GetOpenFileName(
-        window(), QStringLiteral("Open"), PathText(appFolder_ / "Themes" / "Images"),
+    const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
+        PathText(appFolder_ / "Themes" / "Images"),
         QtFileFilter(QStringLiteral("Known images (*.GIF, *.JPG)|*.gif;*.jpg;*.jpeg")));
     if (!file.isEmpty())
         HeaderLogo->setText(file);

@@ -18,13 +18,14 @@
 #include "dialogs/TAddFilesForm.h"
 
 TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent)
-    : QWidget(parent), appFolder_(std::move(appFolder))
+    : QWidget(parent)
+    , appFolder_(std::move(appFolder))
 {
     setObjectName(QStringLiteral("GeneralSettingsPanel"));
     setFixedSize(621, 359);
 
-    QLabel* nameLabel =
-        PlaceLabel(this, QStringLiteral("Enter a name for your project. This will also be used as your page title:"), 10, 12);
+    QLabel* nameLabel = PlaceLabel(this,
+        QStringLiteral("Enter a name for your project. This will also be used as your page title:"), 10, 12);
     QFont bold = nameLabel->font();
     bold.setBold(true);
     nameLabel->setFont(bold);
@@ -33,52 +34,52 @@ TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWid
 
     PlaceLabel(this, QStringLiteral("Select your content file:"), 10, 57);
     ContentFile = PlaceEdit(this, QStringLiteral("ContentFile"), 10, 71, 535);
-    btnOpenContentFile = PlacePictureButton(this, QStringLiteral("btnOpenContentFile"), QStyle::SP_DirOpenIcon,
-                                            QStringLiteral("Browse Folders"), 547, 71);
-    btnSelectMoreContentFiles =
-        PlacePictureButton(this, QStringLiteral("btnSelectMoreContentFiles"), QStyle::SP_FileDialogListView,
-                           QStringLiteral("Choose Multiple Files"), 579, 71);
+    btnOpenContentFile = PlacePictureButton(this, QStringLiteral("btnOpenContentFile"),
+        QStyle::SP_DirOpenIcon, QStringLiteral("Browse Folders"), 547, 71);
+    btnSelectMoreContentFiles = PlacePictureButton(this, QStringLiteral("btnSelectMoreContentFiles"),
+        QStyle::SP_FileDialogListView, QStringLiteral("Choose Multiple Files"), 579, 71);
 
     PlaceLabel(this,
-               QStringLiteral("Select the template you would like to use for your website. There\n"
-                              "are over 20 pre-loaded templates and advanced users can build\n"
-                              "their own."),
-               10, 101);
+        QStringLiteral("Select the template you would like to use for your website. There\n"
+                       "are over 20 pre-loaded templates and advanced users can build\n"
+                       "their own."),
+        10, 101);
     PageTemplate = PlaceEdit(this, QStringLiteral("PageTemplate"), 10, 141, 327);
-    btnOpenPageTemplate = PlacePictureButton(this, QStringLiteral("btnOpenPageTemplate"), QStyle::SP_DirOpenIcon,
-                                             QStringLiteral("Browse Folders"), 339, 142);
-    btnPreviewPageTemplate =
-        PlacePictureButton(this, QStringLiteral("btnPreviewPageTemplate"), QStyle::SP_FileDialogContentsView,
-                           QStringLiteral("Preview In Browser"), 371, 142);
+    btnOpenPageTemplate = PlacePictureButton(this, QStringLiteral("btnOpenPageTemplate"),
+        QStyle::SP_DirOpenIcon, QStringLiteral("Browse Folders"), 339, 142);
+    btnPreviewPageTemplate = PlacePictureButton(this, QStringLiteral("btnPreviewPageTemplate"),
+        QStyle::SP_FileDialogContentsView, QStringLiteral("Preview In Browser"), 371, 142);
 
     QFrame* templates = PlacePanel(this, 411, 103, 201, 110);
     QPushButton* viewTemplates = PlaceButton(templates, QStringLiteral("btnViewTemplates"),
-                                             QStringLiteral("View Available Templates"), 14, 15, 172);
-    QPushButton* viewSamples =
-        PlaceButton(templates, QStringLiteral("btnViewSamples"), QStringLiteral("View Sample Templates"), 14, 45, 172);
-    QPushButton* purchase = PlaceButton(templates, QStringLiteral("btnPurchaseTemplates"),
-                                        QStringLiteral("Purchase Templates"), 14, 75, 172);
+        QStringLiteral("View Available Templates"), 14, 15, 172);
+    QPushButton* viewSamples = PlaceButton(
+        templates, QStringLiteral("btnViewSamples"), QStringLiteral("View Sample Templates"), 14, 45, 172);
+    QPushButton* purchase = PlaceButton(
+        templates, QStringLiteral("btnPurchaseTemplates"), QStringLiteral("Purchase Templates"), 14, 75, 172);
 
-    PlaceLabel(this, QStringLiteral("Select the output location. This is where your website will be saved:"), 10, 177);
+    PlaceLabel(this, QStringLiteral("Select the output location. This is where your website will be saved:"),
+        10, 177);
     OutputLocation = PlaceEdit(this, QStringLiteral("OutputLocation"), 10, 192, 356);
     btnOutputLocation = PlacePictureButton(this, QStringLiteral("btnOutputLocation"), QStyle::SP_DirLinkIcon,
-                                           QStringLiteral("Browse Folders"), 368, 192);
+        QStringLiteral("Browse Folders"), 368, 192);
 
     QGroupBox* page = PlaceBox(this, QStringLiteral(" Page Settings "), 13, 221, 596, 89, true);
-    PlaceLabel(page, QStringLiteral("Select the content setting for each page to maximize ad exposure and usability."),
-               8, 19);
+    PlaceLabel(page,
+        QStringLiteral("Select the content setting for each page to maximize ad exposure and usability."), 8,
+        19);
     PlaceLabel(page, QStringLiteral("Characters/Words per Page:"), 8, 47);
     CharsPerPage = PlaceEdit(page, QStringLiteral("CharsPerPage"), 184, 43, 81);
     ContentType = new QComboBox(page);
     ContentType->setObjectName(QStringLiteral("ContentType"));
     ContentType->setGeometry(272, 43, 97, 21);
-    ContentType->addItems({QStringLiteral("characters"), QStringLiteral("words")});
+    ContentType->addItems({ QStringLiteral("characters"), QStringLiteral("words") });
     ContentType->setCurrentIndex(0);
     lblTotalW = PlaceLabel(page, QStringLiteral("0 total words"), 8, 68);
     lblTotalW->setObjectName(QStringLiteral("lblTotalW"));
     lblTotalC = PlaceLabel(page, QStringLiteral("0 total characters"), 184, 68);
     lblTotalC->setObjectName(QStringLiteral("lblTotalC"));
-    for (QLabel* total : {lblTotalW, lblTotalC})
+    for (QLabel* total : { lblTotalW, lblTotalC })
         total->setProperty("contentTotal", true);
     // Stored and loaded with the project, never shown.
     QLabel* pageBreakLabel = PlaceLabel(page, QStringLiteral("Compulsory Page Break:"), 384, 47);
@@ -87,27 +88,36 @@ TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWid
     PageBreak->hide();
 
     btnClear1 = PlaceButton(this, QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 320, 91);
-    btnSave1 = PlaceButton(this, QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 320, 145);
+    btnSave1
+        = PlaceButton(this, QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 320, 145);
 
     connect(ContentFile, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
-    connect(btnOpenContentFile, &QToolButton::clicked, this, Guarded(this, [this] { btnOpenContentFileClick(); }));
+    connect(btnOpenContentFile, &QToolButton::clicked, this,
+        Guarded(this, [this] { btnOpenContentFileClick(); }));
     connect(btnSelectMoreContentFiles, &QToolButton::clicked, this,
-            Guarded(this, [this] { btnSelectMoreContentFilesClick(); }));
-    connect(btnOpenPageTemplate, &QToolButton::clicked, this, Guarded(this, [this] { btnOpenPageTemplateClick(); }));
+        Guarded(this, [this] { btnSelectMoreContentFilesClick(); }));
+    connect(btnOpenPageTemplate, &QToolButton::clicked, this,
+        Guarded(this, [this] { btnOpenPageTemplateClick(); }));
     connect(btnPreviewPageTemplate, &QToolButton::clicked, this,
-            Guarded(this, [this] { btnPreviewPageTemplateClick(); }));
-    connect(btnOutputLocation, &QToolButton::clicked, this, Guarded(this, [this] { btnOutputLocationClick(); }));
+        Guarded(this, [this] { btnPreviewPageTemplateClick(); }));
+    connect(
+        btnOutputLocation, &QToolButton::clicked, this, Guarded(this, [this] { btnOutputLocationClick(); }));
     connect(viewTemplates, &QPushButton::clicked, this,
-            Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes")); }));
+        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes")); }));
     connect(viewSamples, &QPushButton::clicked, this,
-            Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Sample")); }));
-    connect(purchase, &QPushButton::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
-    connect(ContentType, &QComboBox::activated, this, Guarded(this, [this] { ContentTypeActivated(ContentType->currentIndex()); }));
+        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Sample")); }));
+    connect(purchase, &QPushButton::clicked, this,
+        Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
+    connect(ContentType, &QComboBox::activated, this,
+        Guarded(this, [this] { ContentTypeActivated(ContentType->currentIndex()); }));
     connect(btnClear1, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
     connect(btnSave1, &QPushButton::clicked, this, &TGeneralSettingsStep::nextStep);
 }
 
-QString TGeneralSettingsStep::outputLocation() const { return OutputLocation->text(); }
+QString TGeneralSettingsStep::outputLocation() const
+{
+    return OutputLocation->text();
+}
 
 void TGeneralSettingsStep::StartOver()
 {
@@ -145,7 +155,8 @@ void TGeneralSettingsStep::PutSettings(const ProjectSettings& settings)
     OutputLocation->setText(FromCore(settings.OutputLocation));
     CharsPerPage->setText(FromCore(settings.CharsPerPage));
     // A stored number outside the list chooses no item.
-    ContentType->setCurrentIndex(settings.ContentType == 0 || settings.ContentType == 1 ? settings.ContentType : -1);
+    ContentType->setCurrentIndex(
+        settings.ContentType == 0 || settings.ContentType == 1 ? settings.ContentType : -1);
     PageBreak->setText(FromCore(settings.PageBreak));
 }
 
@@ -160,9 +171,9 @@ void TGeneralSettingsStep::UpdateContentTotals()
 
 void TGeneralSettingsStep::btnOpenContentFileClick()
 {
-    const QString file = UiServices::instance().GetOpenFileName(
-        window(), QStringLiteral("Open"), PathText(appFolder_),
-        QtFileFilter(QStringLiteral("All documents (*.DOC, *.TXT, *.RTF)|*.doc;*.txt;*.rtf")));
+    const QString file
+        = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"), PathText(appFolder_),
+            QtFileFilter(QStringLiteral("All documents (*.DOC, *.TXT, *.RTF)|*.doc;*.txt;*.rtf")));
     if (!file.isEmpty())
         ContentFile->setText(file);
 }
@@ -177,8 +188,8 @@ void TGeneralSettingsStep::btnSelectMoreContentFilesClick()
 
 void TGeneralSettingsStep::btnOpenPageTemplateClick()
 {
-    const QString file = UiServices::instance().GetOpenFileName(
-        window(), QStringLiteral("Open"), PathText(appFolder_ / "Themes"),
+    const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
+        PathText(appFolder_ / "Themes"),
         QtFileFilter(QStringLiteral("HTML documents (*.HTM, *.HTML)|*.htm;*.html")));
     if (!file.isEmpty())
         PageTemplate->setText(file);
@@ -188,8 +199,7 @@ void TGeneralSettingsStep::btnPreviewPageTemplateClick()
 {
     if (IsBlank(ToCore(PageTemplate->text()))) {
         UiServices::instance().ShowMessage(window(), QStringLiteral("Warning"),
-                                           QStringLiteral("Please enter a valid page template!"),
-                                           UiServices::Icon::Warning);
+            QStringLiteral("Please enter a valid page template!"), UiServices::Icon::Warning);
         return;
     }
     UiServices::instance().Open(PageTemplate->text());
@@ -197,7 +207,8 @@ void TGeneralSettingsStep::btnPreviewPageTemplateClick()
 
 void TGeneralSettingsStep::btnOutputLocationClick()
 {
-    const QString folder = UiServices::instance().GetExistingDirectory(window(), QStringLiteral("Select Folder"));
+    const QString folder
+        = UiServices::instance().GetExistingDirectory(window(), QStringLiteral("Select Folder"));
     if (!folder.isEmpty())
         OutputLocation->setText(folder);
 }

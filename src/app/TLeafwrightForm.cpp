@@ -24,7 +24,10 @@
 #include "builder/PageBuilder.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
-static void RegisterResources() { Q_INIT_RESOURCE(leafwright); }
+static void RegisterResources()
+{
+    Q_INIT_RESOURCE(leafwright);
+}
 
 namespace {
 
@@ -63,9 +66,10 @@ QWidget* TabPage(QWidget* panel)
 } // namespace
 
 TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      appFolder_(std::move(appFolder))
+    : QWidget(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , appFolder_(std::move(appFolder))
 {
     RegisterResources();
     setObjectName(QStringLiteral("LeafwrightForm"));
@@ -108,7 +112,8 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));
     BigPages->addTab(resourcesPage, QStringLiteral("Useful Resources"));
 
-    connect(Image1, &TBannerImage::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
+    connect(
+        Image1, &TBannerImage::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
 
     const auto showStep = [this](int step) { return [this, step] { MainPages->setCurrentIndex(step); }; };
     connect(generalStep_, &TGeneralSettingsStep::nextStep, this, showStep(1));
@@ -119,15 +124,17 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     connect(buildStep_, &TBuildPagesStep::previousStep, this, showStep(2));
     connect(buildStep_, &TBuildPagesStep::saveRequested, this, Guarded(this, [this] { btnSave4Click(); }));
     connect(buildStep_, &TBuildPagesStep::buildRequested, this,
-            Guarded(this, [this] { btnSaveAndCreatePagesClick(); }));
+        Guarded(this, [this] { btnSaveAndCreatePagesClick(); }));
     connect(buildStep_, &TBuildPagesStep::previewRequested, this,
-            Guarded(this, [this] { buildStep_->ShowIndexPage(generalStep_->outputLocation()); }));
-    connect(savedProjects_, &TSavedProjectsPage::runRequested, this, Guarded(this, [this] { btnRunProjectClick(); }));
-    connect(savedProjects_, &TSavedProjectsPage::editRequested, this, Guarded(this, [this] { btnEditProjectClick(); }));
+        Guarded(this, [this] { buildStep_->ShowIndexPage(generalStep_->outputLocation()); }));
+    connect(savedProjects_, &TSavedProjectsPage::runRequested, this,
+        Guarded(this, [this] { btnRunProjectClick(); }));
+    connect(savedProjects_, &TSavedProjectsPage::editRequested, this,
+        Guarded(this, [this] { btnEditProjectClick(); }));
     connect(savedProjects_, &TSavedProjectsPage::deleteRequested, this,
-            Guarded(this, [this] { btnDeleteProjectClick(); }));
+        Guarded(this, [this] { btnDeleteProjectClick(); }));
     connect(savedProjects_, &TSavedProjectsPage::createRequested, this,
-            Guarded(this, [this] { btnCreateNewProjectClick(); }));
+        Guarded(this, [this] { btnCreateNewProjectClick(); }));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -136,12 +143,16 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     RunGuarded(this, [this] { FillProjectsList(); });
 }
 
-void TLeafwrightForm::setFormBuilder(THTMLForm* form) { linksStep_->setFormBuilder(form); }
+void TLeafwrightForm::setFormBuilder(THTMLForm* form)
+{
+    linksStep_->setFormBuilder(form);
+}
 
 WarningSink TLeafwrightForm::Warnings()
 {
     return [this](const std::string& text) {
-        UiServices::instance().ShowMessage(this, QStringLiteral("Warning"), FromCore(text), UiServices::Icon::Warning);
+        UiServices::instance().ShowMessage(
+            this, QStringLiteral("Warning"), FromCore(text), UiServices::Icon::Warning);
     };
 }
 
@@ -192,7 +203,7 @@ void TLeafwrightForm::ResetSettings()
 void TLeafwrightForm::RunBuild(const std::string& projectName)
 {
     const ProjectSettings settings = CurrentSettings();
-    const BuildButtonsLock lock{buildStep_->buildButton(), savedProjects_->runButton()};
+    const BuildButtonsLock lock { buildStep_->buildButton(), savedProjects_->runButton() };
     TWindowBuildReporter reporter(this, buildStep_->progressBar());
     BuildPages(settings, projectName, appFolder_, reporter);
 }
@@ -200,8 +211,8 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
 void TLeafwrightForm::btnSave4Click()
 {
     if (SaveProject() == SaveOutcome::Written)
-        UiServices::instance().ShowMessage(this, QStringLiteral("Information"), QStringLiteral("Project has been saved!"),
-                                           UiServices::Icon::Information);
+        UiServices::instance().ShowMessage(this, QStringLiteral("Information"),
+            QStringLiteral("Project has been saved!"), UiServices::Icon::Information);
 }
 
 void TLeafwrightForm::btnSaveAndCreatePagesClick()
@@ -223,8 +234,8 @@ void TLeafwrightForm::btnEditProjectClick()
     if (!name)
         return;
     LoadProject(*name);
-    UiServices::instance().ShowMessage(this, QStringLiteral("Information"), QStringLiteral("Project loaded successfully!"),
-                                       UiServices::Icon::Information);
+    UiServices::instance().ShowMessage(this, QStringLiteral("Information"),
+        QStringLiteral("Project loaded successfully!"), UiServices::Icon::Information);
 }
 
 void TLeafwrightForm::btnDeleteProjectClick()
@@ -232,9 +243,10 @@ void TLeafwrightForm::btnDeleteProjectClick()
     const auto name = savedProjects_->SelectedName();
     if (!name)
         return;
-    const QString question =
-        QStringLiteral("Are you sure you want to delete the project named \"%1\"?").arg(FromCore(*name));
-    if (!UiServices::instance().AskYesNo(this, QStringLiteral("Confirm Delete"), question, UiServices::Icon::Question))
+    const QString question
+        = QStringLiteral("Are you sure you want to delete the project named \"%1\"?").arg(FromCore(*name));
+    if (!UiServices::instance().AskYesNo(
+            this, QStringLiteral("Confirm Delete"), question, UiServices::Icon::Question))
         return;
     ProjectStore store(appFolder_, Warnings());
     store.DeleteProject(*name);
@@ -244,8 +256,8 @@ void TLeafwrightForm::btnDeleteProjectClick()
 void TLeafwrightForm::btnCreateNewProjectClick()
 {
     if (UiServices::instance().AskYesNo(this, QStringLiteral("Save Changes"),
-                                        QStringLiteral("Save changes to the current project before proceeding?"),
-                                        UiServices::Icon::Information))
+            QStringLiteral("Save changes to the current project before proceeding?"),
+            UiServices::Icon::Information))
         SaveProject();
     ResetSettings();
     BigPages->setCurrentIndex(0);

@@ -7,18 +7,26 @@ int TProjectsModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(rows_.size());
 }
 
-int TProjectsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int TProjectsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
 
 QVariant TProjectsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(rows_.size()) || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid() || index.row() >= int(rows_.size())
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     const ProjectRow& row = rows_[std::size_t(index.row())];
     switch (index.column()) {
-    case 0: return FromCore(row.name);
-    case 1: return FromCore(row.lastRun);
-    case 2: return FromCore(row.outputLocation);
-    default: return {};
+    case 0:
+        return FromCore(row.name);
+    case 1:
+        return FromCore(row.lastRun);
+    case 2:
+        return FromCore(row.outputLocation);
+    default:
+        return {};
     }
 }
 
@@ -27,10 +35,14 @@ QVariant TProjectsModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return QStringLiteral("Project Name");
-    case 1: return QStringLiteral("Last Run");
-    case 2: return QStringLiteral("Output Location");
-    default: return {};
+    case 0:
+        return QStringLiteral("Project Name");
+    case 1:
+        return QStringLiteral("Last Run");
+    case 2:
+        return QStringLiteral("Output Location");
+    default:
+        return {};
     }
 }
 

@@ -14,52 +14,57 @@
 #include "app/WidgetPlacing.h"
 #include "builder/TextLines.h"
 
-TRssFeedsStep::TRssFeedsStep(QWidget* parent) : QWidget(parent)
+TRssFeedsStep::TRssFeedsStep(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("RssFeedsPanel"));
     setFixedSize(621, 359);
 
-    PlaceHelpPanel(
-        this, 411, 16, 201, 337,
-        {QStringLiteral("If you choose more than one RSS feed, they will be rotated on pages."),
-         QStringLiteral("1. Enter the RSS/XML feed(s) that you would like displayed on your pages. You may enter more "
-                        "than one feed(one per line) and they will be rotated throughout your pages."),
-         QStringLiteral("2. Enter any affiliate or ad codes you would like displayed.  Be sure the code you enter "
-                        "matches the template you have chosen.  Adding items that are not sized properly may break "
-                        "your template. It is your responsibility to abibe by all rules and terms of use for any "
-                        "advertisements you use."),
-         QStringLiteral("3. Go to the next step.")});
+    PlaceHelpPanel(this, 411, 16, 201, 337,
+        { QStringLiteral("If you choose more than one RSS feed, they will be rotated on pages."),
+            QStringLiteral("1. Enter the RSS/XML feed(s) that you would like displayed on your pages. You "
+                           "may enter more "
+                           "than one feed(one per line) and they will be rotated throughout your pages."),
+            QStringLiteral(
+                "2. Enter any affiliate or ad codes you would like displayed.  Be sure the code you enter "
+                "matches the template you have chosen.  Adding items that are not sized properly may break "
+                "your template. It is your responsibility to abibe by all rules and terms of use for any "
+                "advertisements you use."),
+            QStringLiteral("3. Go to the next step.") });
 
     QGroupBox* feeds = PlaceBox(this, QStringLiteral(" Add Your RSS Feeds "), 16, 32, 385, 193, true);
-    PlaceWrappedLabel(feeds, QStringLiteral("Enter the RSS/XML feed(s) that you would like displayed on your pages."),
-                      10, 23, 345, 26);
+    PlaceWrappedLabel(feeds,
+        QStringLiteral("Enter the RSS/XML feed(s) that you would like displayed on your pages."), 10, 23, 345,
+        26);
     FeedsList = new QListWidget(feeds);
     FeedsList->setObjectName(QStringLiteral("FeedsList"));
     FeedsList->setGeometry(10, 51, 327, 78);
     btnClearFeeds = PlacePictureButton(feeds, QStringLiteral("btnClearFeeds"), QStyle::SP_BrowserStop,
-                                       QStringLiteral("Remove Selected Feed"), 339, 108);
+        QStringLiteral("Remove Selected Feed"), 339, 108);
     PlaceRightLabel(feeds, QStringLiteral("Add RSS URL:"), 140, 92);
     RSSURL = PlaceEdit(feeds, QStringLiteral("RSSURL"), 96, 136, 241);
-    btnPreviewRSS = PlacePictureButton(feeds, QStringLiteral("btnPreviewRSS"), QStyle::SP_FileDialogContentsView,
-                                       QStringLiteral("Preview In Browser"), 339, 136);
+    btnPreviewRSS = PlacePictureButton(feeds, QStringLiteral("btnPreviewRSS"),
+        QStyle::SP_FileDialogContentsView, QStringLiteral("Preview In Browser"), 339, 136);
     btnAddFeed = PlaceButton(feeds, QStringLiteral("btnAddFeed"), QStringLiteral("Add Feed"), 264, 162, 75);
 
     QGroupBox* codes = PlaceBox(this, QStringLiteral(" Your Affiliate Codes "), 16, 232, 385, 81, true);
     PlaceRightLabel(codes, QStringLiteral("Affiliate Code:"), 28, 100);
     AffiliateCodes = PlaceMemo(codes, QStringLiteral("AffiliateCodes"), 104, 24, 233, 49);
     btnClearAffiliateCodes = PlacePictureButton(codes, QStringLiteral("btnClearAffiliateCodes"),
-                                                QStyle::SP_DialogDiscardButton, QStringLiteral("Remove All Codes"),
-                                                339, 23);
+        QStyle::SP_DialogDiscardButton, QStringLiteral("Remove All Codes"), 339, 23);
 
     btnClear2 = PlaceButton(this, QStringLiteral("btnClear2"), QStringLiteral("Start Over"), 16, 320, 91);
-    btnPrevious2 = PlaceButton(this, QStringLiteral("btnPrevious2"), QStringLiteral("<< Previous Step"), 112, 320, 139);
-    btnSave2 = PlaceButton(this, QStringLiteral("btnSave2"), QStringLiteral("Go To Next Step >>"), 256, 320, 145);
+    btnPrevious2 = PlaceButton(
+        this, QStringLiteral("btnPrevious2"), QStringLiteral("<< Previous Step"), 112, 320, 139);
+    btnSave2
+        = PlaceButton(this, QStringLiteral("btnSave2"), QStringLiteral("Go To Next Step >>"), 256, 320, 145);
 
     connect(btnAddFeed, &QPushButton::clicked, this, Guarded(this, [this] { btnAddFeedClick(); }));
     // The whole list goes, whatever is selected.
     connect(btnClearFeeds, &QToolButton::clicked, this, Guarded(this, [this] { FeedsList->clear(); }));
     connect(btnPreviewRSS, &QToolButton::clicked, this, Guarded(this, [this] { btnPreviewRSSClick(); }));
-    connect(btnClearAffiliateCodes, &QToolButton::clicked, this, Guarded(this, [this] { AffiliateCodes->clear(); }));
+    connect(btnClearAffiliateCodes, &QToolButton::clicked, this,
+        Guarded(this, [this] { AffiliateCodes->clear(); }));
     connect(btnClear2, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
     connect(btnPrevious2, &QPushButton::clicked, this, &TRssFeedsStep::previousStep);
     connect(btnSave2, &QPushButton::clicked, this, &TRssFeedsStep::nextStep);
@@ -100,7 +105,7 @@ void TRssFeedsStep::btnPreviewRSSClick()
 {
     if (IsBlank(ToCore(RSSURL->text()))) {
         UiServices::instance().ShowMessage(window(), QStringLiteral("Warning"),
-                                           QStringLiteral("Please enter a valid RSS URL!"), UiServices::Icon::Warning);
+            QStringLiteral("Please enter a valid RSS URL!"), UiServices::Icon::Warning);
         return;
     }
     UiServices::instance().Open(RSSURL->text());

@@ -11,7 +11,7 @@
 namespace {
 
 QPushButton* PictureCaptionButton(QWidget* parent, const QString& name, const QString& caption,
-                                  QStyle::StandardPixmap picture, int x, int width)
+    QStyle::StandardPixmap picture, int x, int width)
 {
     QPushButton* button = PlaceButton(parent, name, caption, x, 368, width, 21);
     button->setIcon(parent->style()->standardIcon(picture));
@@ -21,7 +21,8 @@ QPushButton* PictureCaptionButton(QWidget* parent, const QString& name, const QS
 
 } // namespace
 
-TSavedProjectsPage::TSavedProjectsPage(QWidget* parent) : QWidget(parent)
+TSavedProjectsPage::TSavedProjectsPage(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("SavedProjectsPanel"));
     setFixedSize(639, 403);
@@ -45,13 +46,13 @@ TSavedProjectsPage::TSavedProjectsPage(QWidget* parent) : QWidget(parent)
     ProjectsList->header()->setSectionsMovable(false);
 
     btnRunProject = PictureCaptionButton(this, QStringLiteral("btnRunProject"), QStringLiteral("Run Project"),
-                                         QStyle::SP_DialogApplyButton, 8, 121);
-    btnEditProject = PictureCaptionButton(this, QStringLiteral("btnEditProject"), QStringLiteral("Edit Project"),
-                                          QStyle::SP_FileDialogDetailedView, 136, 121);
-    btnDeleteProject = PictureCaptionButton(this, QStringLiteral("btnDeleteProject"), QStringLiteral("Delete Project"),
-                                            QStyle::SP_TrashIcon, 264, 121);
+        QStyle::SP_DialogApplyButton, 8, 121);
+    btnEditProject = PictureCaptionButton(this, QStringLiteral("btnEditProject"),
+        QStringLiteral("Edit Project"), QStyle::SP_FileDialogDetailedView, 136, 121);
+    btnDeleteProject = PictureCaptionButton(this, QStringLiteral("btnDeleteProject"),
+        QStringLiteral("Delete Project"), QStyle::SP_TrashIcon, 264, 121);
     btnCreateNewProject = PictureCaptionButton(this, QStringLiteral("btnCreateNewProject"),
-                                               QStringLiteral("Create New Project >>"), QStyle::SP_FileIcon, 448, 177);
+        QStringLiteral("Create New Project >>"), QStyle::SP_FileIcon, 448, 177);
 
     connect(btnRunProject, &QPushButton::clicked, this, &TSavedProjectsPage::runRequested);
     connect(btnEditProject, &QPushButton::clicked, this, &TSavedProjectsPage::editRequested);
@@ -59,7 +60,10 @@ TSavedProjectsPage::TSavedProjectsPage(QWidget* parent) : QWidget(parent)
     connect(btnCreateNewProject, &QPushButton::clicked, this, &TSavedProjectsPage::createRequested);
 }
 
-void TSavedProjectsPage::SetRows(std::vector<ProjectRow> rows) { model_->SetRows(std::move(rows)); }
+void TSavedProjectsPage::SetRows(std::vector<ProjectRow> rows)
+{
+    model_->SetRows(std::move(rows));
+}
 
 void TSavedProjectsPage::AppendUnlessListed(const std::string& name, const std::string& outputLocation)
 {
@@ -67,7 +71,7 @@ void TSavedProjectsPage::AppendUnlessListed(const std::string& name, const std::
     for (int row = 0; row < model_->rowCount(); ++row)
         if (ToUpperAscii(model_->Row(row).name) == wanted)
             return;
-    model_->AppendRow(ProjectRow{name, "N/A", outputLocation});
+    model_->AppendRow(ProjectRow { name, "N/A", outputLocation });
 }
 
 std::optional<std::string> TSavedProjectsPage::SelectedName() const

@@ -18,15 +18,14 @@ namespace {
 
 class QuietServices : public UiServices {
 public:
-    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override {}
+    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override { }
     bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
     QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
-    void Open(const QString&) override {}
+    void Open(const QString&) override { }
 };
 
-template <class Widget>
-Widget* Find(TLeafwrightForm& window, const char* name)
+template <class Widget> Widget* Find(TLeafwrightForm& window, const char* name)
 {
     auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
     if (!widget)
@@ -50,10 +49,12 @@ void TakeScreenshotTour(TLeafwrightForm& window, const QString& folder)
     const QString program = QString::fromStdString(ExecutableFolder().string());
     const QString site = QDir::tempPath() + QStringLiteral("/leafwright-sample-site");
 
-    const auto edit = [&window](const char* name, const QString& text) { Find<QLineEdit>(window, name)->setText(text); };
-    for (const char* name : {"Garden Journal", "Travel Log", "Kitchen Notes"}) {
+    const auto edit
+        = [&window](const char* name, const QString& text) { Find<QLineEdit>(window, name)->setText(text); };
+    for (const char* name : { "Garden Journal", "Travel Log", "Kitchen Notes" }) {
         edit("ProjectName", QString::fromLatin1(name));
-        edit("OutputLocation", QDir::tempPath() + QStringLiteral("/") + QString::fromLatin1(name).replace(' ', '-'));
+        edit("OutputLocation",
+            QDir::tempPath() + QStringLiteral("/") + QString::fromLatin1(name).replace(' ', '-'));
         RunGuarded(&window, [&window] { window.SaveProject(); });
     }
 
@@ -72,7 +73,8 @@ void TakeScreenshotTour(TLeafwrightForm& window, const QString& folder)
         ->setPlainText(QStringLiteral("<form action=\"https://example.org/join\" method=\"post\">"
                                       "<input name=\"email\"><input type=\"submit\" value=\"Join\"></form>"));
     Find<QPlainTextEdit>(window, "BottomLinks")
-        ->setPlainText(QStringLiteral("<a href=\"index.html\">Home</a> | <a href=\"https://example.org/about\">About</a>"));
+        ->setPlainText(QStringLiteral(
+            "<a href=\"index.html\">Home</a> | <a href=\"https://example.org/about\">About</a>"));
     Find<QPlainTextEdit>(window, "KeywordLinks")
         ->setPlainText(QStringLiteral("compost,https://example.org/compost|compost guide\nworms"));
     edit("editLinkURL", QStringLiteral("https://example.org/worms"));
@@ -88,8 +90,8 @@ void TakeScreenshotTour(TLeafwrightForm& window, const QString& folder)
 
     auto* big = Find<QTabWidget>(window, "BigPages");
     auto* steps = Find<QTabWidget>(window, "MainPages");
-    const char* const stepFiles[] = {"step1-general-settings.png", "step2-rss-feeds.png", "step3-links-and-form.png",
-                                     "step4-build-your-pages.png"};
+    const char* const stepFiles[] = { "step1-general-settings.png", "step2-rss-feeds.png",
+        "step3-links-and-form.png", "step4-build-your-pages.png" };
     big->setCurrentIndex(0);
     for (int step = 0; step < 4; ++step) {
         steps->setCurrentIndex(step);

@@ -6,17 +6,24 @@
 #include "app/SettingsText.h"
 #include "app/UiServices.h"
 
-void TWindowBuildReporter::Progress(int percent) { progress_->setValue(percent); }
+void TWindowBuildReporter::Progress(int percent)
+{
+    progress_->setValue(percent);
+}
 
-void TWindowBuildReporter::ProcessEvents() { QCoreApplication::processEvents(); }
+void TWindowBuildReporter::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 void TWindowBuildReporter::Warning(const std::string& text)
 {
-    UiServices::instance().ShowMessage(window_, QStringLiteral("Warning"), FromCore(text), UiServices::Icon::Warning);
+    UiServices::instance().ShowMessage(
+        window_, QStringLiteral("Warning"), FromCore(text), UiServices::Icon::Warning);
 }
 
 void TWindowBuildReporter::Information(const std::string& text)
 {
-    UiServices::instance().ShowMessage(window_, QStringLiteral("Information"), FromCore(text),
-                                       UiServices::Icon::Information);
+    UiServices::instance().ShowMessage(
+        window_, QStringLiteral("Information"), FromCore(text), UiServices::Icon::Information);
 }

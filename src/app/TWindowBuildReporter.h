@@ -9,7 +9,11 @@ class QWidget;
 // in boxes, and the window kept repainting and taking clicks once per page.
 class TWindowBuildReporter : public BuildReporter {
 public:
-    TWindowBuildReporter(QWidget* window, QProgressBar* progress) : window_(window), progress_(progress) {}
+    TWindowBuildReporter(QWidget* window, QProgressBar* progress)
+        : window_(window)
+        , progress_(progress)
+    {
+    }
 
     void Progress(int percent) override;
     void ProcessEvents() override;

@@ -12,4 +12,7 @@ UiServices& UiServices::instance()
     return installed ? *installed : desktop;
 }
 
-void UiServices::setInstance(UiServices* services) { installed = services; }
+void UiServices::setInstance(UiServices* services)
+{
+    installed = services;
+}

@@ -19,8 +19,9 @@ public:
     virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
     // A file-open dialog; `filter` in Qt's form ("HTML documents (*.htm *.html)").
     // The chosen file's full path, or an empty text when cancelled.
-    virtual QString GetOpenFileName(QWidget* parent, const QString& title, const QString& initialFolder,
-                                    const QString& filter) = 0;
+    virtual QString GetOpenFileName(
+        QWidget* parent, const QString& title, const QString& initialFolder, const QString& filter)
+        = 0;
     // A folder dialog; the chosen folder's full path, or an empty text when cancelled.
     virtual QString GetExistingDirectory(QWidget* parent, const QString& title) = 0;
     // Opens a folder, file or web address with the desktop, or starts a program file.

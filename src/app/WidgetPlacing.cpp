@@ -60,8 +60,8 @@ QPlainTextEdit* PlaceMemo(QWidget* parent, const QString& name, int x, int y, in
     return memo;
 }
 
-QPushButton* PlaceButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int width,
-                         int height)
+QPushButton* PlaceButton(
+    QWidget* parent, const QString& name, const QString& caption, int x, int y, int width, int height)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -69,8 +69,8 @@ QPushButton* PlaceButton(QWidget* parent, const QString& name, const QString& ca
     return button;
 }
 
-QToolButton* PlacePictureButton(QWidget* parent, const QString& name, QStyle::StandardPixmap picture,
-                                const QString& hint, int x, int y)
+QToolButton* PlacePictureButton(
+    QWidget* parent, const QString& name, QStyle::StandardPixmap picture, const QString& hint, int x, int y)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -82,7 +82,8 @@ QToolButton* PlacePictureButton(QWidget* parent, const QString& name, QStyle::St
     return button;
 }
 
-QGroupBox* PlaceBox(QWidget* parent, const QString& caption, int x, int y, int width, int height, bool boldCaption)
+QGroupBox* PlaceBox(
+    QWidget* parent, const QString& caption, int x, int y, int width, int height, bool boldCaption)
 {
     auto* box = new QGroupBox(caption, parent);
     box->setGeometry(x, y, width, height);
@@ -101,7 +102,8 @@ QFrame* PlacePanel(QWidget* parent, int x, int y, int width, int height)
 QFrame* PlaceHelpPanel(QWidget* parent, int x, int y, int width, int height, const QStringList& paragraphs)
 {
     QFrame* panel = PlacePanel(parent, x, y, width, height);
-    auto* text = PlaceWrappedLabel(panel, paragraphs.join(QStringLiteral("\n\n")), 8, 8, width - 16, height - 16);
+    auto* text
+        = PlaceWrappedLabel(panel, paragraphs.join(QStringLiteral("\n\n")), 8, 8, width - 16, height - 16);
     text->setProperty("helpText", true);
     return panel;
 }

@@ -28,13 +28,13 @@ QLineEdit* PlaceEdit(QWidget* parent, const QString& name, int x, int y, int wid
 // A memo: plain text, lines wrapped at the widget's edge, a vertical scroll bar always shown.
 QPlainTextEdit* PlaceMemo(QWidget* parent, const QString& name, int x, int y, int width, int height);
 // A caption button; 23 pixels high unless told.
-QPushButton* PlaceButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int width,
-                         int height = 23);
+QPushButton* PlaceButton(
+    QWidget* parent, const QString& name, const QString& caption, int x, int y, int width, int height = 23);
 // A small picture button: 30 x 21 with a 16 x 16 icon and a hint.
-QToolButton* PlacePictureButton(QWidget* parent, const QString& name, QStyle::StandardPixmap picture,
-                                const QString& hint, int x, int y);
-QGroupBox* PlaceBox(QWidget* parent, const QString& caption, int x, int y, int width, int height,
-                    bool boldCaption = false);
+QToolButton* PlacePictureButton(
+    QWidget* parent, const QString& name, QStyle::StandardPixmap picture, const QString& hint, int x, int y);
+QGroupBox* PlaceBox(
+    QWidget* parent, const QString& caption, int x, int y, int width, int height, bool boldCaption = false);
 // A help panel (curved flat border, gradient) filled by one word-wrapped label holding the
 // paragraphs with one empty line between them.
 QFrame* PlaceHelpPanel(QWidget* parent, int x, int y, int width, int height, const QStringList& paragraphs);

@@ -12,13 +12,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,9 +31,9 @@ namespace {
 // Answers every box and dialog from prepared answers and records what was shown or opened.
 class TestUiServices : public UiServices {
 public:
-    QStringList messages;  // "title|text|icon"
+    QStringList messages; // "title|text|icon"
     QStringList questions; // "title|text|icon"
-    QList<bool> answers;   // for the questions, in order; No when none is left
+    QList<bool> answers; // for the questions, in order; No when none is left
     QStringList fileDialogs; // "title|initial folder|filter"
     QStringList fileAnswers;
     QStringList folderDialogs;
@@ -45,10 +45,14 @@ public:
     static QString IconName(Icon icon)
     {
         switch (icon) {
-        case Icon::Warning: return "warning";
-        case Icon::Information: return "information";
-        case Icon::Question: return "question";
-        case Icon::Critical: return "error";
+        case Icon::Warning:
+            return "warning";
+        case Icon::Information:
+            return "information";
+        case Icon::Question:
+            return "question";
+        case Icon::Critical:
+            return "error";
         }
         return {};
     }
@@ -63,7 +67,8 @@ public:
         questions.append(title + "|" + text + "|" + IconName(icon));
         return answers.isEmpty() ? false : answers.takeFirst();
     }
-    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
+    QString GetOpenFileName(
+        QWidget*, const QString& title, const QString& folder, const QString& filter) override
     {
         fileDialogs.append(title + "|" + folder + "|" + filter);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
@@ -107,8 +112,7 @@ private:
         window_.reset();
         window_ = std::make_unique<TLeafwrightForm>(App().toStdString());
     }
-    template <class T>
-    T* Find(const char* name) const
+    template <class T> T* Find(const char* name) const
     {
         T* widget = window_->findChild<T*>(QString::fromLatin1(name));
         if (!widget)
@@ -126,8 +130,8 @@ private:
         QStringList rows;
         const QAbstractItemModel* model = Projects()->model();
         for (int row = 0; row < model->rowCount(); ++row)
-            rows.append(model->index(row, 0).data().toString() + "|" + model->index(row, 1).data().toString() + "|" +
-                        model->index(row, 2).data().toString());
+            rows.append(model->index(row, 0).data().toString() + "|" + model->index(row, 1).data().toString()
+                + "|" + model->index(row, 2).data().toString());
         return rows;
     }
     void SelectProject(int row) const { Projects()->setCurrentIndex(Projects()->model()->index(row, 0)); }
@@ -135,15 +139,15 @@ private:
     QStringList AllValues() const
     {
         QStringList values;
-        for (const char* name : {"ProjectName", "ContentFile", "PageTemplate", "OutputLocation", "CharsPerPage",
-                                 "PageBreak", "RSSURL", "editLinkURL", "editLinkText", "HeaderTitle", "HeaderSlogan",
-                                 "Prefix", "HeaderLogo"})
+        for (const char* name : { "ProjectName", "ContentFile", "PageTemplate", "OutputLocation",
+                 "CharsPerPage", "PageBreak", "RSSURL", "editLinkURL", "editLinkText", "HeaderTitle",
+                 "HeaderSlogan", "Prefix", "HeaderLogo" })
             values.append(QString::fromLatin1(name) + "=" + Edit(name)->text());
-        for (const char* name : {"AffiliateCodes", "FormCode", "BottomLinks", "KeywordLinks"})
+        for (const char* name : { "AffiliateCodes", "FormCode", "BottomLinks", "KeywordLinks" })
             values.append(QString::fromLatin1(name) + "=" + Memo(name)->toPlainText());
-        for (const char* name : {"ContentType", "PrefixType", "HeaderOnPage"})
-            values.append(QString::fromLatin1(name) + "=" + QString::number(Combo(name)->currentIndex()) + ":" +
-                          Combo(name)->currentText());
+        for (const char* name : { "ContentType", "PrefixType", "HeaderOnPage" })
+            values.append(QString::fromLatin1(name) + "=" + QString::number(Combo(name)->currentIndex()) + ":"
+                + Combo(name)->currentText());
         QStringList feeds;
         for (int row = 0; row < Feeds()->count(); ++row)
             feeds.append(Feeds()->item(row)->text());
@@ -161,7 +165,7 @@ private:
         Edit("CharsPerPage")->setText("4");
         Combo("ContentType")->setCurrentIndex(1);
         Edit("PageBreak")->setText("break");
-        Feeds()->addItems({"http://a/feed", " http://b/rss "});
+        Feeds()->addItems({ "http://a/feed", " http://b/rss " });
         Edit("RSSURL")->setText("http://typed");
         Memo("AffiliateCodes")->setPlainText("<b>ad</b>\nline 2");
         Memo("FormCode")->setPlainText("<form></form>");
@@ -227,9 +231,10 @@ private slots:
             bigTabs.append(big->tabText(i));
         for (int i = 0; i < steps->count(); ++i)
             stepTabs.append(steps->tabText(i));
-        QCOMPARE(bigTabs, QStringList({"Project Settings", "Saved Projects", "Useful Resources"}));
+        QCOMPARE(bigTabs, QStringList({ "Project Settings", "Saved Projects", "Useful Resources" }));
         // "&&" is how a tab shows one literal ampersand.
-        QCOMPARE(stepTabs, QStringList({"General Settings", "RSS Feeds", "Links && Form", "Build Your Pages"}));
+        QCOMPARE(
+            stepTabs, QStringList({ "General Settings", "RSS Feeds", "Links && Form", "Build Your Pages" }));
         QCOMPARE(big->currentIndex(), 0);
         QCOMPARE(steps->currentIndex(), 0);
 
@@ -250,7 +255,7 @@ private slots:
         QStringList items;
         for (int i = 0; i < Combo("HeaderOnPage")->count(); ++i)
             items.append(Combo("HeaderOnPage")->itemText(i));
-        QCOMPARE(items, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}));
+        QCOMPARE(items, QStringList({ "1", "2", "3", "4", "5", "6", "7", "8", "9", "0" }));
     }
 
     void bannerAndSkinAreCompiledIn()
@@ -280,70 +285,75 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
         // Places from the panel's (or the box's) top left.
-        const struct { const char* name; int x, y, w, h; const char* caption; } rows[] = {
-            {"Image1", 0, 0, 656, 150, ""},
-            {"BigPages", 8, 156, 641, 425, ""},
-            {"MainPages", 8, 11, 625, 385, ""},
-            {"ProjectName", 10, 29, 599, 21, ""},
-            {"ContentFile", 10, 71, 535, 21, ""},
-            {"btnOpenContentFile", 547, 71, 30, 21, "Browse Folders"},
-            {"btnSelectMoreContentFiles", 579, 71, 30, 21, "Choose Multiple Files"},
-            {"PageTemplate", 10, 141, 327, 21, ""},
-            {"btnOpenPageTemplate", 339, 142, 30, 21, "Browse Folders"},
-            {"btnPreviewPageTemplate", 371, 142, 30, 21, "Preview In Browser"},
-            {"OutputLocation", 10, 192, 356, 21, ""},
-            {"btnOutputLocation", 368, 192, 30, 21, "Browse Folders"},
-            {"CharsPerPage", 184, 43, 81, 21, ""},
-            {"ContentType", 272, 43, 97, 21, ""},
-            {"btnClear1", 368, 320, 91, 23, "Start Over"},
-            {"btnSave1", 464, 320, 145, 23, "Go To Next Step >>"},
-            {"FeedsList", 10, 51, 327, 78, ""},
-            {"btnClearFeeds", 339, 108, 30, 21, "Remove Selected Feed"},
-            {"RSSURL", 96, 136, 241, 21, ""},
-            {"btnPreviewRSS", 339, 136, 30, 21, "Preview In Browser"},
-            {"btnAddFeed", 264, 162, 75, 23, "Add Feed"},
-            {"AffiliateCodes", 104, 24, 233, 49, ""},
-            {"btnClearAffiliateCodes", 339, 23, 30, 21, "Remove All Codes"},
-            {"btnClear2", 16, 320, 91, 23, "Start Over"},
-            {"btnPrevious2", 112, 320, 139, 23, "<< Previous Step"},
-            {"btnSave2", 256, 320, 145, 23, "Go To Next Step >>"},
-            {"btnFormBuilder", 10, 42, 113, 23, "Form Builder"},
-            {"FormCode", 128, 24, 209, 65, ""},
-            {"btnClearFormCode", 339, 68, 30, 21, "Clear Form Code"},
-            {"btnHTMLEditor", 10, 114, 113, 23, "HTML Editor"},
-            {"BottomLinks", 128, 96, 209, 65, ""},
-            {"btnClearBottomLinks", 339, 140, 30, 21, "Clear Bottom Links"},
-            {"editLinkURL", 8, 20, 97, 21, ""},
-            {"editLinkText", 8, 44, 97, 21, ""},
-            {"btnInsertKeywordLink", 19, 74, 75, 23, "Insert"},
-            {"KeywordLinks", 128, 168, 209, 105, ""},
-            {"btnClearKeywordLinks", 339, 252, 30, 21, "Clear Keyword Links"},
-            {"btnClear3", 16, 320, 89, 23, "Start Over"},
-            {"btnPrevious3", 112, 320, 139, 23, "<< Previous Step"},
-            {"btnSave3", 256, 320, 145, 23, "Go To Next  Step >>"},
-            {"HeaderTitle", 112, 32, 289, 21, ""},
-            {"HeaderSlogan", 112, 56, 289, 21, ""},
-            {"Prefix", 16, 96, 177, 21, ""},
-            {"PrefixType", 200, 96, 201, 21, ""},
-            {"HeaderLogo", 144, 126, 225, 21, ""},
-            {"btnSelectHeaderLogo", 371, 126, 30, 21, "Browse Headers"},
-            {"HeaderOnPage", 178, 157, 55, 21, ""},
-            {"HTMLPreview", 8, 16, 369, 73, ""},
-            {"PBar", 8, 96, 169, 17, ""},
-            {"btnPreviewOnePage", 184, 94, 121, 23, "Preview A Page"},
-            {"btnFTP", 312, 94, 65, 23, "FTP"},
-            {"btnClear4", 8, 320, 75, 23, "Start Over"},
-            {"btnPrevious4", 88, 320, 91, 23, "<< Previous"},
-            {"btnSave4", 184, 320, 57, 23, "Save"},
-            {"btnSaveAndCreatePages", 245, 320, 161, 23, "Build All Pages Now >>"},
-            {"ProjectsList", 8, 16, 617, 345, ""},
-            {"btnRunProject", 8, 368, 121, 21, "Run Project"},
-            {"btnEditProject", 136, 368, 121, 21, "Edit Project"},
-            {"btnDeleteProject", 264, 368, 121, 21, "Delete Project"},
-            {"btnCreateNewProject", 448, 368, 177, 21, "Create New Project >>"},
+        const struct {
+            const char* name;
+            int x, y, w, h;
+            const char* caption;
+        } rows[] = {
+            { "Image1", 0, 0, 656, 150, "" },
+            { "BigPages", 8, 156, 641, 425, "" },
+            { "MainPages", 8, 11, 625, 385, "" },
+            { "ProjectName", 10, 29, 599, 21, "" },
+            { "ContentFile", 10, 71, 535, 21, "" },
+            { "btnOpenContentFile", 547, 71, 30, 21, "Browse Folders" },
+            { "btnSelectMoreContentFiles", 579, 71, 30, 21, "Choose Multiple Files" },
+            { "PageTemplate", 10, 141, 327, 21, "" },
+            { "btnOpenPageTemplate", 339, 142, 30, 21, "Browse Folders" },
+            { "btnPreviewPageTemplate", 371, 142, 30, 21, "Preview In Browser" },
+            { "OutputLocation", 10, 192, 356, 21, "" },
+            { "btnOutputLocation", 368, 192, 30, 21, "Browse Folders" },
+            { "CharsPerPage", 184, 43, 81, 21, "" },
+            { "ContentType", 272, 43, 97, 21, "" },
+            { "btnClear1", 368, 320, 91, 23, "Start Over" },
+            { "btnSave1", 464, 320, 145, 23, "Go To Next Step >>" },
+            { "FeedsList", 10, 51, 327, 78, "" },
+            { "btnClearFeeds", 339, 108, 30, 21, "Remove Selected Feed" },
+            { "RSSURL", 96, 136, 241, 21, "" },
+            { "btnPreviewRSS", 339, 136, 30, 21, "Preview In Browser" },
+            { "btnAddFeed", 264, 162, 75, 23, "Add Feed" },
+            { "AffiliateCodes", 104, 24, 233, 49, "" },
+            { "btnClearAffiliateCodes", 339, 23, 30, 21, "Remove All Codes" },
+            { "btnClear2", 16, 320, 91, 23, "Start Over" },
+            { "btnPrevious2", 112, 320, 139, 23, "<< Previous Step" },
+            { "btnSave2", 256, 320, 145, 23, "Go To Next Step >>" },
+            { "btnFormBuilder", 10, 42, 113, 23, "Form Builder" },
+            { "FormCode", 128, 24, 209, 65, "" },
+            { "btnClearFormCode", 339, 68, 30, 21, "Clear Form Code" },
+            { "btnHTMLEditor", 10, 114, 113, 23, "HTML Editor" },
+            { "BottomLinks", 128, 96, 209, 65, "" },
+            { "btnClearBottomLinks", 339, 140, 30, 21, "Clear Bottom Links" },
+            { "editLinkURL", 8, 20, 97, 21, "" },
+            { "editLinkText", 8, 44, 97, 21, "" },
+            { "btnInsertKeywordLink", 19, 74, 75, 23, "Insert" },
+            { "KeywordLinks", 128, 168, 209, 105, "" },
+            { "btnClearKeywordLinks", 339, 252, 30, 21, "Clear Keyword Links" },
+            { "btnClear3", 16, 320, 89, 23, "Start Over" },
+            { "btnPrevious3", 112, 320, 139, 23, "<< Previous Step" },
+            { "btnSave3", 256, 320, 145, 23, "Go To Next  Step >>" },
+            { "HeaderTitle", 112, 32, 289, 21, "" },
+            { "HeaderSlogan", 112, 56, 289, 21, "" },
+            { "Prefix", 16, 96, 177, 21, "" },
+            { "PrefixType", 200, 96, 201, 21, "" },
+            { "HeaderLogo", 144, 126, 225, 21, "" },
+            { "btnSelectHeaderLogo", 371, 126, 30, 21, "Browse Headers" },
+            { "HeaderOnPage", 178, 157, 55, 21, "" },
+            { "HTMLPreview", 8, 16, 369, 73, "" },
+            { "PBar", 8, 96, 169, 17, "" },
+            { "btnPreviewOnePage", 184, 94, 121, 23, "Preview A Page" },
+            { "btnFTP", 312, 94, 65, 23, "FTP" },
+            { "btnClear4", 8, 320, 75, 23, "Start Over" },
+            { "btnPrevious4", 88, 320, 91, 23, "<< Previous" },
+            { "btnSave4", 184, 320, 57, 23, "Save" },
+            { "btnSaveAndCreatePages", 245, 320, 161, 23, "Build All Pages Now >>" },
+            { "ProjectsList", 8, 16, 617, 345, "" },
+            { "btnRunProject", 8, 368, 121, 21, "Run Project" },
+            { "btnEditProject", 136, 368, 121, 21, "Edit Project" },
+            { "btnDeleteProject", 264, 368, 121, 21, "Delete Project" },
+            { "btnCreateNewProject", 448, 368, 177, 21, "Create New Project >>" },
         };
         for (const auto& row : rows)
-            QTest::newRow(row.name) << QString(row.name) << QRect(row.x, row.y, row.w, row.h) << QString(row.caption);
+            QTest::newRow(row.name) << QString(row.name) << QRect(row.x, row.y, row.w, row.h)
+                                    << QString(row.caption);
     }
     void controlPlaces()
     {
@@ -394,16 +404,17 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("changed");
         QTest::newRow("step 1") << "btnClear1"
-                                << QStringList{"ProjectName=", "ContentFile=", "PageTemplate=", "OutputLocation=",
-                                               "CharsPerPage=", "PageBreak=", "ContentType=0:characters",
-                                               "lblTotalW=0 total words", "lblTotalC=0 total characters"};
-        QTest::newRow("step 2") << "btnClear2" << QStringList{"RSSURL=", "AffiliateCodes=", "FeedsList="};
+                                << QStringList { "ProjectName=", "ContentFile=", "PageTemplate=",
+                                       "OutputLocation=", "CharsPerPage=", "PageBreak=",
+                                       "ContentType=0:characters", "lblTotalW=0 total words",
+                                       "lblTotalC=0 total characters" };
+        QTest::newRow("step 2") << "btnClear2" << QStringList { "RSSURL=", "AffiliateCodes=", "FeedsList=" };
         QTest::newRow("step 3") << "btnClear3"
-                                << QStringList{"editLinkURL=Link URL", "editLinkText=Link Text", "FormCode=",
-                                               "BottomLinks=", "KeywordLinks="};
+                                << QStringList { "editLinkURL=Link URL", "editLinkText=Link Text",
+                                       "FormCode=", "BottomLinks=", "KeywordLinks=" };
         QTest::newRow("step 4") << "btnClear4"
-                                << QStringList{"HeaderTitle=", "HeaderSlogan=", "Prefix=", "HeaderLogo=",
-                                               "PrefixType=0:by text", "HeaderOnPage=0:1"};
+                                << QStringList { "HeaderTitle=", "HeaderSlogan=", "Prefix=", "HeaderLogo=",
+                                       "PrefixType=0:by text", "HeaderOnPage=0:1" };
     }
     void startOverEmptiesOnlyItsStep()
     {
@@ -468,7 +479,7 @@ private slots:
         Click("btnAddFeed");
         QCOMPARE(Feeds()->count(), 0);
         Click("btnPreviewRSS");
-        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid RSS URL!|warning"}));
+        QCOMPARE(ui_.messages, QStringList({ "Warning|Please enter a valid RSS URL!|warning" }));
         QCOMPARE(ui_.opened, QStringList());
         url->setText(" http://x/rss ");
         Click("btnAddFeed");
@@ -477,7 +488,7 @@ private slots:
         QCOMPARE(Feeds()->item(1)->text(), QString(" http://x/rss "));
         QCOMPARE(url->text(), QString(" http://x/rss "));
         Click("btnPreviewRSS");
-        QCOMPARE(ui_.opened, QStringList({" http://x/rss "}));
+        QCOMPARE(ui_.opened, QStringList({ " http://x/rss " }));
     }
 
     void insertKeywordLink_data()
@@ -486,13 +497,34 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty memo") << "" << "A" << "T" << "A|T";
-        QTest::newRow("blank memo replaced") << "  \n \n" << "A" << "T" << "A|T";
-        QTest::newRow("keyword") << "K" << "A" << "T" << "K,A|T";
-        QTest::newRow("second line") << "K,A|T\nK" << "B" << "U" << "K,A|T\nK,B|U";
-        QTest::newRow("ends in line break") << "K,A|T\n" << "B" << "U" << "K,A|T\n,B|U";
-        QTest::newRow("untouched prompts") << "K" << "Link URL" << "Link Text" << "K,Link URL|Link Text";
-        QTest::newRow("untrimmed, empty boxes") << "K " << "" << "" << "K ,|";
+        QTest::newRow("empty memo") << ""
+                                    << "A"
+                                    << "T"
+                                    << "A|T";
+        QTest::newRow("blank memo replaced") << "  \n \n"
+                                             << "A"
+                                             << "T"
+                                             << "A|T";
+        QTest::newRow("keyword") << "K"
+                                 << "A"
+                                 << "T"
+                                 << "K,A|T";
+        QTest::newRow("second line") << "K,A|T\nK"
+                                     << "B"
+                                     << "U"
+                                     << "K,A|T\nK,B|U";
+        QTest::newRow("ends in line break") << "K,A|T\n"
+                                            << "B"
+                                            << "U"
+                                            << "K,A|T\n,B|U";
+        QTest::newRow("untouched prompts") << "K"
+                                           << "Link URL"
+                                           << "Link Text"
+                                           << "K,Link URL|Link Text";
+        QTest::newRow("untrimmed, empty boxes") << "K "
+                                                << ""
+                                                << ""
+                                                << "K ,|";
     }
     void insertKeywordLink()
     {
@@ -520,7 +552,7 @@ private slots:
         QTest::keyClicks(Edit("ContentFile"), App() + "/b.txt");
         QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("1 total words"));
         // The browse button puts one file in place of the joined list.
-        ui_.fileAnswers = {App() + "/a.txt"};
+        ui_.fileAnswers = { App() + "/a.txt" };
         Click("btnOpenContentFile");
         QCOMPARE(Edit("ContentFile")->text(), App() + "/a.txt");
         QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("2 total words"));
@@ -537,7 +569,8 @@ private slots:
     {
         Edit("ProjectName")->setText(" \t ");
         Click("btnSave4");
-        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning"}));
+        QCOMPARE(ui_.messages,
+            QStringList({ "Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning" }));
         QCOMPARE(QFile::exists(ProjectsFile()), false);
         QCOMPARE(ProjectRows(), QStringList());
 
@@ -546,21 +579,22 @@ private slots:
         Edit("OutputLocation")->setText("/tmp/out");
         Click("btnSave4");
         Click("btnSave4");
-        QCOMPARE(ui_.messages, QStringList({"Information|Project has been saved!|information",
-                                            "Information|Project has been saved!|information"}));
-        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out"}));
+        QCOMPARE(ui_.messages,
+            QStringList({ "Information|Project has been saved!|information",
+                "Information|Project has been saved!|information" }));
+        QCOMPARE(ProjectRows(), QStringList({ " My Site |N/A|/tmp/out" }));
         // Another letter case of a to z appends no row.
         Edit("ProjectName")->setText(" MY site ");
         Click("btnSave4");
-        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out"}));
+        QCOMPARE(ProjectRows(), QStringList({ " My Site |N/A|/tmp/out" }));
         Edit("ProjectName")->setText("Second");
         Edit("OutputLocation")->setText("");
         Click("btnSave4");
-        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out", "Second|N/A|"}));
+        QCOMPARE(ProjectRows(), QStringList({ " My Site |N/A|/tmp/out", "Second|N/A|" }));
 
         // A new window on the same folder lists the same projects.
         Restart();
-        QCOMPARE(ProjectRows(), QStringList({" My Site |N/A|/tmp/out", "Second|N/A|"}));
+        QCOMPARE(ProjectRows(), QStringList({ " My Site |N/A|/tmp/out", "Second|N/A|" }));
     }
 
     void saveThenEditRoundTrip()
@@ -573,7 +607,7 @@ private slots:
         SelectProject(0);
         Find<QTabWidget>("BigPages")->setCurrentIndex(1);
         Click("btnEditProject");
-        QCOMPARE(ui_.messages, QStringList({"Information|Project loaded successfully!|information"}));
+        QCOMPARE(ui_.messages, QStringList({ "Information|Project loaded successfully!|information" }));
         QCOMPARE(Find<QTabWidget>("BigPages")->currentIndex(), 1);
         QStringList expected = saved;
         // Loading empties the feed entry and puts the keyword-link prompts back.
@@ -585,10 +619,11 @@ private slots:
 
     void loadOutOfListChoicesAndMissingSection()
     {
-        WriteFile(ProjectsFile(), "[Odd]\r\nProjectName=Odd\r\nContentType=5\r\nPrefixType=-1\r\n"
-                                  "HeaderOnPage=12\r\nFeedsList=a~$~b~$~\r\nKeywordLinks=k,u|t~$~~$~x\r\n");
+        WriteFile(ProjectsFile(),
+            "[Odd]\r\nProjectName=Odd\r\nContentType=5\r\nPrefixType=-1\r\n"
+            "HeaderOnPage=12\r\nFeedsList=a~$~b~$~\r\nKeywordLinks=k,u|t~$~~$~x\r\n");
         Restart();
-        QCOMPARE(ProjectRows(), QStringList({"Odd|N/A|"}));
+        QCOMPARE(ProjectRows(), QStringList({ "Odd|N/A|" }));
         window_->LoadProject("Odd");
         QCOMPARE(Combo("ContentType")->currentIndex(), -1);
         QCOMPARE(Combo("PrefixType")->currentIndex(), -1);
@@ -598,7 +633,7 @@ private slots:
         const ProjectSettings settings = window_->CurrentSettings();
         QCOMPARE(settings.ContentType, -1);
         QCOMPARE(settings.KeywordLinks, std::string("k,u|t\r\n\r\nx"));
-        QCOMPARE(settings.FeedsList, std::vector<std::string>({"a", "b"}));
+        QCOMPARE(settings.FeedsList, std::vector<std::string>({ "a", "b" }));
 
         // A name without a section gives every control its empty default.
         FillEverything();
@@ -617,7 +652,7 @@ private slots:
         const QByteArray file = ReadFile(ProjectsFile());
         Projects()->clearSelection();
         Projects()->setCurrentIndex({});
-        for (const char* button : {"btnRunProject", "btnEditProject", "btnDeleteProject"})
+        for (const char* button : { "btnRunProject", "btnEditProject", "btnDeleteProject" })
             Click(button);
         QCOMPARE(ui_.messages, QStringList());
         QCOMPARE(ui_.questions, QStringList());
@@ -626,22 +661,23 @@ private slots:
 
     void deleteProjectAsks()
     {
-        for (const char* name : {"First", "Second", "Third"}) {
+        for (const char* name : { "First", "Second", "Third" }) {
             Edit("ProjectName")->setText(name);
             window_->SaveProject();
         }
         const QByteArray before = ReadFile(ProjectsFile());
         SelectProject(1);
-        ui_.answers = {false};
+        ui_.answers = { false };
         Click("btnDeleteProject");
         QCOMPARE(ui_.questions,
-                 QStringList({"Confirm Delete|Are you sure you want to delete the project named \"Second\"?|question"}));
+            QStringList(
+                { "Confirm Delete|Are you sure you want to delete the project named \"Second\"?|question" }));
         QCOMPARE(ProjectRows().size(), 3);
         QCOMPARE(ReadFile(ProjectsFile()), before);
 
-        ui_.answers = {true};
+        ui_.answers = { true };
         Click("btnDeleteProject");
-        QCOMPARE(ProjectRows(), QStringList({"First|N/A|", "Third|N/A|"}));
+        QCOMPARE(ProjectRows(), QStringList({ "First|N/A|", "Third|N/A|" }));
         QCOMPARE(ReadFile(ProjectsFile()).contains("[Second]"), false);
         // The selection went with the row: a second click asks nothing.
         Click("btnDeleteProject");
@@ -649,7 +685,7 @@ private slots:
         // The settings keep what they hold.
         QCOMPARE(Edit("ProjectName")->text(), QString("Third"));
         Restart();
-        QCOMPARE(ProjectRows(), QStringList({"First|N/A|", "Third|N/A|"}));
+        QCOMPARE(ProjectRows(), QStringList({ "First|N/A|", "Third|N/A|" }));
     }
 
     void createNewProject_data()
@@ -667,10 +703,11 @@ private slots:
         Find<QTabWidget>("MainPages")->setCurrentIndex(3);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        ui_.answers = {yes};
+        ui_.answers = { yes };
         Click("btnCreateNewProject");
         QCOMPARE(ui_.questions,
-                 QStringList({"Save Changes|Save changes to the current project before proceeding?|information"}));
+            QStringList(
+                { "Save Changes|Save changes to the current project before proceeding?|information" }));
         QCOMPARE(QFile::exists(ProjectsFile()), yes);
         QCOMPARE(ProjectRows().size(), yes ? 1 : 0);
         QStringList empty;
@@ -692,9 +729,10 @@ private slots:
     void createNewProjectWithBlankNameStillResets()
     {
         Edit("HeaderTitle")->setText("kept?");
-        ui_.answers = {true};
+        ui_.answers = { true };
         Click("btnCreateNewProject");
-        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning"}));
+        QCOMPARE(ui_.messages,
+            QStringList({ "Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning" }));
         QCOMPARE(Edit("HeaderTitle")->text(), QString());
     }
 
@@ -706,23 +744,26 @@ private slots:
         auto* bar = Find<QProgressBar>("PBar");
         connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
             seen.append(value);
-            locked.append(QString("%1%2").arg(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled())
+            locked.append(QString("%1%2")
+                              .arg(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled())
                               .arg(Find<QPushButton>("btnRunProject")->isEnabled()));
         });
         Click("btnSaveAndCreatePages");
-        QCOMPARE(ui_.messages, QStringList({"Information|Approximately 3 page(s) were created.|information"}));
-        QCOMPARE(seen, QList<int>({33, 67, 100, 0}));
-        QCOMPARE(locked, QStringList({"00", "00", "00", "00"}));
+        QCOMPARE(
+            ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
+        QCOMPARE(seen, QList<int>({ 33, 67, 100, 0 }));
+        QCOMPARE(locked, QStringList({ "00", "00", "00", "00" }));
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
         QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
         QCOMPARE(QFile::exists(App() + "/site/index.html"), true);
         // Saved first, then stamped.
-        QCOMPARE(ProjectRows(), QStringList({"Small Site|N/A|" + App() + "/site"}));
+        QCOMPARE(ProjectRows(), QStringList({ "Small Site|N/A|" + App() + "/site" }));
         QCOMPARE(ReadFile(ProjectsFile()).contains("LastRun=N/A"), false);
 
         // "Preview A Page" shows the index page.
         Click("btnPreviewOnePage");
-        QCOMPARE(Find<QTextBrowser>("HTMLPreview")->source(), QUrl::fromLocalFile(App() + "/site/index.html"));
+        QCOMPARE(
+            Find<QTextBrowser>("HTMLPreview")->source(), QUrl::fromLocalFile(App() + "/site/index.html"));
         QVERIFY(!Find<QTextBrowser>("HTMLPreview")->toPlainText().isEmpty());
     }
 
@@ -739,7 +780,8 @@ private slots:
             }
         });
         Click("btnSaveAndCreatePages");
-        QCOMPARE(ui_.messages, QStringList({"Information|Approximately 3 page(s) were created.|information"}));
+        QCOMPARE(
+            ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
         QCOMPARE(QDir(App() + "/elsewhere").exists(), false);
     }
 
@@ -748,14 +790,15 @@ private slots:
         PrepareSmallBuild();
         Edit("ProjectName")->setText("");
         Click("btnSaveAndCreatePages");
-        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning"}));
+        QCOMPARE(ui_.messages,
+            QStringList({ "Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning" }));
         QCOMPARE(QDir(App() + "/site").exists(), false);
         ui_.messages.clear();
         Edit("ProjectName")->setText("Checked");
         Edit("CharsPerPage")->setText("abc");
         Click("btnSaveAndCreatePages");
         QCOMPARE(ui_.messages,
-                 QStringList({"Warning|Please enter a valid number of characters/words per page!|warning"}));
+            QStringList({ "Warning|Please enter a valid number of characters/words per page!|warning" }));
         // Saved even though the build stopped.
         QCOMPARE(ProjectRows().size(), 1);
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
@@ -770,14 +813,16 @@ private slots:
         Edit("ProjectName")->setText("Small Site");
         SelectProject(1);
         Click("btnRunProject");
-        QCOMPARE(ui_.messages, QStringList({"Information|Approximately 3 page(s) were created.|information"}));
+        QCOMPARE(
+            ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
         const QByteArray file = ReadFile(ProjectsFile());
         // "Other" was stamped, "Small Site" still reads N/A; the list is not refreshed.
         const qsizetype other = file.indexOf("[Other]");
         QVERIFY(other > 0);
         QCOMPARE(file.left(other).contains("LastRun=N/A"), true);
         QCOMPARE(file.mid(other).contains("LastRun=N/A"), false);
-        QCOMPARE(ProjectRows(), QStringList({"Small Site|N/A|" + App() + "/site", "Other|N/A|" + App() + "/site"}));
+        QCOMPARE(ProjectRows(),
+            QStringList({ "Small Site|N/A|" + App() + "/site", "Other|N/A|" + App() + "/site" }));
         QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
     }
 
@@ -807,10 +852,10 @@ private slots:
         Click("btnEditProject");
         QCOMPARE(ui_.messages.size(), 1);
         QVERIFY2(ui_.messages[0].startsWith("Leafwright|") && ui_.messages[0].contains("Projects.ini"),
-                 qPrintable(ui_.messages[0]));
+            qPrintable(ui_.messages[0]));
         QCOMPARE(Edit("HeaderTitle")->text(), QString("unchanged"));
         // Delete keeps its row when the store can't be opened.
-        ui_.answers = {true};
+        ui_.answers = { true };
         Click("btnDeleteProject");
         QCOMPARE(ProjectRows().size(), 1);
 
@@ -830,9 +875,10 @@ private slots:
         Click("btnPurchaseTemplates");
         Click("btnSeeHeaderLogos");
         Click("btnFTP");
-        QCOMPARE(ui_.opened, QStringList({"https://leafwright.org/", app + "/Themes", app + "/Sample",
-                                          "https://leafwright.org/", app + "/Themes/Images"}));
-        QCOMPARE(ui_.started, QStringList({app + "/FTP.exe"}));
+        QCOMPARE(ui_.opened,
+            QStringList({ "https://leafwright.org/", app + "/Themes", app + "/Sample",
+                "https://leafwright.org/", app + "/Themes/Images" }));
+        QCOMPARE(ui_.started, QStringList({ app + "/FTP.exe" }));
         QCOMPARE(Find<QWidget>("Image1")->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui_.messages, QStringList());
     }
@@ -841,11 +887,11 @@ private slots:
     {
         Edit("PageTemplate")->setText(" \t");
         Click("btnPreviewPageTemplate");
-        QCOMPARE(ui_.messages, QStringList({"Warning|Please enter a valid page template!|warning"}));
+        QCOMPARE(ui_.messages, QStringList({ "Warning|Please enter a valid page template!|warning" }));
         QCOMPARE(ui_.opened, QStringList());
         Edit("PageTemplate")->setText(" /no/such/page.html ");
         Click("btnPreviewPageTemplate");
-        QCOMPARE(ui_.opened, QStringList({" /no/such/page.html "}));
+        QCOMPARE(ui_.opened, QStringList({ " /no/such/page.html " }));
     }
 
     void browseButtons_data()
@@ -854,11 +900,17 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("content") << "btnOpenContentFile" << "ContentFile" << ""
+        QTest::newRow("content") << "btnOpenContentFile"
+                                 << "ContentFile"
+                                 << ""
                                  << "All documents (*.DOC, *.TXT, *.RTF) (*.doc *.txt *.rtf)";
-        QTest::newRow("template") << "btnOpenPageTemplate" << "PageTemplate" << "/Themes"
+        QTest::newRow("template") << "btnOpenPageTemplate"
+                                  << "PageTemplate"
+                                  << "/Themes"
                                   << "HTML documents (*.HTM, *.HTML) (*.htm *.html)";
-        QTest::newRow("logo") << "btnSelectHeaderLogo" << "HeaderLogo" << "/Themes/Images"
+        QTest::newRow("logo") << "btnSelectHeaderLogo"
+                              << "HeaderLogo"
+                              << "/Themes/Images"
                               << "Known images (*.GIF, *.JPG) (*.gif *.jpg *.jpeg)";
     }
     void browseButtons()
@@ -869,16 +921,16 @@ private slots:
         QFETCH(QString, filter);
         QLineEdit* edit = Edit(qPrintable(field));
         edit->setText("old|value");
-        ui_.fileAnswers = {QString()};
+        ui_.fileAnswers = { QString() };
         Click(qPrintable(button));
         QCOMPARE(edit->text(), QString("old|value"));
-        ui_.fileAnswers = {"/chosen/file"};
+        ui_.fileAnswers = { "/chosen/file" };
         Click(qPrintable(button));
         QCOMPARE(edit->text(), QString("/chosen/file"));
         // The same folder every time, also after a file elsewhere was chosen.
         Click(qPrintable(button));
         const QString asked = "Open|" + App() + folder + "|" + filter;
-        QCOMPARE(ui_.fileDialogs, QStringList({asked, asked, asked}));
+        QCOMPARE(ui_.fileDialogs, QStringList({ asked, asked, asked }));
     }
 
     void outputFolderDialog()
@@ -886,10 +938,10 @@ private slots:
         Edit("OutputLocation")->setText("old");
         Click("btnOutputLocation");
         QCOMPARE(Edit("OutputLocation")->text(), QString("old"));
-        ui_.folderAnswers = {"/new/folder"};
+        ui_.folderAnswers = { "/new/folder" };
         Click("btnOutputLocation");
         QCOMPARE(Edit("OutputLocation")->text(), QString("/new/folder"));
-        QCOMPARE(ui_.folderDialogs, QStringList({"Select Folder", "Select Folder"}));
+        QCOMPARE(ui_.folderDialogs, QStringList({ "Select Folder", "Select Folder" }));
     }
 
     void previewOfMissingIndexIsReportedInTheViewer()
@@ -906,13 +958,14 @@ private slots:
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::green);
         QVERIFY(picture.save(App() + "/out/Images/logo.png"));
-        WriteFile(App() + "/out/index.html", "<html><body><p>Index</p><img src=\"Images/logo.png\"></body></html>");
+        WriteFile(
+            App() + "/out/index.html", "<html><body><p>Index</p><img src=\"Images/logo.png\"></body></html>");
         Edit("OutputLocation")->setText(App() + "/out/");
         Click("btnPreviewOnePage");
         auto* preview = Find<QTextBrowser>("HTMLPreview");
         QCOMPARE(preview->toPlainText().contains("Index"), true);
-        const QVariant image =
-            preview->document()->resource(QTextDocument::ImageResource, QUrl("Images/logo.png"));
+        const QVariant image
+            = preview->document()->resource(QTextDocument::ImageResource, QUrl("Images/logo.png"));
         QCOMPARE(image.isValid(), true);
         QCOMPARE(preview->isBackwardAvailable(), false);
     }
