@@ -25,8 +25,8 @@ readme="$here/README.md"
 benches=()
 for f in "$here"/bench/*Bench.cpp; do benches+=("$(basename "$f" .cpp)"); done
 
-echo "== building ${benches[*]} in $build (Release)"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEAFWRIGHT_BUILD_TESTS=OFF \
+echo "== building ${benches[*]} in $build (RelWithDebInfo)"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEAFWRIGHT_BUILD_TESTS=OFF \
   -DLEAFWRIGHT_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${benches[@]}" leafwright_assets
 

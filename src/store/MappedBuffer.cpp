@@ -5,6 +5,19 @@
 #include <sys/mman.h>
 #include <utility>
 
+// Under AddressSanitizer the part of a mapping beyond the size asked for is poisoned, so a read
+// past the end of a file image is caught as it would be for memory from malloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAFWRIGHT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAFWRIGHT_ASAN 1
+#endif
+#endif
+#ifdef LEAFWRIGHT_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 }
@@ -23,6 +36,9 @@ MappedBuffer::MappedBuffer(std::size_t size) : size_(size)
         ::madvise(p, mapped_, MADV_HUGEPAGE); // a hint: without huge pages it works the same
 #endif
     data_ = static_cast<char*>(p);
+#ifdef LEAFWRIGHT_ASAN
+    ASAN_POISON_MEMORY_REGION(data_ + size_, mapped_ - size_);
+#endif
 }
 
 MappedBuffer::~MappedBuffer()
@@ -49,8 +65,12 @@ MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept
 
 void MappedBuffer::Release()
 {
-    if (data_)
+    if (data_) {
+#ifdef LEAFWRIGHT_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(data_, mapped_); // the addresses may be mapped again
+#endif
         ::munmap(data_, mapped_);
+    }
     data_ = nullptr;
     size_ = 0;
     mapped_ = 0;

@@ -566,8 +566,8 @@ bool TBigIniFile::WriteWhole(int& err) const
     // The new file is first written without a name (O_TMPFILE), so a writer killed in the
     // middle leaves nothing behind; it gets its temporary name only once it is whole and synced.
     // Where the file system can't do that, it is written under its temporary name from the start.
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const std::size_t suffix = temp.size() - 6;
+    const std::string tempStem = (folder / ("." + target.filename().string() + ".")).string();
+    std::string temp = tempStem + "XXXXXX";
     auto fillAttributes = [&](int descriptor) {
         if (exists) {
             (void)::fchown(descriptor, old.st_uid, old.st_gid); // only root can; others own it already
@@ -612,7 +612,7 @@ bool TBigIniFile::WriteWhole(int& err) const
             const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
             for (unsigned attempt = 0; attempt < 100 && !named; ++attempt) {
                 const std::string tag = std::to_string(::getpid() * 100 + static_cast<int>(attempt));
-                temp.replace(suffix, std::string::npos, tag.size() < 6 ? std::string(6 - tag.size(), '0') + tag : tag);
+                temp = tempStem + (tag.size() < 6 ? std::string(6 - tag.size(), '0') : std::string()) + tag;
                 if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                     named = true;
                 else if (errno != EEXIST)
@@ -626,7 +626,7 @@ bool TBigIniFile::WriteWhole(int& err) const
         }
     }
     if (!named)
-        temp.replace(suffix, std::string::npos, "XXXXXX");
+        temp = tempStem + "XXXXXX";
     FileDescriptor fd(named ? -1 : ::mkostemp(temp.data(), O_CLOEXEC));
     if (!named && fd.get() < 0) {
         err = errno;
