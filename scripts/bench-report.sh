@@ -4,18 +4,21 @@
 # own start without projects), with the machine they ran on, to docs/benchmarks.md. The same
 # table replaces the "Benchmarks" block at the end of README.md (between its markers).
 #
-# Usage: bench-report.sh [--quick] [BUILD_DIR]
-#   --quick   smaller sizes where a benchmark offers them (BuildBench --quick: 10 MB instead
-#             of 10 and 50 MB; ProjectsFileBench 20,000 projects; StartupBench 20,000 projects)
+# Usage: bench-report.sh [--quick] [--report-only] [BUILD_DIR]
+#   --quick        smaller sizes where a benchmark offers them (BuildBench --quick: 10 MB instead
+#                  of 10 and 50 MB; ProjectsFileBench 20,000 projects; StartupBench 20,000 projects)
+#   --report-only  writes the report again from the outputs of the last run (BUILD_DIR/bench-report)
 # The whole report takes about 10 minutes on a 2-core machine; --quick about 3.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 quick=0
+run=1
 build="$here/build-bench"
 for a in "$@"; do
   case "$a" in
     --quick) quick=1 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    --report-only) run=0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) build="$a" ;;
   esac
 done
@@ -25,6 +28,8 @@ readme="$here/README.md"
 benches=()
 for f in "$here"/bench/*Bench.cpp; do benches+=("$(basename "$f" .cpp)"); done
 
+out="$build/bench-report" # each benchmark's output, kept for --report-only
+if [ "$run" = 1 ]; then
 echo "== building ${benches[*]} in $build (RelWithDebInfo)"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEAFWRIGHT_BUILD_TESTS=OFF \
   -DLEAFWRIGHT_BUILD_BENCH=ON >/dev/null
@@ -32,6 +37,8 @@ cmake --build "$build" --parallel "$(nproc)" --target "${benches[@]}" leafwright
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/leafwright-bench-report-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 
 # The arguments each benchmark takes for a full or a quick run.
@@ -51,36 +58,50 @@ for b in "${benches[@]}"; do
   echo "== $b $(args_for "$b")"
   t0=$(date +%s)
   # shellcheck disable=SC2046
-  if (cd "$work" && "$build/bench/$b" $(args_for "$b")) >"$work/$b.out" 2>"$work/$b.err"; then
-    echo "ok" >"$work/$b.status"
+  if (cd "$work" && "$build/bench/$b" $(args_for "$b")) >"$out/$b.out" 2>"$out/$b.err"; then
+    echo "ok" >"$out/$b.status"
   else
-    echo "failed (status $?)" >"$work/$b.status"
+    echo "failed (status $?)" >"$out/$b.status"
     status=1
   fi
-  echo "$(( $(date +%s) - t0 ))" >"$work/$b.seconds"
-  cat "$work/$b.out"
-  if [ -s "$work/$b.err" ]; then sed 's/^/  stderr: /' "$work/$b.err" | tail -n 20; fi
+  echo "$(( $(date +%s) - t0 ))" >"$out/$b.seconds"
+  cat "$out/$b.out"
+  if [ -s "$out/$b.err" ]; then sed 's/^/  stderr: /' "$out/$b.err" | tail -n 20; fi
 done
-total=$(( $(date +%s) - started ))
+echo "$(( $(date +%s) - started ))" >"$out/total.seconds"
+echo "$quick" >"$out/quick"
+cut -d' ' -f1-3 /proc/loadavg >"$out/load"
+date -u '+%Y-%m-%d %H:%M UTC' >"$out/date"
+else
+  status=0
+  [ -d "$out" ] || { echo "no earlier run in $out" >&2; exit 2; }
+  quick="$(cat "$out/quick")"
+fi
+total="$(cat "$out/total.seconds")"
 
 cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 mem="$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
 fs_tmp="$(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 fs_build="$(df -T "$build" | awk 'NR == 2 { print $2 }')"
-load="$(cut -d' ' -f1-3 /proc/loadavg)"
+load="$(cat "$out/load")"
 
-# A figure is a line that names its target or limit: it holds the figure and its baseline.
+# The table: a benchmark's headings and context lines, and every line that holds a figure
+# with its baseline or its target; lines of detail stay in the full output below it.
 figures_table() {
   echo "| Benchmark | Figure (beside its baseline from the same run) |"
   echo "|---|---|"
   for b in "${benches[@]}"; do
-    if [ "$(cat "$work/$b.status")" != ok ]; then
-      echo "| $b | $(cat "$work/$b.status"): $(tail -n 1 "$work/$b.err" | sed 's/|/\\|/g') |"
+    if [ "$(cat "$out/$b.status")" != ok ]; then
+      echo "| $b | $(cat "$out/$b.status"): $(tail -n 1 "$out/$b.err" | sed 's/|/\\|/g') |"
       continue
     fi
-    grep -E 'target|limit|ratio|Hugo|cp -r|wc -l|configparser|baseline' "$work/$b.out" |
-      grep -vE '^\s*$' | sed -E 's/^ +//; s/ +/ /g; s/\|/\\|/g' |
-      while IFS= read -r line; do echo "| $b | $line |"; done
+    awk -v bench="$b" '
+      function row(text) { gsub(/\|/, "\\|", text); gsub(/ +/, " ", text); sub(/^ /, "", text); print "| " bench " | " text " |" }
+      /^[[:space:]]*$/ || /^Leafwright build benchmark in/ || /^measure +ours/ || /^sections listed/ { next }
+      /^== / { sub(/^== /, ""); row("**" $0 "**"); next }
+      /limit|target|baseline|ratio|configparser|Hugo|wc -l|cp -r|vs |<= |>= |projects \(/ { row($0); next }
+      /^[^ ]/ { row("*" $0 "*") }
+    ' "$out/$b.out"
   done
 }
 
@@ -93,7 +114,7 @@ machine_table() {
   echo "| Kernel | $(uname -r) |"
   echo "| File system (temporary folder, build) | $fs_tmp, $fs_build |"
   echo "| Load average at the end | $load |"
-  echo "| Run | $(date -u '+%Y-%m-%d %H:%M UTC'), $( [ "$quick" = 1 ] && echo quick || echo full ) sizes, ${total} s in all |"
+  echo "| Run | $(cat "$out/date"), $( [ "$quick" = 1 ] && echo quick || echo full ) sizes, ${total} s in all |"
 }
 
 {
@@ -109,11 +130,11 @@ machine_table() {
   echo "## Full output"
   for b in "${benches[@]}"; do
     echo
-    echo "### $b ($(cat "$work/$b.status"), $(cat "$work/$b.seconds") s)"
+    echo "### $b ($(cat "$out/$b.status"), $(cat "$out/$b.seconds") s)"
     echo
     echo '```'
-    cat "$work/$b.out"
-    if [ -s "$work/$b.err" ]; then echo "--- standard error"; tail -n 20 "$work/$b.err"; fi
+    cat "$out/$b.out"
+    if [ -s "$out/$b.err" ]; then echo "--- standard error"; tail -n 20 "$out/$b.err"; fi
     echo '```'
   done
 } >"$report"
@@ -121,7 +142,7 @@ echo "== wrote $report"
 
 # The README keeps the latest table between its markers.
 if grep -q '<!-- benchmarks:start -->' "$readme" && grep -q '<!-- benchmarks:end -->' "$readme"; then
-  block="$work/readme-block.md"
+  block="$(mktemp)"
   {
     echo '<!-- benchmarks:start -->'
     machine_table
@@ -138,6 +159,7 @@ end = text.index("<!-- benchmarks:end -->") + len("<!-- benchmarks:end -->")
 new = open(block, encoding="utf-8").read().rstrip("\n")
 open(readme, "w", encoding="utf-8").write(text[:start] + new + text[end:])
 PY
+  rm -f "$block"
   echo "== updated the Benchmarks block of README.md"
 fi
 exit "$status"
