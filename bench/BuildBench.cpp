@@ -8,9 +8,9 @@
 // Usage: BuildBench [--quick] [WORK_FOLDER]   (default: a new folder under the temporary folder)
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,13 +77,16 @@ void WriteFile(const fs::path& file, const std::string& bytes)
     }
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 class SilentReporter : public BuildReporter {
 public:
-    void Progress(int) override {}
+    void Progress(int) override { }
     void Warning(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
-    void Information(const std::string&) override {}
+    void Information(const std::string&) override { }
 };
 
 struct Measure {
@@ -130,12 +133,12 @@ Measure BuildInChild(const ProjectSettings& settings, const fs::path& app)
         m.pages = -1;
     close(fds[0]);
     int status = 0;
-    rusage usage{};
+    rusage usage {};
     wait4(pid, &status, 0, &usage);
     m.seconds = Seconds(start);
     m.peakKb = usage.ru_maxrss;
-    m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (m.pages <= 0) {
         std::fprintf(stderr, "the build failed\n");
         std::exit(1);
@@ -178,11 +181,11 @@ void Remove(const fs::path& folder)
 {
     std::error_code ec;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (!it->is_directory())
             files.push_back(it->path());
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 32; ++t)
         threads.emplace_back([&] {
@@ -199,7 +202,9 @@ struct Bench {
     fs::path app;
     ProjectSettings base;
 
-    explicit Bench(fs::path folder) : work(std::move(folder)), app(work / "app")
+    explicit Bench(fs::path folder)
+        : work(std::move(folder))
+        , app(work / "app")
     {
         WriteFile(app / "RSS.INI", "<a href=\"http://feeds.example/read?u=%RSSURL%\">News</a>\n");
         WriteFile(app / "Projects.ini", "[Bench]\r\nProjectName=Bench\r\nLastRun=N/A\r\n\r\n");
@@ -213,9 +218,11 @@ struct Bench {
         base.HeaderLogo = (work / "logo.png").string();
         base.HeaderTitle = "Growing Things";
         base.HeaderSlogan = "Notes from the garden";
-        base.FeedsList = {"http://example.com/feed.rss", "http://example.org/news?id=1", "feeds/local.rss"};
-        base.AffiliateCodes = "<a href=\"http://shop.example/?ref=12\">Seeds</a>\r\n<a href=\"http://shop.example/?ref=13\">Tools</a>";
-        base.FormCode = "<form action=\"http://list.example/join\"><input name=\"email\"><input type=\"submit\"></form>";
+        base.FeedsList = { "http://example.com/feed.rss", "http://example.org/news?id=1", "feeds/local.rss" };
+        base.AffiliateCodes = "<a href=\"http://shop.example/?ref=12\">Seeds</a>\r\n<a "
+                              "href=\"http://shop.example/?ref=13\">Tools</a>";
+        base.FormCode = "<form action=\"http://list.example/join\"><input name=\"email\"><input "
+                        "type=\"submit\"></form>";
         base.BottomLinks = "<a href=\"index.html\">Home</a> | <a href=\"about.html\">About</a>";
         base.KeywordLinks = "tomato,tomatoes.html|Tomatoes\r\nbasil,basil.html|Basil";
     }
@@ -240,7 +247,10 @@ struct Bench {
     }
 };
 
-const char* Verdict(bool ok) { return ok ? "meets" : "MISSES"; }
+const char* Verdict(bool ok)
+{
+    return ok ? "meets" : "MISSES";
+}
 
 struct SizeResult {
     Measure fresh, rebuild;
@@ -258,45 +268,47 @@ SizeResult MeasureSize(Bench& b, std::uint64_t bytes, bool byWords, bool withCop
     r.fresh = BuildInChild(s, b.app);
     r.rebuild = BuildInChild(s, b.app);
     if (withCopy) {
-        r.copy = RunProgram({"cp", "-r", site.string(), copy.string()});
+        r.copy = RunProgram({ "cp", "-r", site.string(), copy.string() });
         Remove(copy);
     }
     Remove(site);
     return r;
 }
 
-void ReportSizes(Bench& b, bool byWords, std::uint64_t small, std::uint64_t large, const std::vector<std::uint64_t>& sizes)
+void ReportSizes(
+    Bench& b, bool byWords, std::uint64_t small, std::uint64_t large, const std::vector<std::uint64_t>& sizes)
 {
     const char* mode = byWords ? "words" : "characters";
     std::printf("\n== cut by %s, %d %s a page\n", mode, byWords ? kWordsPerPage : kCharsPerPage, mode);
 
     // The small build is quick and noisy: the best of five.
-    Measure best{1e9, 0, 0};
+    Measure best { 1e9, 0, 0 };
     for (int i = 0; i < 5; ++i) {
         const SizeResult r = MeasureSize(b, small, byWords, false);
         if (r.fresh.seconds < best.seconds)
             best = r.fresh;
     }
     const double perPageSmall = best.seconds / static_cast<double>(best.pages);
-    std::printf("%9.1f MB %7lld pages  new folder %7.3f s  (%.2f us a page)\n", static_cast<double>(small) / kMB,
-                best.pages, best.seconds, perPageSmall * 1e6);
+    std::printf("%9.1f MB %7lld pages  new folder %7.3f s  (%.2f us a page)\n",
+        static_cast<double>(small) / kMB, best.pages, best.seconds, perPageSmall * 1e6);
 
     for (const std::uint64_t bytes : sizes) {
         const SizeResult r = MeasureSize(b, bytes, byWords, true);
         const double limitKb = (3.0 * static_cast<double>(bytes) + 50.0 * kMB) / 1024.0;
         std::printf("%9.1f MB %7lld pages  new folder %7.3f s  rebuild %7.3f s  cp -r %7.3f s  "
                     "ratio %.2f / %.2f (limit 2.5: %s)\n",
-                    static_cast<double>(bytes) / kMB, r.fresh.pages, r.fresh.seconds, r.rebuild.seconds, r.copy,
-                    r.fresh.seconds / r.copy, r.rebuild.seconds / r.copy,
-                    Verdict(std::max(r.fresh.seconds, r.rebuild.seconds) <= 2.5 * r.copy));
+            static_cast<double>(bytes) / kMB, r.fresh.pages, r.fresh.seconds, r.rebuild.seconds, r.copy,
+            r.fresh.seconds / r.copy, r.rebuild.seconds / r.copy,
+            Verdict(std::max(r.fresh.seconds, r.rebuild.seconds) <= 2.5 * r.copy));
         std::printf("%38s processor time %.3f s (new folder), %.3f s (rebuild)\n", "", r.fresh.cpuSeconds,
-                    r.rebuild.cpuSeconds);
-        std::printf("%38s peak memory %6.1f MB (limit %.1f MB: %s)\n", "", r.fresh.peakKb / 1024.0, limitKb / 1024.0,
-                    Verdict(static_cast<double>(std::max(r.fresh.peakKb, r.rebuild.peakKb)) <= limitKb));
+            r.rebuild.cpuSeconds);
+        std::printf("%38s peak memory %6.1f MB (limit %.1f MB: %s)\n", "", r.fresh.peakKb / 1024.0,
+            limitKb / 1024.0,
+            Verdict(static_cast<double>(std::max(r.fresh.peakKb, r.rebuild.peakKb)) <= limitKb));
         if (bytes == large) {
             const double perPage = r.fresh.seconds / static_cast<double>(r.fresh.pages);
-            std::printf("%38s %.2f us a page, %.2f times the small build's (limit 1.5: %s)\n", "", perPage * 1e6,
-                        perPage / perPageSmall, Verdict(perPage <= 1.5 * perPageSmall));
+            std::printf("%38s %.2f us a page, %.2f times the small build's (limit 1.5: %s)\n", "",
+                perPage * 1e6, perPage / perPageSmall, Verdict(perPage <= 1.5 * perPageSmall));
         }
     }
 }
@@ -313,28 +325,29 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
     const fs::path hugo = b.work / "hugo";
     Remove(hugo);
     WriteFile(hugo / "config.toml",
-              "baseURL = \"http://example.org/\"\n"
-              "uglyURLs = true\n"
-              "disableKinds = [\"taxonomy\", \"term\", \"RSS\", \"sitemap\", \"robotsTXT\", \"404\", \"section\"]\n"
-              "[params]\n  header = \"Growing Things\"\n  slogan = \"Notes from the garden\"\n");
+        "baseURL = \"http://example.org/\"\n"
+        "uglyURLs = true\n"
+        "disableKinds = [\"taxonomy\", \"term\", \"RSS\", \"sitemap\", \"robotsTXT\", \"404\", \"section\"]\n"
+        "[params]\n  header = \"Growing Things\"\n  slogan = \"Notes from the garden\"\n");
     std::string layout = kTemplate;
     layout = ReplaceAll(layout, "%JOBTITLE%", "{{ .Title }}");
     layout = ReplaceAll(layout, "%HEADER%", "{{ .Site.Params.header }}");
     layout = ReplaceAll(layout, "%SLOGAN%", "{{ .Site.Params.slogan }}");
     layout = ReplaceAll(layout, "%HEADERIMAGE%", "Images/logo.png");
-    layout = ReplaceAll(layout, "%RSS%", "<a href=\"http://feeds.example/read?u=http%3A%2F%2Fexample%2Ecom%2Ffeed%2Erss\">News</a>");
+    layout = ReplaceAll(layout, "%RSS%",
+        "<a href=\"http://feeds.example/read?u=http%3A%2F%2Fexample%2Ecom%2Ffeed%2Erss\">News</a>");
     layout = ReplaceAll(layout, "%AFFILIATEFIRST%", b.base.AffiliateCodes);
     layout = ReplaceAll(layout, "%FORMCODE%", b.base.FormCode);
     layout = ReplaceAll(layout, "%BOTTOMLINKS%", b.base.BottomLinks);
     std::string single = ReplaceAll(layout, "%ARTICLE%", "{{ .Content }}");
     single = ReplaceAll(single, "%PAGES%",
-                        "{{ with .PrevInSection }}<a href=\"{{ .RelPermalink }}\"><< Previous Page</a>{{ end }}"
-                        "&nbsp;&nbsp;&nbsp;&nbsp;"
-                        "{{ with .NextInSection }}<a href=\"{{ .RelPermalink }}\">Next Page >></a>{{ end }}");
+        "{{ with .PrevInSection }}<a href=\"{{ .RelPermalink }}\"><< Previous Page</a>{{ end }}"
+        "&nbsp;&nbsp;&nbsp;&nbsp;"
+        "{{ with .NextInSection }}<a href=\"{{ .RelPermalink }}\">Next Page >></a>{{ end }}");
     WriteFile(hugo / "layouts/_default/single.html", single);
     std::string index = ReplaceAll(layout, "%ARTICLE%",
-                                   "<table>{{ range .Site.RegularPages }}<tr><td><a href=\"{{ .RelPermalink }}\">"
-                                   "{{ .Title }}</a></td></tr>{{ end }}</table>");
+        "<table>{{ range .Site.RegularPages }}<tr><td><a href=\"{{ .RelPermalink }}\">"
+        "{{ .Title }}</a></td></tr>{{ end }}</table>");
     WriteFile(hugo / "layouts/index.html", ReplaceAll(index, "%PAGES%", ""));
 
     // The article texts exactly as Leafwright cuts them.
@@ -343,16 +356,17 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
     const std::uint64_t pages = cutter.PageCount();
     for (std::uint64_t h = 1; h <= pages; ++h)
         WriteFile(hugo / "content" / ("page" + std::to_string(h) + ".html"),
-                  "---\ntitle: \"Page " + std::to_string(h) + "\"\nweight: " + std::to_string(h) + "\n---\n" +
-                      cutter.NextPage() + "\n");
+            "---\ntitle: \"Page " + std::to_string(h) + "\"\nweight: " + std::to_string(h) + "\n---\n"
+                + cutter.NextPage() + "\n");
 
     double hugoBest = 1e9;
     double oursBest = 1e9;
     long long ourPages = 0;
     for (int i = 0; i < 2; ++i) {
         Remove(hugo / "public");
-        hugoBest = std::min(hugoBest, RunProgram({"hugo", "--quiet", "--source", hugo.string(), "--destination",
-                                                  (hugo / "public").string()}));
+        hugoBest = std::min(hugoBest,
+            RunProgram({ "hugo", "--quiet", "--source", hugo.string(), "--destination",
+                (hugo / "public").string() }));
         Remove(b.work / "site");
         const Measure m = BuildInChild(s, b.app);
         ourPages = m.pages;
@@ -361,8 +375,9 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
     std::size_t hugoPages = 0;
     for (const auto& e : fs::directory_iterator(hugo / "public"))
         hugoPages += e.path().extension() == ".html" ? 1 : 0;
-    std::printf("Leafwright %lld pages %.3f s   Hugo %zu pages %.3f s   Hugo / Leafwright %.1f (target 3: %s)\n",
-                ourPages, oursBest, hugoPages, hugoBest, hugoBest / oursBest, Verdict(hugoBest >= 3 * oursBest));
+    std::printf(
+        "Leafwright %lld pages %.3f s   Hugo %zu pages %.3f s   Hugo / Leafwright %.1f (target 3: %s)\n",
+        ourPages, oursBest, hugoPages, hugoBest, hugoBest / oursBest, Verdict(hugoBest >= 3 * oursBest));
     Remove(hugo);
     Remove(b.work / "site");
 }
@@ -392,10 +407,10 @@ int main(int argc, char** argv)
     Bench b(work);
     std::printf("Leafwright build benchmark in %s\n", work.c_str());
 
-    const std::uint64_t small = 500 * 1000;                 // about 1,000 pages
+    const std::uint64_t small = 500 * 1000; // about 1,000 pages
     const std::uint64_t large = quick ? 10 * kMB : 50 * kMB; // about 100,000 pages
-    const std::vector<std::uint64_t> sizes = quick ? std::vector<std::uint64_t>{10 * kMB}
-                                                   : std::vector<std::uint64_t>{10 * kMB, 50 * kMB};
+    const std::vector<std::uint64_t> sizes
+        = quick ? std::vector<std::uint64_t> { 10 * kMB } : std::vector<std::uint64_t> { 10 * kMB, 50 * kMB };
     ReportSizes(b, false, small, large, sizes);
     ReportSizes(b, true, small, large, sizes);
     CompareWithHugo(b, 5 * kMB); // about 10,000 pages

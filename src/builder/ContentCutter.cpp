@@ -4,13 +4,18 @@
 
 namespace {
 
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b)
+{
+    return a / b + (a % b != 0 ? 1 : 0);
+}
 
 } // namespace
 
-ContentCutter::ContentCutter(std::string_view source, Mode mode, std::uint64_t perPage,
-                             std::uint64_t wordCount)
-    : source_(source), mode_(mode), perPage_(perPage == 0 ? 1 : perPage)
+ContentCutter::ContentCutter(
+    std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t wordCount)
+    : source_(source)
+    , mode_(mode)
+    , perPage_(perPage == 0 ? 1 : perPage)
 {
     pageCount_ = CeilDiv(mode_ == Mode::Characters ? source_.size() : wordCount, perPage_);
 }

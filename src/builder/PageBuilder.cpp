@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<bool> g_buildRunning{false};
+std::atomic<bool> g_buildRunning { false };
 
 // Marks a build as running for as long as it lives; a second one refuses to start.
 class BuildGuard {
@@ -55,7 +55,10 @@ void CreateFolder(const fs::path& folder)
 }
 
 // The template or RSS.INI read afresh, as the text of its line list.
-std::string ReadLinesText(const fs::path& file) { return ToLinesText(ReadWholeFile(file)); }
+std::string ReadLinesText(const fs::path& file)
+{
+    return ToLinesText(ReadWholeFile(file));
+}
 
 // A merged page waiting for the name of the page after it, which its navigation needs.
 struct HeldPage {
@@ -110,7 +113,7 @@ int ProgressPercent(long long h, long long pageCount)
 std::string LastRunStamp()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now, &local);
     char buffer[256];
     const std::size_t n = std::strftime(buffer, sizeof buffer, "%x %X", &local);
@@ -118,7 +121,7 @@ std::string LastRunStamp()
 }
 
 BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
-                       const fs::path& appFolder, BuildReporter& reporter)
+    const fs::path& appFolder, BuildReporter& reporter)
 {
     const BuildGuard guard;
     const ProjectSettings settings = settingsAtStart;
@@ -140,15 +143,16 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     if (IsBlank(settings.OutputLocation))
         throw LeafwrightError(kOutputNotSetMessage);
 
-    ProjectStore(appFolder, [&reporter](const std::string& text) { reporter.Warning(text); })
-        .WriteValue(projectName, "LastRun", LastRunStamp());
+    ProjectStore(appFolder, [&reporter](const std::string& text) {
+        reporter.Warning(text);
+    }).WriteValue(projectName, "LastRun", LastRunStamp());
 
     reporter.Progress(0);
     const Content content = ReadContent(settings, appFolder);
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
-                         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
-                         static_cast<std::uint64_t>(perPage), content.wordCount);
+        byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
+        static_cast<std::uint64_t>(perPage), content.wordCount);
     const long long pageCount = static_cast<long long>(cutter.PageCount());
     if (pageCount == 0) {
         reporter.Warning(kNoPagesMessage);
@@ -204,11 +208,13 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
                 writeHeld(name);
 
             const std::string feed = FeedSnippet(ReadLinesText(rssFile), settings.FeedsList,
-                                                 FeedNumber(static_cast<std::uint64_t>(h), settings.FeedsList.size()));
-            const bool showHeader = HeaderFlag(static_cast<std::uint64_t>(h), static_cast<std::uint64_t>(headerOnPage));
-            MergeTemplate(page, settings, feed, showHeader ? std::string_view(headerImage) : std::string_view());
+                FeedNumber(static_cast<std::uint64_t>(h), settings.FeedsList.size()));
+            const bool showHeader
+                = HeaderFlag(static_cast<std::uint64_t>(h), static_cast<std::uint64_t>(headerOnPage));
+            MergeTemplate(
+                page, settings, feed, showHeader ? std::string_view(headerImage) : std::string_view());
             ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), keywordLinks));
-            held = HeldPage{std::move(name), std::move(page)};
+            held = HeldPage { std::move(name), std::move(page) };
         }
         writeHeld({});
     } catch (...) {
@@ -230,5 +236,5 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
 
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);
-    return {BuildStatus::Built, pageCount};
+    return { BuildStatus::Built, pageCount };
 }

@@ -13,7 +13,7 @@ public:
     // Progress from 0 to 100.
     virtual void Progress(int percent) = 0;
     // Called once per page: let pending work (repaints, clicks) run.
-    virtual void ProcessEvents() {}
+    virtual void ProcessEvents() { }
     // A check stopped the build, or the store could not write; box titled "Warning".
     virtual void Warning(const std::string& text) = 0;
     // The final count; box titled "Information".
@@ -21,7 +21,7 @@ public:
 };
 
 enum class BuildStatus {
-    Built,   // the site is written and its page count was reported
+    Built, // the site is written and its page count was reported
     Stopped, // a check, or the zero-page case, stopped the build with a warning
 };
 
@@ -35,16 +35,18 @@ struct BuildResult {
 // LeafwrightError naming the file and the system's reason; a second build while one runs
 // throws as well.
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
-                       const std::filesystem::path& appFolder, BuildReporter& reporter);
+    const std::filesystem::path& appFolder, BuildReporter& reporter);
 
 // The messages of a build's checks and its result.
-inline constexpr const char* kCharsPerPageMessage = "Please enter a valid number of characters/words per page!";
-inline constexpr const char* kHeaderOnPageMessage = "Please enter a valid number of pages to place the header on!";
+inline constexpr const char* kCharsPerPageMessage
+    = "Please enter a valid number of characters/words per page!";
+inline constexpr const char* kHeaderOnPageMessage
+    = "Please enter a valid number of pages to place the header on!";
 inline constexpr const char* kTemplateMessage = "Please select a valid template file!";
-inline constexpr const char* kNoPagesMessage =
-    "The program needs to create at least one page! Your current settings will determine it to create no pages.";
-inline constexpr const char* kOutputNotSetMessage =
-    "The output folder is not set. Choose where the website will be saved.";
+inline constexpr const char* kNoPagesMessage = "The program needs to create at least one page! Your current "
+                                               "settings will determine it to create no pages.";
+inline constexpr const char* kOutputNotSetMessage
+    = "The output folder is not set. Choose where the website will be saved.";
 inline constexpr const char* kBuildRunningMessage = "A build is already running.";
 
 // "Approximately N page(s) were created."

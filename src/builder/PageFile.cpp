@@ -13,7 +13,10 @@ namespace {
 // Closes the descriptor on every path out.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -41,7 +44,7 @@ std::string ReadWholeFile(const std::filesystem::path& file)
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         ThrowFileError("Cannot read file", file, errno);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
         ThrowFileError("Cannot read file", file, errno);
     if (S_ISDIR(st.st_mode))
@@ -86,21 +89,24 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool IsOwnPlainFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+bool IsOwnPlainFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
 
 } // namespace
 
 void WritePageFile(const std::filesystem::path& file, std::string_view bytes)
 {
-    struct stat st {};
+    struct stat st { };
     const bool exists = ::lstat(file.c_str(), &st) == 0 || errno != ENOENT;
     if (exists && IsOwnPlainFile(st)) {
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && IsOwnPlainFile(st)) {
             if (!WriteAll(fd.get(), bytes))
                 ThrowFileError("Cannot write file", file, errno);
-            if (static_cast<std::uint64_t>(st.st_size) > bytes.size() &&
-                ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+            if (static_cast<std::uint64_t>(st.st_size) > bytes.size()
+                && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
                 ThrowFileError("Cannot write file", file, errno);
             if (const int err = fd.Close(); err != 0)
                 ThrowFileError("Cannot write file", file, err);

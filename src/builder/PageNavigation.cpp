@@ -47,7 +47,10 @@ std::string PageNameByText(std::string_view prefix, const std::vector<std::strin
     return name;
 }
 
-PageNames::PageNames() { taken_.insert("index.html"); }
+PageNames::PageNames()
+{
+    taken_.insert("index.html");
+}
 
 std::string PageNames::Claim(std::string name, std::uint64_t h)
 {

@@ -7,9 +7,15 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whether `needle` occurs in `text`, letters A-Z in either case. Candidates are found with
 // memchr-fast searches for the first byte in each case; most pages hold few of them.
@@ -70,7 +76,7 @@ std::string HeaderImageValue(const ProjectSettings& settings)
 }
 
 void MergeTemplate(std::string& page, const ProjectSettings& settings, std::string_view feedSnippet,
-                   std::string_view headerImage)
+    std::string_view headerImage)
 {
     ReplacePlaceholder(page, "%JOBTITLE%", settings.ProjectName);
     ReplacePlaceholder(page, "%RSS%", feedSnippet);
@@ -94,8 +100,8 @@ bool HeaderFlag(std::uint64_t h, std::uint64_t headerOnPage)
     return headerOnPage != 0 && h % headerOnPage == 0;
 }
 
-std::string FeedSnippet(std::string_view rssText, const std::vector<std::string>& feeds,
-                        std::size_t feedNumber)
+std::string FeedSnippet(
+    std::string_view rssText, const std::vector<std::string>& feeds, std::size_t feedNumber)
 {
     const std::string address = feeds.empty() ? std::string() : EncodeFeedAddress(feeds.at(feedNumber));
     return ReplaceAllNoCase(rssText, "%RSSURL%", address);
@@ -147,7 +153,7 @@ std::vector<KeywordLink> ParseKeywordLinks(std::string_view keywordLinks)
         std::string link;
         link.reserve(address.size() + text.size() + 15);
         link.append("<a href=\"").append(address).append("\">").append(text).append("</a>");
-        links.push_back({std::string(keyword), std::move(link)});
+        links.push_back({ std::string(keyword), std::move(link) });
     }
     return links;
 }

@@ -26,7 +26,7 @@ std::string HeaderImageValue(const ProjectSettings& settings);
 // Steps 1 to 8 for one page: `feedSnippet` goes in place of %RSS%, `headerImage` in place of
 // %HEADERIMAGE% (empty on pages that don't show the logo).
 void MergeTemplate(std::string& page, const ProjectSettings& settings, std::string_view feedSnippet,
-                   std::string_view headerImage);
+    std::string_view headerImage);
 
 // The feed number of page h (from 1): (h - 1) mod the number of feeds; 0 without feeds.
 std::size_t FeedNumber(std::uint64_t h, std::size_t feedCount);
@@ -37,8 +37,8 @@ bool HeaderFlag(std::uint64_t h, std::uint64_t headerOnPage);
 
 // The feed snippet: `rssText` (the text of RSS.INI) with every %RSSURL% (either case) replaced
 // by EncodeFeedAddress of feeds[feedNumber], or by nothing when there are no feeds.
-std::string FeedSnippet(std::string_view rssText, const std::vector<std::string>& feeds,
-                        std::size_t feedNumber);
+std::string FeedSnippet(
+    std::string_view rssText, const std::vector<std::string>& feeds, std::size_t feedNumber);
 
 // Letters A-Z a-z and digits copied, a space as "%20", every other byte as "%" and two
 // capital hexadecimal digits.

@@ -17,18 +17,18 @@ constexpr int kDone = 0;
 constexpr int kStopped = 1;
 constexpr int kError = 2;
 
-const char* const kUsage =
-    "Usage: leafwright-cli [--app-folder DIR] list\n"
-    "       leafwright-cli [--app-folder DIR] build NAME\n"
-    "       leafwright-cli --help\n"
-    "\n"
-    "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
-    "  build NAME   build the saved project NAME and stamp its last run\n"
-    "  --app-folder DIR\n"
-    "               the folder of Projects.ini, RSS.INI and Temp\n"
-    "               (default: the folder of this program)\n"
-    "\n"
-    "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
+const char* const kUsage
+    = "Usage: leafwright-cli [--app-folder DIR] list\n"
+      "       leafwright-cli [--app-folder DIR] build NAME\n"
+      "       leafwright-cli --help\n"
+      "\n"
+      "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
+      "  build NAME   build the saved project NAME and stamp its last run\n"
+      "  --app-folder DIR\n"
+      "               the folder of Projects.ini, RSS.INI and Temp\n"
+      "               (default: the folder of this program)\n"
+      "\n"
+      "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
@@ -51,7 +51,7 @@ int List(ProjectStore& store, std::FILE* out)
 }
 
 int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
-          std::FILE* out, std::FILE* err, bool showProgress)
+    std::FILE* out, std::FILE* err, bool showProgress)
 {
     if (!store.HasProject(name)) {
         PrintLine(err, "no project named \"" + name + "\"");

@@ -1,11 +1,16 @@
 #include "cli/StreamReporter.h"
 
 StreamReporter::StreamReporter(std::FILE* out, std::FILE* err, bool showProgress)
-    : out_(out), err_(err), showProgress_(showProgress)
+    : out_(out)
+    , err_(err)
+    , showProgress_(showProgress)
 {
 }
 
-StreamReporter::~StreamReporter() { ClearProgress(); }
+StreamReporter::~StreamReporter()
+{
+    ClearProgress();
+}
 
 void StreamReporter::Progress(int percent)
 {

@@ -23,7 +23,7 @@ struct CliRun {
 // Reads both descriptors until the program closes them.
 void Drain(int outFd, int errFd, CliRun& r)
 {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    pollfd fds[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
     int open = 2;
     char buffer[4096];
     while (open > 0) {
@@ -96,9 +96,10 @@ protected:
     void WriteProject(const std::string& name, const std::string& output, const std::string& perPage = "5")
     {
         WriteBytes(app / "Projects.ini",
-                   "[" + name + "]\r\nProjectName=" + name + "\r\nContentFile=" + (dir / "c.txt").string() +
-                       "\r\nPageTemplate=" + (dir / "t.html").string() + "\r\nOutputLocation=" + output +
-                       "\r\nCharsPerPage=" + perPage + "\r\nPrefixType=1\r\nHeaderOnPage=1\r\nLastRun=N/A\r\n\r\n");
+            "[" + name + "]\r\nProjectName=" + name + "\r\nContentFile=" + (dir / "c.txt").string()
+                + "\r\nPageTemplate=" + (dir / "t.html").string() + "\r\nOutputLocation=" + output
+                + "\r\nCharsPerPage=" + perPage
+                + "\r\nPrefixType=1\r\nHeaderOnPage=1\r\nLastRun=N/A\r\n\r\n");
     }
 
     std::string Ini() const { return ReadBytes(app / "Projects.ini"); }
@@ -111,13 +112,13 @@ protected:
 
 TEST_F(CliTest, HelpAndWrongArguments)
 {
-    const CliRun help = RunCli({"--help"});
+    const CliRun help = RunCli({ "--help" });
     EXPECT_EQ(help.exit, 0);
     EXPECT_EQ(help.out.rfind("Usage: leafwright-cli [--app-folder DIR] list\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
-    const V wrong[] = {{}, {"frob"}, {"list", "x"}, {"build"}, {"build", "a", "b"}, {"--app-folder"},
-                       {"--bogus", "list"}, {"--app-folder", "a", "--app-folder", "b", "list"}};
+    const V wrong[] = { {}, { "frob" }, { "list", "x" }, { "build" }, { "build", "a", "b" },
+        { "--app-folder" }, { "--bogus", "list" }, { "--app-folder", "a", "--app-folder", "b", "list" } };
     for (const auto& args : wrong) {
         const CliRun r = RunCli(args);
         EXPECT_EQ(r.exit, 2) << ::testing::PrintToString(args);
@@ -128,15 +129,16 @@ TEST_F(CliTest, HelpAndWrongArguments)
 
 TEST_F(CliTest, ListShowsEverySavedProject)
 {
-    WriteBytes(app / "Projects.ini", "[First]\r\nLastRun=12/15/26 10:00:00\r\nOutputLocation=/srv/a\r\n\r\n"
-                                     "[Second One]\r\nProjectName=Second One\r\n\r\n");
-    const CliRun r = RunCli({"--app-folder", app.string(), "list"});
+    WriteBytes(app / "Projects.ini",
+        "[First]\r\nLastRun=12/15/26 10:00:00\r\nOutputLocation=/srv/a\r\n\r\n"
+        "[Second One]\r\nProjectName=Second One\r\n\r\n");
+    const CliRun r = RunCli({ "--app-folder", app.string(), "list" });
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, "First\t12/15/26 10:00:00\t/srv/a\nSecond One\tN/A\t\n");
     EXPECT_EQ(r.err, "");
 
     fs::remove(app / "Projects.ini");
-    const CliRun none = RunCli({"--app-folder", app.string(), "list"});
+    const CliRun none = RunCli({ "--app-folder", app.string(), "list" });
     EXPECT_EQ(none.exit, 0);
     EXPECT_EQ(none.out, "");
 }
@@ -145,14 +147,14 @@ TEST_F(CliTest, TheAppFolderDefaultsToTheProgramsFolder)
 {
     fs::copy_file(LEAFWRIGHT_CLI, app / "leafwright-cli");
     WriteBytes(app / "Projects.ini", "[Here]\r\nOutputLocation=x\r\n\r\n");
-    const CliRun r = RunCli({"list"}, false, (app / "leafwright-cli").string());
+    const CliRun r = RunCli({ "list" }, false, (app / "leafwright-cli").string());
     EXPECT_EQ(r.out, "Here\tN/A\tx\n");
 }
 
 TEST_F(CliTest, BuildReportsOnTheStreams)
 {
     WriteProject("Site", (dir / "site").string());
-    const CliRun r = RunCli({"--app-folder", app.string(), "build", "site"}); // letter case is ignored
+    const CliRun r = RunCli({ "--app-folder", app.string(), "build", "site" }); // letter case is ignored
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, "Approximately 3 page(s) were created.\n");
     EXPECT_EQ(r.err, ""); // no progress when standard error is not a terminal
@@ -163,7 +165,7 @@ TEST_F(CliTest, BuildReportsOnTheStreams)
 TEST_F(CliTest, ProgressShowsOnATerminal)
 {
     WriteProject("Site", (dir / "site").string());
-    const CliRun r = RunCli({"--app-folder", app.string(), "build", "Site"}, true);
+    const CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" }, true);
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, "Approximately 3 page(s) were created.\n");
     EXPECT_NE(r.err.find("\r 33%"), std::string::npos) << r.err;
@@ -176,7 +178,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     // A check stops it: exit 1, the warning on standard error, nothing stamped.
     WriteProject("Site", (dir / "site").string(), "0");
     std::string before = Ini();
-    CliRun r = RunCli({"--app-folder", app.string(), "build", "Site"});
+    CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Please enter a valid number of characters/words per page!\n");
@@ -185,7 +187,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     // No such project: exit 2, nothing stamped.
     WriteProject("Site", (dir / "site").string());
     before = Ini();
-    r = RunCli({"--app-folder", app.string(), "build", "Other"});
+    r = RunCli({ "--app-folder", app.string(), "build", "Other" });
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err, "no project named \"Other\"\n");
     EXPECT_EQ(Ini(), before);
@@ -193,7 +195,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     // A blank output folder: exit 2 before anything is written.
     WriteProject("Site", "");
     before = Ini();
-    r = RunCli({"--app-folder", app.string(), "build", "Site"});
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" });
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err, "The output folder is not set. Choose where the website will be saved.\n");
     EXPECT_EQ(Ini(), before);
@@ -201,7 +203,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     // A failure after the stamp names the file.
     WriteProject("Site", (dir / "site").string());
     fs::remove(app / "RSS.INI");
-    r = RunCli({"--app-folder", app.string(), "build", "Site"});
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" });
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot read file \"" + (app / "RSS.INI").string() + "\": No such file or directory\n");

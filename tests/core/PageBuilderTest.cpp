@@ -78,23 +78,38 @@ protected:
 
 TEST(PageBuilderHelpers, ProgressRoundsHalfToEven)
 {
-    const std::vector<int> three = {ProgressPercent(1, 3), ProgressPercent(2, 3), ProgressPercent(3, 3)};
-    EXPECT_EQ(three, (std::vector<int>{33, 67, 100}));
+    const std::vector<int> three = { ProgressPercent(1, 3), ProgressPercent(2, 3), ProgressPercent(3, 3) };
+    EXPECT_EQ(three, (std::vector<int> { 33, 67, 100 }));
     std::vector<int> eight;
     for (int h = 1; h <= 8; ++h)
         eight.push_back(ProgressPercent(h, 8));
-    EXPECT_EQ(eight, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
-    EXPECT_EQ(ProgressPercent(1, 200), 0);   // 0.5 -> 0
-    EXPECT_EQ(ProgressPercent(3, 200), 2);   // 1.5 -> 2
+    EXPECT_EQ(eight, (std::vector<int> { 12, 25, 38, 50, 62, 75, 88, 100 }));
+    EXPECT_EQ(ProgressPercent(1, 200), 0); // 0.5 -> 0
+    EXPECT_EQ(ProgressPercent(3, 200), 2); // 1.5 -> 2
 }
 
 TEST(PageBuilderHelpers, WholeNumbers)
 {
-    struct Case { std::string text; bool ok; long long value; };
+    struct Case {
+        std::string text;
+        bool ok;
+        long long value;
+    };
     const Case cases[] = {
-        {"12", true, 12}, {"+3", true, 3}, {"-3", true, -3}, {"0", true, 0}, {"007", true, 7},
-        {"2147483647", true, 2147483647}, {"2147483648", false, 0}, {"99999999999999999999", false, 0},
-        {"", false, 0}, {"abc", false, 0}, {"1.5", false, 0}, {" 4", false, 0}, {"4 ", false, 0}, {"-", false, 0},
+        { "12", true, 12 },
+        { "+3", true, 3 },
+        { "-3", true, -3 },
+        { "0", true, 0 },
+        { "007", true, 7 },
+        { "2147483647", true, 2147483647 },
+        { "2147483648", false, 0 },
+        { "99999999999999999999", false, 0 },
+        { "", false, 0 },
+        { "abc", false, 0 },
+        { "1.5", false, 0 },
+        { " 4", false, 0 },
+        { "4 ", false, 0 },
+        { "-", false, 0 },
     };
     for (const auto& c : cases) {
         long long v = 0;
@@ -107,19 +122,21 @@ TEST(PageBuilderHelpers, WholeNumbers)
 
 TEST_F(PageBuilderTest, ChecksStopTheBuildBeforeTheStamp)
 {
-    struct Case { std::string chars, header, templ, message; };
+    struct Case {
+        std::string chars, header, templ, message;
+    };
     const std::string templ = s.PageTemplate;
     const Case cases[] = {
-        {"0", "1", templ, kCharsPerPageMessage},
-        {"-3", "1", templ, kCharsPerPageMessage},
-        {"abc", "1", templ, kCharsPerPageMessage},
-        {"", "1", templ, kCharsPerPageMessage},
-        {"4", "", templ, kHeaderOnPageMessage},
-        {"4", "-1", templ, kHeaderOnPageMessage},
-        {"4", "x", templ, kHeaderOnPageMessage},
-        {"4", "1", (dir / "missing.html").string(), kTemplateMessage},
-        {"4", "1", dir.path().string(), kTemplateMessage},
-        {"4", "1", "", kTemplateMessage},
+        { "0", "1", templ, kCharsPerPageMessage },
+        { "-3", "1", templ, kCharsPerPageMessage },
+        { "abc", "1", templ, kCharsPerPageMessage },
+        { "", "1", templ, kCharsPerPageMessage },
+        { "4", "", templ, kHeaderOnPageMessage },
+        { "4", "-1", templ, kHeaderOnPageMessage },
+        { "4", "x", templ, kHeaderOnPageMessage },
+        { "4", "1", (dir / "missing.html").string(), kTemplateMessage },
+        { "4", "1", dir.path().string(), kTemplateMessage },
+        { "4", "1", "", kTemplateMessage },
     };
     for (const auto& c : cases) {
         s.CharsPerPage = c.chars;
@@ -128,7 +145,7 @@ TEST_F(PageBuilderTest, ChecksStopTheBuildBeforeTheStamp)
         reporter.warnings.clear();
         const BuildResult r = Build();
         EXPECT_EQ(r.status, BuildStatus::Stopped) << c.message;
-        EXPECT_EQ(reporter.warnings, V{c.message});
+        EXPECT_EQ(reporter.warnings, V { c.message });
         EXPECT_EQ(LastRun(), "old");
     }
     EXPECT_TRUE(reporter.information.empty());
@@ -152,7 +169,7 @@ TEST_F(PageBuilderTest, NoContentStopsAfterTheStamp)
     s.ContentFile = (dir / "missing.txt").string() + "|" + (dir / "empty.txt").string();
     WriteBytes(dir / "empty.txt", "");
     EXPECT_EQ(Build().status, BuildStatus::Stopped);
-    EXPECT_EQ(reporter.warnings, V{kNoPagesMessage});
+    EXPECT_EQ(reporter.warnings, V { kNoPagesMessage });
     EXPECT_NE(LastRun(), "old");
     EXPECT_FALSE(fs::exists(out));
 }
@@ -162,17 +179,18 @@ TEST_F(PageBuilderTest, BuildsPagesNavigationAndIndex)
     const BuildResult r = Build();
     EXPECT_EQ(r.status, BuildStatus::Built);
     EXPECT_EQ(r.pageCount, 3);
-    EXPECT_EQ(reporter.information, V{"Approximately 3 page(s) were created."});
+    EXPECT_EQ(reporter.information, V { "Approximately 3 page(s) were created." });
     EXPECT_TRUE(reporter.warnings.empty());
-    EXPECT_EQ(reporter.progress, (std::vector<int>{0, 33, 67, 100, 0}));
+    EXPECT_EQ(reporter.progress, (std::vector<int> { 0, 33, 67, 100, 0 }));
     EXPECT_EQ(reporter.events, 3);
     EXPECT_NE(LastRun(), "old");
     EXPECT_FALSE(LastRun().empty());
 
-    EXPECT_EQ(OutputFiles(), (V{"Images", "index.html", "p1.html", "p2.html", "p3.html"}));
+    EXPECT_EQ(OutputFiles(), (V { "Images", "index.html", "p1.html", "p2.html", "p3.html" }));
     EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
-    EXPECT_EQ(Page("p2.html"), "efgh|<a href=\"p1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
-                               "<a href=\"p3.html\">Next Page >></a>\r\n");
+    EXPECT_EQ(Page("p2.html"),
+        "efgh|<a href=\"p1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+        "<a href=\"p3.html\">Next Page >></a>\r\n");
     EXPECT_EQ(Page("p3.html"), "<br>|<a href=\"p2.html\"><< Previous Page</a>\r\n");
     EXPECT_NE(Page("index.html").find(">Page #3</a>"), std::string::npos);
     EXPECT_EQ(Page("index.html").substr(Page("index.html").size() - 11), "</table>|\r\n");
@@ -183,7 +201,7 @@ TEST_F(PageBuilderTest, ProgressOverEightPages)
     s.CharsPerPage = "1"; // "abcdef\r\n": 8 characters, 8 pages
     WriteBytes(dir / "content.txt", "abcdef");
     Build();
-    EXPECT_EQ(reporter.progress, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 0}));
+    EXPECT_EQ(reporter.progress, (std::vector<int> { 0, 12, 25, 38, 50, 62, 75, 88, 100, 0 }));
     EXPECT_EQ(reporter.events, 8);
 }
 
@@ -194,16 +212,17 @@ TEST_F(PageBuilderTest, FeedsRotateAndTheHeaderShowsOnEveryNthPage)
     s.CharsPerPage = "1";
     s.HeaderLogo = (dir / "logo.png").string();
     s.HeaderOnPage = "3";
-    s.FeedsList = {"a", "b", "c"};
+    s.FeedsList = { "a", "b", "c" };
     WriteBytes(dir / "template.html", "%RSS%%HEADERIMAGE%%ARTICLE%");
     Build();
     // "1234567\r\n": 9 pages; a cut between CR and LF leaves the last two pages a CR each.
-    const V feeds = {"a", "b", "c", "a", "b", "c", "a", "b", "c"};
-    const V articles = {"1", "2", "3", "4", "5", "6", "7", "\r", "\r"};
+    const V feeds = { "a", "b", "c", "a", "b", "c", "a", "b", "c" };
+    const V articles = { "1", "2", "3", "4", "5", "6", "7", "\r", "\r" };
     for (std::size_t h = 1; h <= 9; ++h) {
         const std::string header = h % 3 == 0 ? "Images/logo.png" : "";
         const std::string article = articles[h - 1] == "\r" ? "\r\n" : articles[h - 1];
-        EXPECT_EQ(Page("p" + std::to_string(h) + ".html"), "[" + feeds[h - 1] + "]\r\n" + header + article + "\r\n")
+        EXPECT_EQ(
+            Page("p" + std::to_string(h) + ".html"), "[" + feeds[h - 1] + "]\r\n" + header + article + "\r\n")
             << h;
     }
     EXPECT_EQ(Page("Images/logo.png"), "PNG");
@@ -224,11 +243,12 @@ TEST_F(PageBuilderTest, NamesByTextNeverShareAFile)
     WriteBytes(dir / "content.txt", "How to grow How to grow tomatoes");
     Build();
     // Words: How to grow How to grow tomatoes<br> CR LF; the second page opens with the same words.
-    EXPECT_EQ(OutputFiles(), (V{"Images", "guide_How_to_grow.html", "guide_How_to_grow_2.html",
-                                "guide_tomatoes_br____.html", "index.html"}));
+    EXPECT_EQ(OutputFiles(),
+        (V { "Images", "guide_How_to_grow.html", "guide_How_to_grow_2.html", "guide_tomatoes_br____.html",
+            "index.html" }));
     EXPECT_EQ(Page("guide_How_to_grow_2.html"),
-              "How to grow|<a href=\"guide_How_to_grow.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
-              "<a href=\"guide_tomatoes_br____.html\">Next Page >></a>\r\n");
+        "How to grow|<a href=\"guide_How_to_grow.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+        "<a href=\"guide_tomatoes_br____.html\">Next Page >></a>\r\n");
 
     // Cut by characters, each page is named after its own text.
     fs::remove_all(out);
@@ -237,7 +257,8 @@ TEST_F(PageBuilderTest, NamesByTextNeverShareAFile)
     s.Prefix = "";
     WriteBytes(dir / "content.txt", "one two ab\nc d e f g");
     Build();
-    EXPECT_EQ(OutputFiles(), (V{"Images", "__br_c_d_e.html", "_g_br_.html", "_one_two_ab.html", "index.html"}));
+    EXPECT_EQ(
+        OutputFiles(), (V { "Images", "__br_c_d_e.html", "_g_br_.html", "_one_two_ab.html", "index.html" }));
 }
 
 TEST_F(PageBuilderTest, RebuildReplacesEveryFile)

@@ -54,7 +54,8 @@ TEST(PageFile, FailuresNameTheFile)
         WritePageFile(dir / "p1.html", "x");
         FAIL() << "no error";
     } catch (const LeafwrightError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + (dir / "p1.html").string() + "\": Is a directory");
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot write file \"" + (dir / "p1.html").string() + "\": Is a directory");
         EXPECT_EQ(e.file(), dir / "p1.html");
     }
     try {
@@ -68,6 +69,6 @@ TEST(PageFile, FailuresNameTheFile)
         FAIL() << "no error";
     } catch (const LeafwrightError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot read file \"" + (dir / "nothing.html").string() + "\": No such file or directory");
+            "Cannot read file \"" + (dir / "nothing.html").string() + "\": No such file or directory");
     }
 }

@@ -5,8 +5,8 @@
 
 namespace {
 
-std::vector<std::string> CutAll(std::string_view source, ContentCutter::Mode mode, std::uint64_t perPage,
-                                std::uint64_t words = 0)
+std::vector<std::string> CutAll(
+    std::string_view source, ContentCutter::Mode mode, std::uint64_t perPage, std::uint64_t words = 0)
 {
     ContentCutter cutter(source, mode, perPage, words);
     std::vector<std::string> pages;
@@ -32,39 +32,39 @@ std::string Cell(const std::string& name, int k)
 
 TEST(ContentCutter, ByCharacters)
 {
-    EXPECT_EQ(CutAll("abcdefgh\r\n", kChars, 4), (V{"abcd", "efgh", "<br>"}));
-    EXPECT_EQ(CutAll("abcdefgh\r\n", kChars, 5), (V{"abcde", "fgh<br>"}));
-    EXPECT_EQ(CutAll("ab\r\ncd\r\n", kChars, 100), (V{"ab<br>cd<br>"}));
-    EXPECT_EQ(CutAll("", kChars, 3), V{});
+    EXPECT_EQ(CutAll("abcdefgh\r\n", kChars, 4), (V { "abcd", "efgh", "<br>" }));
+    EXPECT_EQ(CutAll("abcdefgh\r\n", kChars, 5), (V { "abcde", "fgh<br>" }));
+    EXPECT_EQ(CutAll("ab\r\ncd\r\n", kChars, 100), (V { "ab<br>cd<br>" }));
+    EXPECT_EQ(CutAll("", kChars, 3), V {});
 }
 
 TEST(ContentCutter, ACutBetweenCrAndLfKeepsTheCr)
 {
     // "abc\r" | "\n..." : the rest reads "\r\nde\r\n", one character longer.
-    EXPECT_EQ(CutAll("abc\r\nde\r\n", kChars, 4), (V{"abc\r", "<br>de", "<br>"}));
+    EXPECT_EQ(CutAll("abc\r\nde\r\n", kChars, 4), (V { "abc\r", "<br>de", "<br>" }));
     // The lengthened rest does not add pages: the characters beyond the last share stay unplaced.
-    EXPECT_EQ(CutAll("abc\r\nd\r\n", kChars, 4), (V{"abc\r", "<br>d\r"}));
-    EXPECT_EQ(CutAll("\r\n", kChars, 1), (V{"\r", "\r"}));
+    EXPECT_EQ(CutAll("abc\r\nd\r\n", kChars, 4), (V { "abc\r", "<br>d\r" }));
+    EXPECT_EQ(CutAll("\r\n", kChars, 1), (V { "\r", "\r" }));
 }
 
 TEST(ContentCutter, ByWords)
 {
     // The words of "one two" and "three" in two files.
     const std::string words = "one two<br> \r\n three<br> \r\n";
-    EXPECT_EQ(CutAll(words, kWords, 2, 5), (V{"one two<br>", "\r\n three<br>", "\r\n"}));
-    EXPECT_EQ(CutAll("  a   b  ", kWords, 5, 2), (V{"a b"}));
+    EXPECT_EQ(CutAll(words, kWords, 2, 5), (V { "one two<br>", "\r\n three<br>", "\r\n" }));
+    EXPECT_EQ(CutAll("  a   b  ", kWords, 5, 2), (V { "a b" }));
     EXPECT_EQ(CutAll("1 2 3 4 5 6 7", kWords, 7, 7).size(), 1u);
-    EXPECT_EQ(CutAll("1 2 3 4 5 6 7 8", kWords, 7, 8), (V{"1 2 3 4 5 6 7", "8"}));
+    EXPECT_EQ(CutAll("1 2 3 4 5 6 7 8", kWords, 7, 8), (V { "1 2 3 4 5 6 7", "8" }));
 }
 
 TEST(ContentCutter, NextWordsAreTheFrontOfWhatRemains)
 {
     ContentCutter cutter("How to grow tomatoes<br> well", kWords, 1, 5);
-    EXPECT_EQ(cutter.NextWords(), (std::vector<std::string_view>{"How", "to", "grow"}));
+    EXPECT_EQ(cutter.NextWords(), (std::vector<std::string_view> { "How", "to", "grow" }));
     cutter.NextPage();
     cutter.NextPage();
     cutter.NextPage();
-    EXPECT_EQ(cutter.NextWords(), (std::vector<std::string_view>{"tomatoes<br>", "well"}));
+    EXPECT_EQ(cutter.NextWords(), (std::vector<std::string_view> { "tomatoes<br>", "well" }));
 }
 
 TEST(PageNavigation, PageNames)
@@ -95,14 +95,14 @@ TEST(PageNavigation, NavigationLinks)
     EXPECT_EQ(NavigationText("", "page2.html"), "<a href=\"page2.html\">Next Page >></a>");
     EXPECT_EQ(NavigationText("page1.html", ""), "<a href=\"page1.html\"><< Previous Page</a>");
     EXPECT_EQ(NavigationText("page1.html", "page3.html"),
-              "<a href=\"page1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
-              "<a href=\"page3.html\">Next Page >></a>");
+        "<a href=\"page1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+        "<a href=\"page3.html\">Next Page >></a>");
 }
 
 TEST(PageNavigation, IndexTable)
 {
-    EXPECT_EQ(PagesTable({"1.html"}),
-              kTable + "<tr>" + Cell("1.html", 1) + kEmpty + kEmpty + kEmpty + "</tr></table>");
+    EXPECT_EQ(PagesTable({ "1.html" }),
+        kTable + "<tr>" + Cell("1.html", 1) + kEmpty + kEmpty + kEmpty + "</tr></table>");
 
     V five;
     for (int k = 1; k <= 5; ++k)
@@ -112,7 +112,7 @@ TEST(PageNavigation, IndexTable)
         row1 += Cell(five[k - 1], k);
     row1 += "</tr>";
     EXPECT_EQ(PagesTable(five),
-              kTable + row1 + "<tr>" + Cell("p5.html", 5) + kEmpty + kEmpty + kEmpty + "</tr></table>");
+        kTable + row1 + "<tr>" + Cell("p5.html", 5) + kEmpty + kEmpty + kEmpty + "</tr></table>");
 
     V eight = five;
     for (int k = 6; k <= 8; ++k)

@@ -7,7 +7,7 @@
 TEST(TemplateMerge, PlaceholdersAreFilledInOrderInEitherCase)
 {
     ProjectSettings s;
-    s.ProjectName = "Job %ARTICLE%";  // a later token in a value is replaced by the later step
+    s.ProjectName = "Job %ARTICLE%"; // a later token in a value is replaced by the later step
     s.HeaderTitle = "Head";
     s.HeaderSlogan = "Slogan %JOBTITLE%"; // an earlier token stays as typed
     s.AffiliateCodes = "aff1\r\naff2";
@@ -16,21 +16,25 @@ TEST(TemplateMerge, PlaceholdersAreFilledInOrderInEitherCase)
     std::string page = "<t>%jobtitle%</t>%Rss%|%HEADERIMAGE%|%header%|%slogan%\r\n"
                        "%AFFILIATEFIRST%|%formcode%|%BottomLinks%|%article%|%PAGES%\r\n";
     MergeTemplate(page, s, "feed %HEADER%", "Images/logo.png");
-    EXPECT_EQ(page, "<t>Job %ARTICLE%</t>feed Head|Images/logo.png|Head|Slogan %JOBTITLE%\r\n"
-                    "aff1\r\naff2||bottom|%article%|%PAGES%\r\n");
+    EXPECT_EQ(page,
+        "<t>Job %ARTICLE%</t>feed Head|Images/logo.png|Head|Slogan %JOBTITLE%\r\n"
+        "aff1\r\naff2||bottom|%article%|%PAGES%\r\n");
     ReplacePlaceholder(page, "%ARTICLE%", "text");
-    EXPECT_EQ(page, "<t>Job text</t>feed Head|Images/logo.png|Head|Slogan %JOBTITLE%\r\n"
-                    "aff1\r\naff2||bottom|text|%PAGES%\r\n");
+    EXPECT_EQ(page,
+        "<t>Job text</t>feed Head|Images/logo.png|Head|Slogan %JOBTITLE%\r\n"
+        "aff1\r\naff2||bottom|text|%PAGES%\r\n");
 }
 
 TEST(TemplateMerge, LoneLineBreaksInAValueBecomeCrLf)
 {
-    struct Case { std::string page, value, out; };
+    struct Case {
+        std::string page, value, out;
+    };
     const Case cases[] = {
-        {"a%X%b\r\n", "1\n2\r3\r\n4", "a1\r\n2\r\n3\r\n4b\r\n"},
-        {"%X%\r\n", "end\r", "end\r\n\r\n"},
-        {"%x%%X%\r\n", "", "\r\n"},
-        {"no token\r\n", "\n", "no token\r\n"},
+        { "a%X%b\r\n", "1\n2\r3\r\n4", "a1\r\n2\r\n3\r\n4b\r\n" },
+        { "%X%\r\n", "end\r", "end\r\n\r\n" },
+        { "%x%%X%\r\n", "", "\r\n" },
+        { "no token\r\n", "\n", "no token\r\n" },
     };
     for (const auto& c : cases) {
         std::string page = c.page;
@@ -41,8 +45,8 @@ TEST(TemplateMerge, LoneLineBreaksInAValueBecomeCrLf)
 
 TEST(TemplateMerge, FeedsRotateOverThePages)
 {
-    const std::vector<std::string> feeds = {"a", "b", "c"};
-    const std::size_t expected[] = {0, 1, 2, 0, 1, 2, 0};
+    const std::vector<std::string> feeds = { "a", "b", "c" };
+    const std::size_t expected[] = { 0, 1, 2, 0, 1, 2, 0 };
     for (std::uint64_t h = 1; h <= 7; ++h)
         EXPECT_EQ(FeedNumber(h, feeds.size()), expected[h - 1]) << h;
     EXPECT_EQ(FeedNumber(5, 0), 0u);
@@ -65,7 +69,7 @@ TEST(TemplateMerge, HeaderImageOnEveryNthPage)
     for (std::uint64_t h = 1; h <= 10; ++h)
         if (HeaderFlag(h, 3))
             shown.push_back(h);
-    EXPECT_EQ(shown, (std::vector<std::uint64_t>{3, 6, 9}));
+    EXPECT_EQ(shown, (std::vector<std::uint64_t> { 3, 6, 9 }));
     for (std::uint64_t h = 1; h <= 10; ++h) {
         EXPECT_TRUE(HeaderFlag(h, 1));
         EXPECT_FALSE(HeaderFlag(h, 0)); // 0: no page shows it
@@ -89,22 +93,25 @@ TEST(TemplateMerge, HeaderImageNeedsAnExistingLogo)
 
 TEST(TemplateMerge, KeywordLinks)
 {
-    struct Case { std::string article, links, out; };
+    struct Case {
+        std::string article, links, out;
+    };
     const Case cases[] = {
-        {"A widget, a Widget, WIDGETS.", "widget,shop/widgets.html|Best widgets",
-         "A <a href=\"shop/widgets.html\">Best widgets</a>, a <a href=\"shop/widgets.html\">Best widgets</a>, "
-         "<a href=\"shop/widgets.html\">Best widgets</a>S."},
+        { "A widget, a Widget, WIDGETS.", "widget,shop/widgets.html|Best widgets",
+            "A <a href=\"shop/widgets.html\">Best widgets</a>, a <a href=\"shop/widgets.html\">Best "
+            "widgets</a>, "
+            "<a href=\"shop/widgets.html\">Best widgets</a>S." },
         // Malformed lines change nothing.
-        {"a widget", "widget shop.html|x", "a widget"},
-        {"a widget", "widget,shop.html", "a widget"},
-        {"a widget", " ,shop.html|x\r\nwidget, |x\r\nwidget,a| \r\n\r\n", "a widget"},
+        { "a widget", "widget shop.html|x", "a widget" },
+        { "a widget", "widget,shop.html", "a widget" },
+        { "a widget", " ,shop.html|x\r\nwidget, |x\r\nwidget,a| \r\n\r\n", "a widget" },
         // Inside words and inside the <br> markers.
-        {"concatenate<br>", "cat,c.html|C\r\nbr,b.html|B",
-         "con<a href=\"c.html\">C</a>enate<<a href=\"b.html\">B</a>>"},
+        { "concatenate<br>", "cat,c.html|C\r\nbr,b.html|B",
+            "con<a href=\"c.html\">C</a>enate<<a href=\"b.html\">B</a>>" },
         // Later lines find what earlier ones put in; a link is not searched again for its own keyword.
-        {"dog", "dog,dog.html|dog\r\nhtml,h|H", "<a href=\"dog.<a href=\"h\">H</a>\">dog</a>"},
+        { "dog", "dog,dog.html|dog\r\nhtml,h|H", "<a href=\"dog.<a href=\"h\">H</a>\">dog</a>" },
         // Keyword, address and text as they stand, spaces included; the address ends at the first "|".
-        {"x big cat y", " big cat, a b|c|d ", "x<a href=\" a b\">c|d </a> y"},
+        { "x big cat y", " big cat, a b|c|d ", "x<a href=\" a b\">c|d </a> y" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ApplyKeywordLinks(c.article, c.links), c.out) << c.links;
