@@ -32,17 +32,26 @@ constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 // until the file ends or a block holds a NUL (which ends the text: the block is cut there
 // and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
 // cache on their way to the result instead of holding them a second time in fresh memory.
-// The result is 0 or the errno of the failure.
+// The result is 0, the errno of the failure, or kNotRegularFile.
+constexpr int kNotRegularFile = -1;
 template <typename F>
 int ReadBlocks(const fs::path& file, F&& block)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO named as a content file must not hang the build, or the totals, on
+    // open. It is refused, as is a device that could be read without end; a folder fails its
+    // read with EISDIR.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return kNotRegularFile;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
     for (;;) {
         const ssize_t got = ::read(fd, buffer.get(), kBlockSize);
@@ -318,6 +327,8 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
                 out.resize(before);
         }
     }
+    if (err == kNotRegularFile)
+        throw LeafwrightError("Cannot read file \"" + file.string() + "\": not a regular file", file);
     if (err != 0)
         ThrowFileError("Cannot read file", file, err);
 }
