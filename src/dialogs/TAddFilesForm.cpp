@@ -1,4 +1,5 @@
 #include "dialogs/TAddFilesForm.h"
+#include "dialogs/DialogButtons.h"
 
 #include "app/UiServices.h"
 #include "builder/AppFolder.h"
@@ -91,25 +92,11 @@ TAddFilesForm::TAddFilesForm(QWidget* parent)
     grid->setRowStretch(0, 1);
     outer->addWidget(frame, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    auto* btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    for (QPushButton* button : { btnOK, btnCancel }) {
-        // Return in the path box must not close the dialog.
-        button->setAutoDefault(false);
-        button->setFixedSize(75, 25);
-        buttons->addWidget(button);
-    }
-    outer->addLayout(buttons);
+    outer->addLayout(MakeOkCancelRow(this));
 
     connect(btnRemoveFile, &QToolButton::clicked, this, &TAddFilesForm::btnRemoveFileClick);
     connect(btnSelectFile, &QToolButton::clicked, this, &TAddFilesForm::btnSelectFileClick);
     connect(btnAddFile, &QPushButton::clicked, this, &TAddFilesForm::btnAddFileClick);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TAddFilesForm::~TAddFilesForm() = default;

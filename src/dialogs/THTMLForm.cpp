@@ -1,4 +1,5 @@
 #include "dialogs/THTMLForm.h"
+#include "dialogs/DialogButtons.h"
 
 #include "builder/TextLines.h"
 
@@ -84,22 +85,8 @@ THTMLForm::THTMLForm(QWidget* parent)
     grid->setColumnStretch(3, 1);
     outer->addWidget(frame, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    auto* btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    for (QPushButton* button : { btnOK, btnCancel }) {
-        // Return in an edit must not close the dialog: OK replaces the whole form code.
-        button->setAutoDefault(false);
-        button->setFixedSize(75, 25);
-        buttons->addWidget(button);
-    }
-    outer->addLayout(buttons);
+    outer->addLayout(MakeOkCancelRow(this));
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 THTMLForm::~THTMLForm() = default;

@@ -1,4 +1,4 @@
-#include "app/UiServices.h"
+#include "GuiTestSupport.h"
 #include "builder/AppFolder.h"
 #include "dialogs/TAddFilesForm.h"
 
@@ -11,23 +11,6 @@
 
 namespace {
 
-class FakeUiServices : public UiServices {
-public:
-    QString nextFileName;
-    QStringList fileDialogs; // "title|initial folder|filter"
-
-    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override { }
-    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
-    QString GetOpenFileName(
-        QWidget*, const QString& title, const QString& folder, const QString& filter) override
-    {
-        fileDialogs.append(title + "|" + folder + "|" + filter);
-        return nextFileName;
-    }
-    QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
-    void Open(const QString&) override { }
-};
-
 QStringList Entries(TAddFilesForm& form)
 {
     QStringList entries;
@@ -37,35 +20,18 @@ QStringList Entries(TAddFilesForm& form)
     return entries;
 }
 
-void Click(QWidget& form, const char* name)
-{
-    auto* button = form.findChild<QAbstractButton*>(name);
-    QVERIFY2(button, name);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-int ExecClicking(QDialog& dialog, const char* button)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, button] { Click(dialog, button); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
-    guard.start(10000);
-    return dialog.exec();
-}
-
 } // namespace
 
 class AddFilesFormTest : public QObject {
     Q_OBJECT
 
 private:
-    FakeUiServices ui;
+    RecordingUiServices ui;
 
 private slots:
     void init()
     {
-        ui = FakeUiServices();
+        ui = RecordingUiServices();
         UiServices::setInstance(&ui);
     }
     void cleanup() { UiServices::setInstance(nullptr); }

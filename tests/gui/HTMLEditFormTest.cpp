@@ -1,4 +1,4 @@
-#include "app/UiServices.h"
+#include "GuiTestSupport.h"
 #include "dialogs/THTMLEditForm.h"
 
 #include <QAbstractButton>
@@ -17,28 +17,6 @@
 
 namespace {
 
-// Answers the file dialog with a prepared name and records every box and dialog asked for.
-class FakeUiServices : public UiServices {
-public:
-    QString nextFileName;
-    QStringList fileDialogs; // "title|initial folder|filter"
-    QStringList messages; // "title|text"
-
-    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon) override
-    {
-        messages.append(title + "|" + text);
-    }
-    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
-    QString GetOpenFileName(
-        QWidget*, const QString& title, const QString& folder, const QString& filter) override
-    {
-        fileDialogs.append(title + "|" + folder + "|" + filter);
-        return nextFileName;
-    }
-    QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
-    void Open(const QString&) override { }
-};
-
 QsciScintilla* Memo(THTMLEditForm& form)
 {
     return form.findChild<QsciScintilla*>("HTMLMemo");
@@ -47,13 +25,6 @@ QsciScintilla* Memo(THTMLEditForm& form)
 QTextBrowser* Preview(THTMLEditForm& form)
 {
     return form.findChild<QTextBrowser*>("HTMLPreview");
-}
-
-void Click(QWidget& form, const char* name)
-{
-    auto* button = form.findChild<QAbstractButton*>(name);
-    QVERIFY2(button, name);
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // Puts `marked` into the editor with an empty undo history: "[" and "]" mark a selection
@@ -86,30 +57,19 @@ QString Marked(QsciScintilla* memo)
     return text;
 }
 
-// Runs the dialog modally and clicks `button` from inside its loop; -1 if it stayed open.
-int ExecClicking(QDialog& dialog, const char* button)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, button] { Click(dialog, button); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
-    guard.start(10000);
-    return dialog.exec();
-}
-
 } // namespace
 
 class HTMLEditFormTest : public QObject {
     Q_OBJECT
 
 private:
-    FakeUiServices ui;
+    RecordingUiServices ui;
     QTemporaryDir temp;
 
 private slots:
     void init()
     {
-        ui = FakeUiServices();
+        ui = RecordingUiServices();
         UiServices::setInstance(&ui);
     }
     void cleanup() { UiServices::setInstance(nullptr); }

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "dialogs/THTMLForm.h"
 
 #include <QAbstractButton>
@@ -39,17 +40,6 @@ QStringList Texts(THTMLForm& form)
     for (const char* name : kEditNames)
         texts.append(form.findChild<QLineEdit*>(name)->text());
     return texts;
-}
-
-int ExecClicking(QDialog& dialog, const char* button)
-{
-    QTimer::singleShot(0, &dialog,
-        [&dialog, button] { QTest::mouseClick(dialog.findChild<QAbstractButton*>(button), Qt::LeftButton); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
-    guard.start(10000);
-    return dialog.exec();
 }
 
 } // namespace
