@@ -28,7 +28,7 @@ ProjectSettings Project(const std::string& name, std::size_t memoBytes)
     s.PageTemplate = "/home/user/Themes/Blue.html";
     s.OutputLocation = "/home/user/sites/" + name;
     s.CharsPerPage = "2000";
-    s.FeedsList = {"https://example.com/feed.rss", "https://example.org/news?id=1 2"};
+    s.FeedsList = { "https://example.com/feed.rss", "https://example.org/news?id=1 2" };
     s.KeywordLinks = "widget,shop/widgets.html|Best widgets\r\ngadget,shop/gadgets.html|Gadgets";
     s.HeaderTitle = "Headline of " + name;
     s.HeaderSlogan = "A sub-headline";
@@ -76,7 +76,8 @@ TEST(CrashSafety, ProjectsFileIsAlwaysOneWholeContentAfterSigkill)
     const auto saveTime = std::chrono::steady_clock::now() - before;
     const std::string contentB = ReadBytes(model / "Projects.ini");
     ASSERT_EQ(modelStore.SaveProject(small), SaveOutcome::Written);
-    ASSERT_EQ(ReadBytes(model / "Projects.ini"), contentA) << "a save gives the same bytes whatever the file held";
+    ASSERT_EQ(ReadBytes(model / "Projects.ini"), contentA)
+        << "a save gives the same bytes whatever the file held";
     ASSERT_NE(contentA.size(), contentB.size());
 
     TempFolder app;
@@ -138,5 +139,5 @@ TEST(CrashSafety, ProjectsFileIsAlwaysOneWholeContentAfterSigkill)
     RecordProperty("kills", kills);
     RecordProperty("leftover_temp_files", static_cast<int>(TempFilesIn(app.path()).size()));
     std::printf("kills %d: A %d, B %d; temporary files left at most %zu, at the end %zu\n", kills, sawA, sawB,
-                mostLeftovers, TempFilesIn(app.path()).size());
+        mostLeftovers, TempFilesIn(app.path()).size());
 }

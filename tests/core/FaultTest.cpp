@@ -33,7 +33,7 @@ namespace {
 
 class RecordingReporter : public BuildReporter {
 public:
-    void Progress(int) override {}
+    void Progress(int) override { }
     void ProcessEvents() override
     {
         ++pagesStarted;
@@ -51,10 +51,11 @@ public:
 // A tmpfs of `size` on `folder`, in a private mount namespace; unmounted when it goes.
 class SmallDisk {
 public:
-    SmallDisk(const fs::path& folder, const char* size) : folder_(folder)
+    SmallDisk(const fs::path& folder, const char* size)
+        : folder_(folder)
     {
-        static const bool ownNamespace = ::unshare(CLONE_NEWNS) == 0 &&
-                                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool ownNamespace = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         if (!ownNamespace) {
             reason_ = std::string("no mount namespace of our own: ") + std::strerror(errno);
             return;
@@ -116,12 +117,15 @@ struct BuildSetup {
     std::string projectsBefore;
 
     BuildSetup(const fs::path& appFolder, const fs::path& filesFolder, const fs::path& outputFolder,
-               std::size_t articleBytes)
-        : app(appFolder), files(filesFolder), output(outputFolder)
+        std::size_t articleBytes)
+        : app(appFolder)
+        , files(filesFolder)
+        , output(outputFolder)
     {
         WriteBytes(app / "RSS.INI", "<rss>%RSSURL%</rss>");
         WriteBytes(files / "article.txt", Article(articleBytes));
-        WriteBytes(files / "template.html", "<html><h1>%HEADER%</h1>%RSS%\r\n%ARTICLE%\r\n%PAGES%</html>\r\n");
+        WriteBytes(
+            files / "template.html", "<html><h1>%HEADER%</h1>%RSS%\r\n%ARTICLE%\r\n%PAGES%</html>\r\n");
         settings.ProjectName = "Faults";
         settings.ContentFile = (files / "article.txt").string();
         settings.PageTemplate = (files / "template.html").string();
@@ -144,7 +148,8 @@ struct BuildSetup {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].outputLocation, settings.OutputLocation);
         for (const std::string& name : OtherFilesIn(app, "Projects.ini"))
-            EXPECT_EQ(name.rfind(".Projects.ini", 0), std::string::npos) << "a temporary file stays: " << name;
+            EXPECT_EQ(name.rfind(".Projects.ini", 0), std::string::npos)
+                << "a temporary file stays: " << name;
     }
 };
 
@@ -203,7 +208,7 @@ TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
+        const rlimit limit { 64 * 1024, 64 * 1024 };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(10);
         ProjectSettings large = small;
@@ -237,7 +242,8 @@ TEST(DiskFull, BuildingStopsWithAnErrorNamingThePageAndKeepsProjectsFile)
     RecordingReporter reporter;
     const std::string error = BuildError(setup, reporter);
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-    EXPECT_NE(error.find((temp / "disk" / "site").string()), std::string::npos) << "names the page file: " << error;
+    EXPECT_NE(error.find((temp / "disk" / "site").string()), std::string::npos)
+        << "names the page file: " << error;
     EXPECT_TRUE(reporter.information.empty()) << "no page count after a failure";
     EXPECT_FALSE(fs::exists(temp / "disk" / "site" / "index.html"));
     setup.ExpectProjectsWhole();
@@ -311,7 +317,7 @@ TEST(BuildFaults, ContentFileRemovedAfterTheTotals)
     RecordingReporter reporter;
     const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
     EXPECT_EQ(result.status, BuildStatus::Stopped);
-    EXPECT_EQ(reporter.warnings, std::vector<std::string>{kNoPagesMessage});
+    EXPECT_EQ(reporter.warnings, std::vector<std::string> { kNoPagesMessage });
     EXPECT_FALSE(fs::exists(temp / "site"));
     setup.ExpectProjectsWhole();
 }
@@ -328,7 +334,7 @@ TEST(BuildFaults, OneOfTwoContentFilesRemovedAfterTheTotals)
     const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
     EXPECT_EQ(result.status, BuildStatus::Built);
     EXPECT_EQ(result.pageCount, 2); // the second file alone: 3,000 characters and a bit, 2,000 a page
-    EXPECT_EQ(reporter.information, std::vector<std::string>{PagesCreatedMessage(2)});
+    EXPECT_EQ(reporter.information, std::vector<std::string> { PagesCreatedMessage(2) });
 }
 
 // A content file that is a FIFO would block the build (and the totals) on open for ever.
@@ -347,15 +353,17 @@ TEST(BuildFaults, ContentFileThatIsAFifoIsRefusedWithoutHanging)
         ::alarm(20);
         RecordingReporter reporter;
         const std::string error = BuildError(setup, reporter);
-        const bool namesIt = error.find(fifo.string()) != std::string::npos &&
-                             error.find("not a regular file") != std::string::npos;
+        const bool namesIt = error.find(fifo.string()) != std::string::npos
+            && error.find("not a regular file") != std::string::npos;
         const ContentTotals totals = CountContentTotals(fifo.string());
         ::_exit(namesIt && totals.words == 0 && totals.characters == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the build hung on the FIFO (ended by signal " << WTERMSIG(status) << ")";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the error names the FIFO and says it is not a regular file; totals 0";
+    ASSERT_TRUE(WIFEXITED(status)) << "the build hung on the FIFO (ended by signal " << WTERMSIG(status)
+                                   << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "the error names the FIFO and says it is not a regular file; totals 0";
     setup.ExpectProjectsWhole();
 }
 

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string refLines;
     std::vector<std::string> refWords;
     for (int f = 0; f < files; ++f) {
-        const std::string raw = f + 1 == files ? in.ConsumeRemainingBytesAsString() : in.ConsumeRandomLengthString(size);
+        const std::string raw
+            = f + 1 == files ? in.ConsumeRemainingBytesAsString() : in.ConsumeRandomLengthString(size);
         const std::filesystem::path path = folder / ("content" + std::to_string(f) + ".txt");
         fuzz::WriteFile(path, raw);
         if (f)
@@ -79,15 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(content.lines == refLines, "ContentLines text");
     }
 
-    const std::string_view source = byWords ? std::string_view(content.words) : std::string_view(content.lines);
-    ContentCutter cutter(source, byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters, perPage,
-                         content.wordCount);
+    const std::string_view source
+        = byWords ? std::string_view(content.words) : std::string_view(content.lines);
+    ContentCutter cutter(source, byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
+        perPage, content.wordCount);
     const std::uint64_t units = byWords ? refWords.size() : refLines.size();
     const std::uint64_t pages = units / perPage + (units % perPage ? 1 : 0);
     FUZZ_CHECK(cutter.PageCount() == pages, "page count");
 
     std::string modelText = refLines; // by characters: what is left, as a line list
-    std::size_t modelWord = 0;        // by words: the first word left
+    std::size_t modelWord = 0; // by words: the first word left
     std::string joined;
     std::size_t crLfCuts = 0;
     std::vector<std::string> wordPages;
@@ -125,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             joined += piece;
         }
         if (article != expected) {
-            std::fprintf(stderr, "page %llu\n  got:      %s\n  expected: %s\n", static_cast<unsigned long long>(h),
-                         fuzz::Printable(article).c_str(), fuzz::Printable(expected).c_str());
+            std::fprintf(stderr, "page %llu\n  got:      %s\n  expected: %s\n",
+                static_cast<unsigned long long>(h), fuzz::Printable(article).c_str(),
+                fuzz::Printable(expected).c_str());
             FUZZ_CHECK(false, "the page's article is the model's");
         }
     }

@@ -11,24 +11,28 @@ namespace fuzz {
 
 namespace {
 
-struct Scratch {
-    fs::path path;
-    Scratch()
-    {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        path = base / ("leafwright-fuzz-" + std::to_string(::getpid()));
-        fs::remove_all(path, ec);
-        fs::create_directories(path);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+    struct Scratch {
+        fs::path path;
+        Scratch()
+        {
+            std::error_code ec;
+            const fs::path base
+                = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+            path = base / ("leafwright-fuzz-" + std::to_string(::getpid()));
+            fs::remove_all(path, ec);
+            fs::create_directories(path);
+        }
+        ~Scratch()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+    char Upper(char c)
+    {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
 
 } // namespace
 

@@ -10,12 +10,12 @@
 // Helpers shared by the fuzz targets. Each target checks its invariants with FUZZ_CHECK, which
 // prints what failed and aborts, so libFuzzer keeps the input as a crash.
 
-#define FUZZ_CHECK(cond, what)                                                                 \
-    do {                                                                                       \
-        if (!(cond)) {                                                                         \
-            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, what); \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(cond, what)                                                                               \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, what);               \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 namespace fuzz {

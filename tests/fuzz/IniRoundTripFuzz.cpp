@@ -45,7 +45,7 @@ Model ReferenceRead(std::string_view bytes)
         if (line.empty())
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            model.push_back({line.substr(1, line.size() - 2), {}});
+            model.push_back({ line.substr(1, line.size() - 2), {} });
             inSection = true;
         } else if (inSection && line.find('=') != std::string::npos) {
             model.back().lines.push_back(line);
@@ -82,7 +82,7 @@ Model StoreContents(TBigIniFile& ini)
     Model model;
     TSectionList& list = ini.Sections();
     for (int i = 0; i < list.Count(); ++i) {
-        Section s{std::string(list.Name(i)), {}};
+        Section s { std::string(list.Name(i)), {} };
         for (const std::string_view l : list.Lines(i))
             s.lines.emplace_back(l);
         model.push_back(std::move(s));
@@ -192,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int op = 0; op < operations && in.remaining_bytes() > 0; ++op) {
             const int kind = in.ConsumeIntegralInRange<int>(0, 3);
             std::string section = (!names.empty() && in.ConsumeBool())
-                                      ? names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)]
-                                      : LineSafe(in.ConsumeRandomLengthString(16));
+                ? names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)]
+                : LineSafe(in.ConsumeRandomLengthString(16));
             if (in.ConsumeBool()) // the same name in another letter case
                 for (char& c : section)
                     if (c >= 'a' && c <= 'z')
@@ -204,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             switch (kind) {
             case 0: { // WriteString
                 ini.WriteString(section, key, value);
-                const int at = si >= 0 ? si : (model.push_back({section, {}}), static_cast<int>(model.size()) - 1);
+                const int at
+                    = si >= 0 ? si : (model.push_back({ section, {} }), static_cast<int>(model.size()) - 1);
                 auto& s = model[static_cast<std::size_t>(at)];
                 const long li = FindLine(s, key);
                 if (li < 0)
@@ -216,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: { // DeleteKey
                 ini.DeleteKey(section, key);
                 if (si < 0) {
-                    model.push_back({section, {}});
+                    model.push_back({ section, {} });
                 } else {
                     auto& s = model[static_cast<std::size_t>(si)];
                     const long li = FindLine(s, key);
@@ -231,13 +232,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     model.erase(model.begin() + si);
                 break;
             default: { // ReadString
-                const std::string got = ini.ReadString(section, key, "\x01" "default");
-                std::string want = "\x01" "default";
+                const std::string got = ini.ReadString(section, key,
+                    "\x01"
+                    "default");
+                std::string want = "\x01"
+                                   "default";
                 if (si >= 0) {
                     const auto& s = model[static_cast<std::size_t>(si)];
                     const long li = FindLine(s, key);
                     if (li >= 0)
-                        want = s.lines[static_cast<std::size_t>(li)].substr(s.lines[static_cast<std::size_t>(li)].find('=') + 1);
+                        want = s.lines[static_cast<std::size_t>(li)].substr(
+                            s.lines[static_cast<std::size_t>(li)].find('=') + 1);
                 }
                 FUZZ_CHECK(got == want, "ReadString gives the first line's value");
                 break;
@@ -255,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written = fuzz::ReadFile(file);
         if (written != FileImage(model)) {
             std::fprintf(stderr, "written:  %s\nexpected: %s\n", fuzz::Printable(written).c_str(),
-                         fuzz::Printable(FileImage(model)).c_str());
+                fuzz::Printable(FileImage(model)).c_str());
             FUZZ_CHECK(false, "the file is the model's image");
         }
 

@@ -12,8 +12,14 @@
 
 namespace {
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsDecDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Counts significant digits instead of watching an accumulator overflow, so it fails in
 // different ways from the store's parser if either is wrong.
@@ -42,7 +48,8 @@ std::optional<std::int32_t> Reference(std::string text)
         if (!(hex ? IsHexDigit(c) : IsDecDigit(c)))
             return std::nullopt;
     const std::size_t firstSignificant = digits.find_first_not_of('0');
-    const std::string significant = firstSignificant == std::string::npos ? "0" : digits.substr(firstSignificant);
+    const std::string significant
+        = firstSignificant == std::string::npos ? "0" : digits.substr(firstSignificant);
     if (hex) {
         if (significant.size() > 8)
             return std::nullopt;
@@ -75,15 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected) {
         if (a != *expected || b != *expected) {
             std::fprintf(stderr, "value \"%s\": expected %d, got %d and %d\n", fuzz::Printable(value).c_str(),
-                         *expected, a, b);
+                *expected, a, b);
             FUZZ_CHECK(false, "ReadInteger matches the reference");
         }
     } else {
         if (a != 7 || b != -99) {
-            std::fprintf(stderr, "value \"%s\": expected Default, got %d and %d\n", fuzz::Printable(value).c_str(), a, b);
+            std::fprintf(stderr, "value \"%s\": expected Default, got %d and %d\n",
+                fuzz::Printable(value).c_str(), a, b);
             FUZZ_CHECK(false, "ReadInteger falls back to Default");
         }
     }
-    FUZZ_CHECK(ini.ReadBool("s", "k", true) == (expected ? *expected != 0 : true), "ReadBool follows ReadInteger");
+    FUZZ_CHECK(
+        ini.ReadBool("s", "k", true) == (expected ? *expected != 0 : true), "ReadBool follows ReadInteger");
     return 0;
 }

@@ -47,8 +47,8 @@ std::vector<Link> ReferenceLinks(std::string_view lines)
         const std::string_view text = line.substr(bar + 1);
         if (Blank(keyword) || Blank(address) || Blank(text))
             continue;
-        links.push_back({std::string(keyword),
-                         "<a href=\"" + std::string(address) + "\">" + std::string(text) + "</a>"});
+        links.push_back({ std::string(keyword),
+            "<a href=\"" + std::string(address) + "\">" + std::string(text) + "</a>" });
     }
     return links;
 }
@@ -92,25 +92,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected = page;
     MergeTemplate(page, s, feed, headerImage);
     const std::pair<const char*, const std::string*> steps[] = {
-        {"%JOBTITLE%", &s.ProjectName}, {"%RSS%", &feed},           {"%HEADERIMAGE%", &headerImage},
-        {"%HEADER%", &s.HeaderTitle},   {"%SLOGAN%", &s.HeaderSlogan}, {"%AFFILIATEFIRST%", &s.AffiliateCodes},
-        {"%FORMCODE%", &s.FormCode},    {"%BOTTOMLINKS%", &s.BottomLinks},
+        { "%JOBTITLE%", &s.ProjectName },
+        { "%RSS%", &feed },
+        { "%HEADERIMAGE%", &headerImage },
+        { "%HEADER%", &s.HeaderTitle },
+        { "%SLOGAN%", &s.HeaderSlogan },
+        { "%AFFILIATEFIRST%", &s.AffiliateCodes },
+        { "%FORMCODE%", &s.FormCode },
+        { "%BOTTOMLINKS%", &s.BottomLinks },
     };
     for (const auto& [token, value] : steps)
         expected = fuzz::LinesText(fuzz::ReplaceNoCase(expected, token, *value));
     if (page != expected) {
         std::fprintf(stderr, "merged:   %s\nexpected: %s\n", fuzz::Printable(page).c_str(),
-                     fuzz::Printable(expected).c_str());
+            fuzz::Printable(expected).c_str());
         FUZZ_CHECK(false, "MergeTemplate follows the placeholder rules");
     }
     FUZZ_CHECK(page.empty() || (page.size() >= 2 && page.compare(page.size() - 2, 2, "\r\n") == 0),
-               "the page ends in CR LF");
+        "the page ends in CR LF");
 
     const std::vector<Link> links = ReferenceLinks(keywordLines);
     const std::vector<KeywordLink> parsed = ParseKeywordLinks(keywordLines);
     FUZZ_CHECK(parsed.size() == links.size(), "usable keyword lines");
     for (std::size_t i = 0; i < links.size(); ++i)
-        FUZZ_CHECK(parsed[i].keyword == links[i].keyword && parsed[i].link == links[i].html, "keyword line parsed");
+        FUZZ_CHECK(
+            parsed[i].keyword == links[i].keyword && parsed[i].link == links[i].html, "keyword line parsed");
     if (!StaysSmall(article.size(), links))
         return 0;
 
@@ -120,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string got = ApplyKeywordLinks(article, keywordLines);
     if (got != linked) {
         std::fprintf(stderr, "linked:   %s\nexpected: %s\n", fuzz::Printable(got).c_str(),
-                     fuzz::Printable(linked).c_str());
+            fuzz::Printable(linked).c_str());
         FUZZ_CHECK(false, "ApplyKeywordLinks follows the keyword rules");
     }
     return 0;
