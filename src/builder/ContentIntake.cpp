@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "builder/FileDescriptor.h"
 #include "builder/LeafwrightError.h"
 #include "builder/ShellOps.h"
 #include "builder/TextLines.h"
@@ -40,13 +41,10 @@ int ReadBlocks(const fs::path& file, F&& block)
     // O_NONBLOCK: a FIFO named as a content file must not hang the build, or the totals, on
     // open. It is refused, as is a device that could be read without end; a folder fails its
     // read with EISDIR.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const FileDescriptor owned(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = owned.get();
     if (fd < 0)
         return errno;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return errno;

@@ -6,38 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "builder/FileDescriptor.h"
 #include "builder/LeafwrightError.h"
-
-namespace {
-
-// Closes the descriptor on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and gives the error of close, 0 when it succeeded.
-    int Close()
-    {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-} // namespace
 
 std::string ReadWholeFile(const std::filesystem::path& file)
 {

@@ -10,12 +10,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "builder/FileDescriptor.h"
 #include "builder/LeafwrightError.h"
 #include "builder/TextLines.h"
 #include "store/MappedBuffer.h"
@@ -27,28 +29,27 @@ namespace {
 
 constexpr char CtrlZ = 26;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+// Removes the temporary files that writers killed between naming their new file and renaming
+// it over the target left in `folder`. Such a file is named "." + target name + "." + the
+// writer's process id times 100 plus a try number; only files whose writer is gone are taken,
+// so a writer at work in another process keeps its file.
+void RemoveLeftoversOfDeadWriters(const fs::path& folder, const std::string& prefix)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string tag = name.substr(prefix.size());
+        if (tag.size() > 12 || tag.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long long pid = std::stoll(tag) / 100;
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink(it->path().c_str());
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports close's own failure (a delayed write error shows up here).
-    int Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd);
-    }
-
-private:
-    int fd_;
-};
+}
 
 struct FileBytes {
     MappedBuffer buffer;
@@ -668,6 +669,7 @@ bool TBigIniFile::WriteWhole(int& err) const
         return false;
     }
     remover.armed = false;
+    RemoveLeftoversOfDeadWriters(folder, "." + target.filename().string() + ".");
     // The rename itself reaches the disk only with the folder.
     FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
