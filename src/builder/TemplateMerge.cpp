@@ -1,5 +1,7 @@
 #include "builder/TemplateMerge.h"
 
+#include "builder/LeafwrightError.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -160,9 +162,18 @@ std::vector<KeywordLink> ParseKeywordLinks(std::string_view keywordLinks)
 
 std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink>& links)
 {
+    // Later keywords are found inside the links earlier lines put in, so a few lines whose
+    // keyword stands in their own link text double the article each time. Far past any real
+    // use, the build stops with a message instead of exhausting the memory.
+    const std::size_t limit = kKeywordGrowthFloor + kKeywordGrowthFactor * article.size();
     for (const auto& l : links) {
-        if (ContainsNoCase(article, l.keyword))
-            article = ReplaceAllNoCase(article, l.keyword, l.link);
+        if (!ContainsNoCase(article, l.keyword))
+            continue;
+        article = ReplaceAllNoCase(article, l.keyword, l.link);
+        if (article.size() > limit)
+            throw LeafwrightError("The keyword links make a page's article too long at the keyword \""
+                + l.keyword + "\": each keyword is also replaced inside the links put in before it, so "
+                + "keywords that stand in their own link texts multiply. Change or remove that keyword line.");
     }
     return article;
 }

@@ -55,6 +55,10 @@ struct KeywordLink {
 std::vector<KeywordLink> ParseKeywordLinks(std::string_view keywordLinks);
 
 // The article with every keyword (either case, also inside words, left to right) replaced by
-// its link, line after line, each line working on what the earlier ones left.
+// its link, line after line, each line working on what the earlier ones left. Throws
+// LeafwrightError naming the keyword when the article grows past kKeywordGrowthFloor +
+// kKeywordGrowthFactor times its size.
+inline constexpr std::size_t kKeywordGrowthFloor = 16u << 20;
+inline constexpr std::size_t kKeywordGrowthFactor = 32;
 std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink>& links);
 std::string ApplyKeywordLinks(std::string_view article, std::string_view keywordLinks);

@@ -104,11 +104,16 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
     std::size_t pos = 0;
     std::size_t copied = 0;
     const std::size_t n = text.size();
+    // The next place of each case of the first letter; each is searched again only once the
+    // scan has passed it, so the whole text is read once whatever the number of matches.
+    std::size_t nextA = text.find(first);
+    std::size_t nextB = (firstLower != first) ? text.find(firstLower) : std::string_view::npos;
     while (pos + from.size() <= n) {
-        // Jump to the next byte that can start a match.
-        const std::size_t a = text.find(first, pos);
-        const std::size_t b = (firstLower != first) ? text.find(firstLower, pos) : std::string_view::npos;
-        const std::size_t cand = std::min(a, b);
+        if (nextA < pos)
+            nextA = text.find(first, pos);
+        if (nextB < pos)
+            nextB = text.find(firstLower, pos);
+        const std::size_t cand = std::min(nextA, nextB);
         if (cand == std::string_view::npos || cand + from.size() > n)
             break;
         bool match = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "builder/LeafwrightError.h"
 #include "builder/ProjectSettings.h"
 #include "builder/TemplateMerge.h"
 
@@ -115,4 +116,20 @@ TEST(TemplateMerge, KeywordLinks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ApplyKeywordLinks(c.article, c.links), c.out) << c.links;
+}
+
+TEST(TemplateMerge, KeywordsThatMultiplyInsideTheirOwnLinksStopWithAMessage)
+{
+    // Each line replaces "a" also inside the links the lines before it put in: 2^30 growth.
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "a,x|a a\r\n";
+    try {
+        ApplyKeywordLinks(std::string_view("a banana"), lines);
+        FAIL() << "the article grew without end";
+    } catch (const LeafwrightError& e) {
+        EXPECT_NE(std::string(e.what()).find("at the keyword \"a\""), std::string::npos) << e.what();
+    }
+    // Growth that real keyword links give stays allowed.
+    EXPECT_EQ(ApplyKeywordLinks(std::string_view("a cat"), "cat,c.html|cat\r\n"), "a <a href=\"c.html\">cat</a>");
 }
