@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@
 // the section takes its own copy of them only when they first change.
 struct TIniSection {
     std::string_view Name;
+    // TextHash of Name, taken while the name is at hand: RemoveDuplicates would otherwise
+    // visit every name of a large file once more.
+    std::uint64_t NameHash = 0;
     const std::string_view* ReadLines = nullptr;
     std::size_t ReadCount = 0;
     bool OwnsLines = false;
