@@ -25,13 +25,16 @@ namespace {
 
 constexpr int kRounds = 5;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 // Runs `wc -l file` with its output on /dev/null; the time from start to exit.
 double TimeWc(const fs::path& file)
 {
     std::string wc = "wc", l = "-l", name = file.string();
-    char* argv[] = {wc.data(), l.data(), name.data(), nullptr};
+    char* argv[] = { wc.data(), l.data(), name.data(), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -77,12 +80,14 @@ double CurrentBytes()
 
 int main()
 {
-    const fs::path folder = fs::temp_directory_path() / ("leafwright-content-bench-" + std::to_string(getpid()));
+    const fs::path folder
+        = fs::temp_directory_path() / ("leafwright-content-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const fs::path file = folder / "article.txt";
     {
         const std::string article = GenerateArticle(50ull << 20);
-        std::ofstream(file, std::ios::binary).write(article.data(), static_cast<std::streamsize>(article.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(article.data(), static_cast<std::streamsize>(article.size()));
     }
     const double fileBytes = static_cast<double>(fs::file_size(file));
 
@@ -129,13 +134,14 @@ int main()
     std::printf("Content intake of a %.1f MB plain-text file, best of %d rounds\n", fileBytes / 1e6, kRounds);
     std::printf("  baseline wc -l                    %8.4f s\n", wcBest);
     std::printf("  ReadContent, by characters (lines) %8.4f s  %5.2fx wc -l (target <= 3x)  result %.1f MB\n",
-                linesBest, linesBest / wcBest, static_cast<double>(linesSize) / 1e6);
-    std::printf("  ReadContent, by words             %8.4f s  %5.2fx wc -l (target <= 3x)  result %.1f MB, %llu words\n",
-                wordsBest, wordsBest / wcBest, static_cast<double>(wordsSize) / 1e6,
-                static_cast<unsigned long long>(wordCount));
+        linesBest, linesBest / wcBest, static_cast<double>(linesSize) / 1e6);
+    std::printf("  ReadContent, by words             %8.4f s  %5.2fx wc -l (target <= 3x)  result %.1f MB, "
+                "%llu words\n",
+        wordsBest, wordsBest / wcBest, static_cast<double>(wordsSize) / 1e6,
+        static_cast<unsigned long long>(wordCount));
     std::printf("  peak memory above the start, lines %6.1f MB = %.2fx the file (target about 2x)\n",
-                linesPeak / 1e6, linesPeak / fileBytes);
+        linesPeak / 1e6, linesPeak / fileBytes);
     std::printf("  peak memory above the start, words %6.1f MB = %.2fx the file (target about 2x)\n",
-                wordsPeak / 1e6, wordsPeak / fileBytes);
+        wordsPeak / 1e6, wordsPeak / fileBytes);
     return 0;
 }

@@ -34,7 +34,10 @@ namespace {
 
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit Random(std::uint64_t seed)
+        : state_(seed * 0x9E3779B97F4A7C15ull + 1)
+    {
+    }
     std::uint64_t Next()
     {
         state_ ^= state_ << 13;
@@ -84,34 +87,40 @@ std::string GenerateProjectsFile(int projects, std::uint32_t seed = 7)
         };
         out += "[" + name + "]\r\n";
         line("ProjectName", name);
-        line("ContentFile", "/home/writer/articles/" + r.Word(5, 12) + ".txt|/home/writer/articles/" +
-                                r.Word(5, 12) + ".doc");
+        line("ContentFile",
+            "/home/writer/articles/" + r.Word(5, 12) + ".txt|/home/writer/articles/" + r.Word(5, 12)
+                + ".doc");
         line("PageTemplate", "/opt/Leafwright/Themes/" + r.Word(4, 9) + ".html");
         line("OutputLocation", "/home/writer/sites/" + site + "/");
         line("CharsPerPage", std::to_string(1000 + r.Next() % 9000));
         line("ContentType", std::to_string(r.Next() % 2));
         line("PageBreak", "");
-        line("FeedsList", "http://feeds." + r.Word(4, 8) + ".com/rss.xml~$~http://news." + r.Word(4, 8) +
-                              ".org/feed~$~");
-        line("AffiliateCodes", "<script type=\"text/javascript\">aff_id = \"" + r.Word(8, 12) +
-                                   "\";</script>~$~<a href=\"http://shop." + r.Word(4, 8) + ".com/?ref=" +
-                                   r.Word(6, 10) + "\">" + r.Words(4) + "</a>");
-        line("FormCode", "<form method=\"post\" action=\"http://lists." + r.Word(4, 8) +
-                             ".com/subscribe\">~$~Name: <input type=\"text\" name=\"name\">~$~Email: "
-                             "<input type=\"text\" name=\"email\">~$~<input type=\"submit\" value=\"" +
-                             r.Words(2) + "\">~$~</form>");
-        line("BottomLinks", "<a href=\"http://" + site + ".com/about.html\">" + r.Words(3) +
-                                "</a> | <a href=\"http://" + site + ".com/contact.html\">" + r.Words(2) + "</a>");
-        line("KeywordLinks", r.Word(4, 9) + ",http://" + r.Word(4, 9) + ".com/|" + r.Words(3) + "~$~" +
-                                 r.Word(4, 9) + ",http://" + r.Word(4, 9) + ".net/|" + r.Words(2));
+        line("FeedsList",
+            "http://feeds." + r.Word(4, 8) + ".com/rss.xml~$~http://news." + r.Word(4, 8) + ".org/feed~$~");
+        line("AffiliateCodes",
+            "<script type=\"text/javascript\">aff_id = \"" + r.Word(8, 12)
+                + "\";</script>~$~<a href=\"http://shop." + r.Word(4, 8) + ".com/?ref=" + r.Word(6, 10)
+                + "\">" + r.Words(4) + "</a>");
+        line("FormCode",
+            "<form method=\"post\" action=\"http://lists." + r.Word(4, 8)
+                + ".com/subscribe\">~$~Name: <input type=\"text\" name=\"name\">~$~Email: "
+                  "<input type=\"text\" name=\"email\">~$~<input type=\"submit\" value=\""
+                + r.Words(2) + "\">~$~</form>");
+        line("BottomLinks",
+            "<a href=\"http://" + site + ".com/about.html\">" + r.Words(3) + "</a> | <a href=\"http://" + site
+                + ".com/contact.html\">" + r.Words(2) + "</a>");
+        line("KeywordLinks",
+            r.Word(4, 9) + ",http://" + r.Word(4, 9) + ".com/|" + r.Words(3) + "~$~" + r.Word(4, 9)
+                + ",http://" + r.Word(4, 9) + ".net/|" + r.Words(2));
         line("HeaderTitle", r.Words(5));
         line("HeaderSlogan", r.Words(8));
         line("Prefix", r.Word(3, 8));
         line("PrefixType", std::to_string(r.Next() % 2));
         line("HeaderLogo", "/opt/Leafwright/Themes/Images/" + r.Word(4, 9) + ".jpg");
         line("HeaderOnPage", std::to_string(1 + r.Next() % 5));
-        line("LastRun", "12/" + std::to_string(1 + r.Next() % 28) + "/2026 10:" +
-                            std::to_string(10 + r.Next() % 50) + ":00 AM");
+        line("LastRun",
+            "12/" + std::to_string(1 + r.Next() % 28) + "/2026 10:" + std::to_string(10 + r.Next() % 50)
+                + ":00 AM");
         out += "\r\n";
     }
     return out;
@@ -214,7 +223,10 @@ long PeakMemoryKb()
     return -1;
 }
 
-double MB(std::uintmax_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double MB(std::uintmax_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
 
 } // namespace
 
@@ -263,28 +275,29 @@ int main(int argc, char** argv)
     std::size_t listed = 0;
 
     // Warm the page cache so every reader starts alike.
-    Run({"cat", bigFile.string()});
+    Run({ "cat", bigFile.string() });
     // Rounds alternate between wc and the store, so a change in the machine's load touches both;
     // the best round of each counts. The rows are kept, as the window keeps them: freeing them
     // is no part of the read.
     std::vector<std::vector<ProjectRow>> kept;
     double wcBig = 1e30, oursBig = 1e30, wcSmall = 1e30, oursSmall = 1e30;
     for (int round = 0; round < 7; ++round) {
-        wcBig = std::min(wcBig, Seconds([&] { Run({"wc", "-l", bigFile.string()}); }));
+        wcBig = std::min(wcBig, Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
         oursBig = std::min(oursBig, Seconds([&] {
             kept.push_back(ProjectStore(bigFolder, warn).ListProjects());
             listed = kept.back().size();
         }));
         kept.clear();
-        wcSmall = std::min(wcSmall, Seconds([&] { Run({"wc", "-l", smallFile.string()}); }));
-        oursSmall = std::min(oursSmall, Seconds([&] { kept.push_back(ProjectStore(smallFolder, warn).ListProjects()); }));
+        wcSmall = std::min(wcSmall, Seconds([&] { Run({ "wc", "-l", smallFile.string() }); }));
+        oursSmall = std::min(
+            oursSmall, Seconds([&] { kept.push_back(ProjectStore(smallFolder, warn).ListProjects()); }));
         kept.clear();
     }
 
     std::string pyOut;
     double python = 1e30;
     for (int i = 0; i < 3; ++i) {
-        if (Run({"python3", script.string(), smallFile.string()}, &pyOut) != 0) {
+        if (Run({ "python3", script.string(), smallFile.string() }, &pyOut) != 0) {
             std::cerr << "python3 failed\n";
             python = -1;
             break;
@@ -295,50 +308,51 @@ int main(int argc, char** argv)
 
     std::string childOut;
     // The child reports its own VmHWM: ru_maxrss of a spawned child starts from the parent's.
-    Run({"/proc/self/exe", "--list-only", bigFolder.string()}, &childOut);
+    Run({ "/proc/self/exe", "--list-only", bigFolder.string() }, &childOut);
     const long childRssKb = std::atol(childOut.c_str());
-    Run({"/proc/self/exe", "--list-only", (folder / "none").string()}, &childOut);
+    Run({ "/proc/self/exe", "--list-only", (folder / "none").string() }, &childOut);
     const long idleRssKb = std::atol(childOut.c_str());
 
     ProjectSettings s;
     s.ProjectName = "A project saved into the big file";
     s.ContentFile = "/home/writer/articles/new.txt";
     s.OutputLocation = "/home/writer/sites/new/";
-    s.FeedsList = {"http://feeds.example.com/rss.xml"};
+    s.FeedsList = { "http://feeds.example.com/rss.xml" };
     s.BottomLinks = "<a href=\"index.html\">Home</a>\r\n<a href=\"about.html\">About</a>";
     const IoCounts before = ReadIoCounts();
-    SaveOutcome outcome{};
+    SaveOutcome outcome {};
     const double save = Seconds([&] { outcome = ProjectStore(bigFolder, warn).SaveProject(s); });
     const IoCounts after = ReadIoCounts();
     const fs::path copy = folder / "copy.ini";
     const double copyAndSync = Best(3, [&] {
-        Run({"cp", bigFile.string(), copy.string()});
-        Run({"sync", copy.string()});
+        Run({ "cp", bigFile.string(), copy.string() });
+        Run({ "sync", copy.string() });
     });
 
     std::printf("Projects.ini: %d projects, %.1f MB (configparser file: %d projects, %.1f MB)\n\n", projects,
-                MB(bigSize), pythonProjects, MB(smallSize));
+        MB(bigSize), pythonProjects, MB(smallSize));
     std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list every project (vs wc -l, same file)", oursBig, wcBig,
-                oursBig / wcBig, "<= 4");
+        oursBig / wcBig, "<= 4");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list, configparser-sized file (vs wc -l)", oursSmall,
-                wcSmall, oursSmall / wcSmall, "");
+        wcSmall, oursSmall / wcSmall, "");
     if (python > 0) {
         std::printf("%-52s %9.3fs %9.3fs %8.1f %s\n", "list, configparser-sized file (configparser/ours)",
-                    oursSmall, python, python / oursSmall, "");
+            oursSmall, python, python / oursSmall, "");
         std::printf("%-52s %9.3fs %9.3fs %8.1f %s%s\n", "list every project (configparser/ours)", oursBig,
-                    pythonScaled, pythonScaled / oursBig, ">= 20",
-                    pythonProjects == projects ? "" : "  (configparser scaled from its file)");
+            pythonScaled, pythonScaled / oursBig, ">= 20",
+            pythonProjects == projects ? "" : "  (configparser scaled from its file)");
     }
     std::printf("%-52s %8.1fMB %8.1fMB %8.2f %s\n", "peak memory of the list (child; vs file size)",
-                childRssKb / 1024.0, MB(bigSize), childRssKb / 1024.0 / MB(bigSize), "<= 3");
+        childRssKb / 1024.0, MB(bigSize), childRssKb / 1024.0 / MB(bigSize), "<= 3");
     std::printf("%-52s %8.1fMB\n", "  of which the same child on a missing file", idleRssKb / 1024.0);
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "SaveProject into the file (vs cp + sync)", save,
-                copyAndSync, save / copyAndSync, "");
-    std::printf("%-52s %8.1fMB %8.1fMB\n", "  bytes read / written by the save", MB(static_cast<std::uintmax_t>(after.rchar - before.rchar)),
-                MB(static_cast<std::uintmax_t>(after.wchar - before.wchar)));
+        copyAndSync, save / copyAndSync, "");
+    std::printf("%-52s %8.1fMB %8.1fMB\n", "  bytes read / written by the save",
+        MB(static_cast<std::uintmax_t>(after.rchar - before.rchar)),
+        MB(static_cast<std::uintmax_t>(after.wchar - before.wchar)));
     std::printf("\nsections listed: %zu; save outcome: %s; file now %.1f MB\n", listed,
-                outcome == SaveOutcome::Written ? "written" : "FAILED", MB(fs::file_size(bigFile)));
+        outcome == SaveOutcome::Written ? "written" : "FAILED", MB(fs::file_size(bigFile)));
 
     std::error_code ec;
     fs::remove_all(folder, ec);

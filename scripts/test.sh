@@ -9,12 +9,14 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 echo "== optimised build"
-bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEAFWRIGHT_WERROR=ON
+echo "== source format"
+cmake --build "$here/build" --target format-check
 (cd "$here/build" && ctest --output-on-failure --parallel "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug \
-  -DLEAFWRIGHT_SANITIZE=ON -DLEAFWRIGHT_BUILD_BENCH=OFF
+  -DLEAFWRIGHT_SANITIZE=ON -DLEAFWRIGHT_BUILD_BENCH=OFF -DLEAFWRIGHT_WERROR=ON
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
+constexpr std::size_t kBlockSize = std::size_t { 256 } * 1024;
 
 // Reads a file whole, in blocks of one reusable buffer, and hands every block to `block`
 // until the file ends or a block holds a NUL (which ends the text: the block is cut there
@@ -35,8 +35,7 @@ constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 // cache on their way to the result instead of holding them a second time in fresh memory.
 // The result is 0, the errno of the failure, or kNotRegularFile.
 constexpr int kNotRegularFile = -1;
-template <typename F>
-int ReadBlocks(const fs::path& file, F&& block)
+template <typename F> int ReadBlocks(const fs::path& file, F&& block)
 {
     // O_NONBLOCK: a FIFO named as a content file must not hang the build, or the totals, on
     // open. It is refused, as is a device that could be read without end; a folder fails its
@@ -45,7 +44,7 @@ int ReadBlocks(const fs::path& file, F&& block)
     const int fd = owned.get();
     if (fd < 0)
         return errno;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
@@ -77,10 +76,12 @@ const char* Find(const char* from, const char* end, char c)
 // one; a CR LF may be cut between two blocks. The sink gets sink.Text(p, n) for the bytes of
 // a line (perhaps in several pieces) and sink.Break() after every line, the last one included
 // when the text lacks a final break.
-template <typename Sink>
-class LineStream {
+template <typename Sink> class LineStream {
 public:
-    explicit LineStream(Sink& sink) : sink_(sink) {}
+    explicit LineStream(Sink& sink)
+        : sink_(sink)
+    {
+    }
 
     void Feed(std::string_view block)
     {
@@ -172,7 +173,7 @@ std::uint64_t CountWords(std::string_view text, bool& prevSpace)
 void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::size_t size)
 {
 #if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t kHuge = std::uintptr_t { 2 } << 20;
     if (size < 2 * kHuge)
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
@@ -281,10 +282,10 @@ int CountTotals(const fs::path& file, FileTotals& totals)
 // counted into `wordCount`), growing `out` by the file's size plus an allowance for the
 // line ends, and the estimated rest of the build.
 void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint64_t& wordCount,
-                std::uint64_t restEstimate)
+    std::uint64_t restEstimate)
 {
     std::uint64_t size = 0;
-    struct stat st {};
+    struct stat st { };
     if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         size = static_cast<std::uint64_t>(st.st_size);
     // Line ends grow by at most 1 byte (lines) or 4 bytes (words) per line; allow for lines of
@@ -295,7 +296,7 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
 
     int err = 0;
     if (!byWords) {
-        LinesSink sink{out};
+        LinesSink sink { out };
         LineStream<LinesSink> lines(sink);
         err = ReadBlocks(file, [&](std::string_view block) { lines.Feed(block); });
         if (err == 0)
@@ -306,7 +307,7 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
         // taken back when this file adds no word.
         if (!out.empty())
             out.push_back(' ');
-        WordsSink sink{out};
+        WordsSink sink { out };
         LineStream<WordsSink> lines(sink);
         // Words are counted block by block, while the bytes just written are still in cache.
         std::size_t counted = out.size();
@@ -338,8 +339,8 @@ bool Exists(const fs::path& piece)
     std::error_code ec;
     const fs::file_status st = fs::status(piece, ec);
     if (ec)
-        return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
-               ec != std::errc::filename_too_long && ec != std::errc::too_many_symbolic_link_levels;
+        return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory
+            && ec != std::errc::filename_too_long && ec != std::errc::too_many_symbolic_link_levels;
     return fs::exists(st);
 }
 
@@ -366,8 +367,8 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 std::string TotalText(std::uint64_t value, const char* caption)
 {
     const std::lconv* lc = std::localeconv();
-    std::string text = GroupThousands(value, lc && lc->thousands_sep ? lc->thousands_sep : "",
-                                      lc && lc->grouping ? lc->grouping : "");
+    std::string text = GroupThousands(
+        value, lc && lc->thousands_sep ? lc->thousands_sep : "", lc && lc->grouping ? lc->grouping : "");
     return text + caption;
 }
 
@@ -392,7 +393,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
     Content content;
     std::string& out = byWords ? content.words : content.lines;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const fs::path piece{std::string(pieces[i])};
+        const fs::path piece { std::string(pieces[i]) };
         if (!Exists(piece) || IsBlank(pieces[i]))
             continue;
         if (IsWordProcessorDocument(piece)) {

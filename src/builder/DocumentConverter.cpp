@@ -44,8 +44,8 @@ public:
             tmp = "/tmp";
         std::string pattern = (tmp / "leafwright-convert-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
-            Fail(source, "cannot create a temporary folder in \"" + tmp.string() +
-                             "\": " + std::strerror(errno));
+            Fail(source,
+                "cannot create a temporary folder in \"" + tmp.string() + "\": " + std::strerror(errno));
         path_ = pattern;
     }
     ~WorkFolder()
@@ -103,7 +103,8 @@ int Spawn(const std::vector<std::string>& args, pid_t& pid)
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setsigdefault(&setup.attr, &defaults);
     posix_spawnattr_setpgroup(&setup.attr, 0);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(
+        &setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     return posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
 }
 
@@ -123,8 +124,7 @@ bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status)
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(-pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
             return false;
         }
         std::this_thread::sleep_for(pause);
@@ -148,7 +148,7 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
         ::close(in);
         ThrowFileError("Cannot write file", target, err);
     }
-    std::vector<char> buffer(std::size_t{1} << 20);
+    std::vector<char> buffer(std::size_t { 1 } << 20);
     bool first = true;
     int readErr = 0;
     int writeErr = 0;
@@ -196,8 +196,8 @@ std::string FileUrl(const fs::path& path)
     std::string url = "file://";
     for (const char c : path.string()) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
-            u == '.' || u == '_' || u == '~' || u == '/') {
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.'
+            || u == '_' || u == '~' || u == '/') {
             url.push_back(c);
         } else {
             url.push_back('%');
@@ -213,7 +213,8 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target)
     ConvertDocumentToText(source, target, kConversionTimeLimit);
 }
 
-void ConvertDocumentToText(const fs::path& source, const fs::path& target, std::chrono::milliseconds timeLimit)
+void ConvertDocumentToText(
+    const fs::path& source, const fs::path& target, std::chrono::milliseconds timeLimit)
 {
     std::error_code ec;
     // An absolute path starts with "/", so no file name can pass for an option of soffice.
@@ -250,9 +251,9 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target, std::
     int status = 0;
     if (!WaitWithin(pid, timeLimit, status)) {
         const auto ms = timeLimit.count();
-        const std::string span = ms == 1000        ? "1 second"
-                                 : ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
-                                                  : std::to_string(ms) + " milliseconds";
+        const std::string span = ms == 1000 ? "1 second"
+            : ms % 1000 == 0                ? std::to_string(ms / 1000) + " seconds"
+                                            : std::to_string(ms) + " milliseconds";
         Fail(source, "LibreOffice did not answer within " + span);
     }
     if (WIFSIGNALED(status))

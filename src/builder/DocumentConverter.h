@@ -6,7 +6,7 @@
 
 // How long one conversion may take before LibreOffice is stopped. Start-up alone takes
 // 3 to 5 seconds.
-inline constexpr std::chrono::seconds kConversionTimeLimit{120};
+inline constexpr std::chrono::seconds kConversionTimeLimit { 120 };
 
 // ConvertDocumentToText with an explicit time limit. soffice is looked up on PATH and started
 // with an argument vector (never through a shell), stdin from /dev/null, its output dropped,
@@ -14,7 +14,7 @@ inline constexpr std::chrono::seconds kConversionTimeLimit{120};
 // LibreOffice user profile and output folder under the temporary folder, removed on every path,
 // so two conversions never hand their work to each other.
 void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target,
-                           std::chrono::milliseconds timeLimit);
+    std::chrono::milliseconds timeLimit);
 
 // `path` as a file:// URL: every byte outside the unreserved set and "/" is percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);

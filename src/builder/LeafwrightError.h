@@ -9,7 +9,10 @@
 class LeafwrightError : public std::runtime_error {
 public:
     explicit LeafwrightError(const std::string& message, std::filesystem::path file = {})
-        : std::runtime_error(message), file_(std::move(file)) {}
+        : std::runtime_error(message)
+        , file_(std::move(file))
+    {
+    }
 
     // The file at fault; empty when the fault is not a file's.
     const std::filesystem::path& file() const noexcept { return file_; }

@@ -9,21 +9,21 @@
 // Fields stand in the order in which Projects.ini stores them.
 struct ProjectSettings {
     std::string ProjectName;
-    std::string ContentFile;      // one path, or several joined by "|"
+    std::string ContentFile; // one path, or several joined by "|"
     std::string PageTemplate;
-    std::string OutputLocation;   // with or without a trailing slash
-    std::string CharsPerPage;     // text holding a decimal whole number
-    int ContentType = 0;          // 0 cut by characters; any other value cut by words; -1 none chosen
-    std::string PageBreak;        // stored and loaded, read by nothing else
+    std::string OutputLocation; // with or without a trailing slash
+    std::string CharsPerPage; // text holding a decimal whole number
+    int ContentType = 0; // 0 cut by characters; any other value cut by words; -1 none chosen
+    std::string PageBreak; // stored and loaded, read by nothing else
     std::vector<std::string> FeedsList;
     std::string AffiliateCodes;
     std::string FormCode;
     std::string BottomLinks;
-    std::string KeywordLinks;     // lines of keyword "," address "|" link text
+    std::string KeywordLinks; // lines of keyword "," address "|" link text
     std::string HeaderTitle;
     std::string HeaderSlogan;
     std::string Prefix;
-    int PrefixType = 0;           // 0 names by text; any other value by numbers; -1 none chosen
+    int PrefixType = 0; // 0 names by text; any other value by numbers; -1 none chosen
     std::string HeaderLogo;
     std::string HeaderOnPage = "1"; // text holding a decimal whole number, as typed
 

@@ -173,7 +173,8 @@ std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink
         if (article.size() > limit)
             throw LeafwrightError("The keyword links make a page's article too long at the keyword \""
                 + l.keyword + "\": each keyword is also replaced inside the links put in before it, so "
-                + "keywords that stand in their own link texts multiply. Change or remove that keyword line.");
+                + "keywords that stand in their own link texts multiply. Change or remove that keyword "
+                  "line.");
     }
     return article;
 }

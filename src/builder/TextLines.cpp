@@ -4,11 +4,13 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Calls `line` for every line of `text` (see the header for the rules).
-template <typename F>
-void ForEachLine(std::string_view text, F&& line)
+template <typename F> void ForEachLine(std::string_view text, F&& line)
 {
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos)
@@ -59,8 +61,7 @@ std::string JoinLines(const std::vector<std::string>& lines)
 
 bool IsBlank(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
 std::string_view Trim(std::string_view text)

@@ -86,7 +86,6 @@ THTMLForm::THTMLForm(QWidget* parent)
     outer->addWidget(frame, 1);
 
     outer->addLayout(MakeOkCancelRow(this));
-
 }
 
 THTMLForm::~THTMLForm() = default;

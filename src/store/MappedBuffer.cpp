@@ -22,13 +22,15 @@ namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 }
 
-MappedBuffer::MappedBuffer(std::size_t size) : size_(size)
+MappedBuffer::MappedBuffer(std::size_t size)
+    : size_(size)
 {
     // Rounded up to whole huge pages so the kernel can back all of it with them.
     mapped_ = (size + HugePage - 1) / HugePage * HugePage;
     if (mapped_ == 0)
         mapped_ = HugePage;
-    void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* p = ::mmap(
+        nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -47,8 +49,9 @@ MappedBuffer::~MappedBuffer()
 }
 
 MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0))
+    : data_(std::exchange(other.data_, nullptr))
+    , size_(std::exchange(other.size_, 0))
+    , mapped_(std::exchange(other.mapped_, 0))
 {
 }
 

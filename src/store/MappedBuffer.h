@@ -33,8 +33,7 @@ void AdviseHugePages(const void* data, std::size_t bytes);
 
 // Gives `v` room for `capacity` elements, with huge pages advised before anything is moved
 // into the new storage (a page once touched small stays small).
-template <typename Vector>
-void ReserveAdvised(Vector& v, std::size_t capacity)
+template <typename Vector> void ReserveAdvised(Vector& v, std::size_t capacity)
 {
     if (capacity <= v.capacity())
         return;
@@ -47,8 +46,7 @@ void ReserveAdvised(Vector& v, std::size_t capacity)
 }
 
 // Makes room in `v` for one more element, doubling its capacity.
-template <typename Vector>
-void ReserveOneMore(Vector& v)
+template <typename Vector> void ReserveOneMore(Vector& v)
 {
     if (v.size() == v.capacity())
         ReserveAdvised(v, v.capacity() < 16 ? 16 : v.capacity() * 2);

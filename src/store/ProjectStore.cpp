@@ -88,7 +88,8 @@ std::string DecodeListValue(const std::string& value)
 }
 
 ProjectStore::ProjectStore(std::filesystem::path appFolder, WarningSink warn)
-    : appFolder_(std::move(appFolder)), warn_(std::move(warn))
+    : appFolder_(std::move(appFolder))
+    , warn_(std::move(warn))
 {
 }
 
@@ -97,7 +98,8 @@ std::filesystem::path ProjectStore::FilePath() const
     return appFolder_ / "Projects.ini";
 }
 
-SaveOutcome ProjectStore::SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite)
+SaveOutcome ProjectStore::SaveProject(
+    const ProjectSettings& settings, const std::function<void()>& beforeWrite)
 {
     if (IsBlank(settings.ProjectName)) {
         if (warn_)

@@ -12,15 +12,15 @@
 using WarningSink = std::function<void(const std::string& text)>;
 
 enum class SaveOutcome {
-    Written,     // the project is on disk
-    BlankName,   // the name was refused as blank; the warning was sent; nothing written
+    Written, // the project is on disk
+    BlankName, // the name was refused as blank; the warning was sent; nothing written
     WriteFailed, // Projects.ini could not be written; the store's warning was sent
 };
 
 // One row of the saved-projects list.
 struct ProjectRow {
-    std::string name;           // the section's name as stored
-    std::string lastRun;        // LastRun, "N/A" when missing
+    std::string name; // the section's name as stored
+    std::string lastRun; // LastRun, "N/A" when missing
     std::string outputLocation; // OutputLocation, empty when missing
 };
 
@@ -36,8 +36,7 @@ public:
     // Writes `settings` under settings.ProjectName (untrimmed) with the nineteen keys.
     // `beforeWrite` runs after the blank-name check and before the file is touched: the
     // window appends its saved-projects row there.
-    SaveOutcome SaveProject(const ProjectSettings& settings,
-                            const std::function<void()>& beforeWrite = {});
+    SaveOutcome SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite = {});
 
     // The project stored under `name`; a missing section gives every field's empty default
     // (ContentType and PrefixType 0, HeaderOnPage empty).

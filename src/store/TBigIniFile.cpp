@@ -1,6 +1,7 @@
 #include "store/TBigIniFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -66,7 +66,7 @@ std::optional<FileBytes> ReadWholeFile(const fs::path& file)
             return std::nullopt;
         ThrowFileError("Cannot open file", file, errno);
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
         ThrowFileError("Cannot read file", file, errno);
     if (S_ISDIR(st.st_mode))
@@ -85,7 +85,8 @@ std::optional<FileBytes> ReadWholeFile(const fs::path& file)
                 std::memcpy(larger.data(), bytes.buffer.data(), bytes.size);
                 bytes.buffer = std::move(larger);
             }
-            const ssize_t got = ::read(fd.get(), bytes.buffer.data() + bytes.size, bytes.buffer.size() - bytes.size);
+            const ssize_t got
+                = ::read(fd.get(), bytes.buffer.data() + bytes.size, bytes.buffer.size() - bytes.size);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -135,7 +136,8 @@ MappedBuffer LineTable(const char* buf, std::size_t n)
         return MappedBuffer((n / 2 + 1) * sizeof(std::string_view));
     } catch (const std::bad_alloc&) {
         std::size_t lines = 1;
-        for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<std::size_t>(p - buf)))); ++p)
+        for (const char* p = buf;
+             (p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<std::size_t>(p - buf)))); ++p)
             ++lines;
         return MappedBuffer(lines * sizeof(std::string_view));
     }
@@ -274,7 +276,11 @@ std::string_view KeyOf(std::string_view line)
 // Writes through a buffer; remembers the first failure.
 class BufferedWriter {
 public:
-    explicit BufferedWriter(int fd) : fd_(fd) { buffer_.reserve(Size); }
+    explicit BufferedWriter(int fd)
+        : fd_(fd)
+    {
+        buffer_.reserve(Size);
+    }
     void Put(std::string_view text)
     {
         if (text.size() >= Size) {
@@ -331,7 +337,8 @@ mode_t CurrentUmask()
 } // namespace
 
 TBigIniFile::TBigIniFile(fs::path fileName, WarningSink warn, std::function<void()> letPendingWorkRun)
-    : warn_(std::move(warn)), letPendingWorkRun_(std::move(letPendingWorkRun))
+    : warn_(std::move(warn))
+    , letPendingWorkRun_(std::move(letPendingWorkRun))
 {
     SetFileName(std::move(fileName));
 }
@@ -371,7 +378,8 @@ void TBigIniFile::WriteString(std::string_view section, std::string_view key, st
         sections_.SectionLines(place.section).push_back(sections_.Keep(std::move(line)));
         modified_ = true;
     } else if (sections_.Lines(place.section)[static_cast<std::size_t>(place.line)] != line) {
-        sections_.SectionLines(place.section)[static_cast<std::size_t>(place.line)] = sections_.Keep(std::move(line));
+        sections_.SectionLines(place.section)[static_cast<std::size_t>(place.line)]
+            = sections_.Keep(std::move(line));
         modified_ = true;
     }
 }
@@ -544,7 +552,7 @@ bool TBigIniFile::WriteWhole(int& err) const
 
     // Write bits are checked by hand: the kernel lets root write anyway, and a file the user
     // made read-only must stay as it is.
-    struct stat old {};
+    struct stat old { };
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         err = errno;
@@ -554,7 +562,7 @@ bool TBigIniFile::WriteWhole(int& err) const
         err = EACCES;
         return false;
     }
-    struct stat dir {};
+    struct stat dir { };
     if (::stat(folder.c_str(), &dir) != 0) {
         err = errno;
         return false;
@@ -641,7 +649,7 @@ bool TBigIniFile::WriteWhole(int& err) const
             if (armed)
                 ::unlink(path.c_str());
         }
-    } remover{temp};
+    } remover { temp };
 
     if (!named) {
         fillAttributes(fd.get());
@@ -729,10 +737,10 @@ fs::path TBigIniFile::BackupName(const fs::path& fileName)
 
 std::string TBigIniFile::WriteFailureMessage(const fs::path& fileName)
 {
-    return "Leafwright is unable to write to the " + ToUpperAscii(fileName.filename().string()) +
-           " file. \rPlease check to see whether this file is available. In order for \r"
-           "Leafwright to work properly, this file's attributes must \r"
-           "be set to Archive and it must not be used by any other programs.";
+    return "Leafwright is unable to write to the " + ToUpperAscii(fileName.filename().string())
+        + " file. \rPlease check to see whether this file is available. In order for \r"
+          "Leafwright to work properly, this file's attributes must \r"
+          "be set to Archive and it must not be used by any other programs.";
 }
 
 void TBigIniFile::Warn(const std::string& text) const

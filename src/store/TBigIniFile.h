@@ -31,8 +31,8 @@ public:
     // is an empty store. Throws LeafwrightError when the file exists but can't be read.
     // `warn` receives the write-failure warning (standard error when empty). `letPendingWorkRun`
     // is called during long searches (FindKey, ReadSection, ExportLines), never while writing.
-    explicit TBigIniFile(std::filesystem::path fileName, WarningSink warn = {},
-                         std::function<void()> letPendingWorkRun = {});
+    explicit TBigIniFile(
+        std::filesystem::path fileName, WarningSink warn = {}, std::function<void()> letPendingWorkRun = {});
     // Flushes; a failure there goes to the warning sink, never out of the destructor.
     ~TBigIniFile();
     TBigIniFile(const TBigIniFile&) = delete;
@@ -90,7 +90,7 @@ public:
 private:
     struct KeyPlace {
         int section = -1; // -1: no section
-        long line = -1;   // -1: no line
+        long line = -1; // -1: no line
     };
     KeyPlace FindKey(std::string_view section, std::string_view key, bool createSection);
     void LetPendingWorkRun() const

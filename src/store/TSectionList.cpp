@@ -27,13 +27,13 @@ int TSectionList::IndexOf(std::string_view name)
 int TSectionList::Add(std::string_view name)
 {
     const std::string_view kept = Keep(std::string(name));
-    sections_.push_back(TIniSection{kept, TextHash(kept), nullptr, 0, true, {}});
+    sections_.push_back(TIniSection { kept, TextHash(kept), nullptr, 0, true, {} });
     return Count() - 1;
 }
 
 void TSectionList::AddRead(std::string_view name, const std::string_view* lines, std::size_t count)
 {
-    sections_.push_back(TIniSection{name, TextHash(name), lines, count, false, {}});
+    sections_.push_back(TIniSection { name, TextHash(name), lines, count, false, {} });
 }
 
 std::span<const std::string_view> TSectionList::Lines(int index) const
@@ -41,7 +41,7 @@ std::span<const std::string_view> TSectionList::Lines(int index) const
     const TIniSection& s = sections_[static_cast<std::size_t>(index)];
     if (s.OwnsLines)
         return s.Lines;
-    return {s.ReadLines, s.ReadCount};
+    return { s.ReadLines, s.ReadCount };
 }
 
 std::vector<std::string_view>& TSectionList::SectionLines(int index)
@@ -82,7 +82,7 @@ bool TSectionList::RemoveDuplicates()
     AdviseHugePages(sorted.data(), count * sizeof(Entry));
     sorted.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        sorted[i] = Entry{sections_[i].NameHash, i};
+        sorted[i] = Entry { sections_[i].NameHash, i };
     // Ordered by hash first (cheap), then by the folded name, then by place in the list, so the
     // first of every run of equal names is the one that stands first in the list.
     std::sort(sorted.begin(), sorted.end(), [this](const Entry& a, const Entry& b) {

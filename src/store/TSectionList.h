@@ -73,6 +73,6 @@ public:
 
 private:
     std::vector<TIniSection> sections_;
-    std::deque<std::string> kept_;                  // deque: elements never move, views stay valid
+    std::deque<std::string> kept_; // deque: elements never move, views stay valid
     std::vector<MappedBuffer> buffers_;
 };

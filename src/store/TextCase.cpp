@@ -13,7 +13,7 @@ constexpr std::uint32_t RawByteBase = 0x110000;
 locale_t Utf8Locale()
 {
     static const locale_t loc = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        for (const char* name : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
             if (locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
                 return l;
         }

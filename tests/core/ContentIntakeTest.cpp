@@ -46,9 +46,9 @@ std::string Difference(const std::string& got, const std::string& want)
     std::size_t i = 0;
     while (i < got.size() && i < want.size() && got[i] == want[i])
         ++i;
-    return "at byte " + std::to_string(i) + " of " + std::to_string(got.size()) + "/" +
-           std::to_string(want.size()) + ": got " + testing::PrintToString(got.substr(i, 20)) +
-           ", want " + testing::PrintToString(want.substr(i, 20));
+    return "at byte " + std::to_string(i) + " of " + std::to_string(got.size()) + "/"
+        + std::to_string(want.size()) + ": got " + testing::PrintToString(got.substr(i, 20)) + ", want "
+        + testing::PrintToString(want.substr(i, 20));
 }
 
 std::string Difference(const Words& got, const Words& want)
@@ -58,10 +58,9 @@ std::string Difference(const Words& got, const Words& want)
     std::size_t i = 0;
     while (i < got.size() && i < want.size() && got[i] == want[i])
         ++i;
-    return "at word " + std::to_string(i) + " of " + std::to_string(got.size()) + "/" +
-           std::to_string(want.size()) + ": got " +
-           testing::PrintToString(i < got.size() ? got[i] : "(end)") + ", want " +
-           testing::PrintToString(i < want.size() ? want[i] : "(end)");
+    return "at word " + std::to_string(i) + " of " + std::to_string(got.size()) + "/"
+        + std::to_string(want.size()) + ": got " + testing::PrintToString(i < got.size() ? got[i] : "(end)")
+        + ", want " + testing::PrintToString(i < want.size() ? want[i] : "(end)");
 }
 
 } // namespace
@@ -69,28 +68,28 @@ std::string Difference(const Words& got, const Words& want)
 TEST(ContentIntake, ReadsPiecesInOrderInTheFormTheBuildCutsFrom)
 {
     TempFolder app;
-    const std::string a = kData + "a.txt";           // "one two" LF
-    const std::string b = kData + "b.txt";           // "three", no line end
+    const std::string a = kData + "a.txt"; // "one two" LF
+    const std::string b = kData + "b.txt"; // "three", no line end
     const std::string ab = kData + "alpha-beta.txt"; // "alpha" CR LF "beta" CR LF
     const std::string empty = kData + "empty.txt";
-    const std::string nul = kData + "nul.txt";       // "ab c" CR LF "de" NUL ...
-    const std::string cr = kData + "lone-cr.txt";    // "x" CR "y" CR "z"
+    const std::string nul = kData + "nul.txt"; // "ab c" CR LF "de" NUL ...
+    const std::string cr = kData + "lone-cr.txt"; // "x" CR "y" CR "z"
     struct Case {
         std::string contentFile;
         std::string lines;
         Words words;
     };
     const Case cases[] = {
-        {a + "|" + b, "one two\r\nthree\r\n", {"one", "two<br>", "\r\n", "three<br>", "\r\n"}},
-        {ab, "alpha\r\nbeta\r\n", {"alpha<br>", "beta<br>", "\r\n"}},
-        {empty + "|" + a, "one two\r\n", {"one", "two<br>", "\r\n"}},
-        {a + "|", "one two\r\n", {"one", "two<br>", "\r\n"}},
-        {"|" + kData + "missing.txt| \t|" + b, "three\r\n", {"three<br>", "\r\n"}},
-        {nul, "ab c\r\nde\r\n", {"ab", "c<br>", "de<br>", "\r\n"}},
-        {cr, "x\r\ny\r\nz\r\n", {"x<br>", "y<br>", "z<br>", "\r\n"}},
-        {b + "|" + b, "three\r\nthree\r\n", {"three<br>", "\r\n", "three<br>", "\r\n"}},
-        {"", "", {}},
-        {empty, "", {}},
+        { a + "|" + b, "one two\r\nthree\r\n", { "one", "two<br>", "\r\n", "three<br>", "\r\n" } },
+        { ab, "alpha\r\nbeta\r\n", { "alpha<br>", "beta<br>", "\r\n" } },
+        { empty + "|" + a, "one two\r\n", { "one", "two<br>", "\r\n" } },
+        { a + "|", "one two\r\n", { "one", "two<br>", "\r\n" } },
+        { "|" + kData + "missing.txt| \t|" + b, "three\r\n", { "three<br>", "\r\n" } },
+        { nul, "ab c\r\nde\r\n", { "ab", "c<br>", "de<br>", "\r\n" } },
+        { cr, "x\r\ny\r\nz\r\n", { "x<br>", "y<br>", "z<br>", "\r\n" } },
+        { b + "|" + b, "three\r\nthree\r\n", { "three<br>", "\r\n", "three<br>", "\r\n" } },
+        { "", "", {} },
+        { empty, "", {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contentFile);
@@ -98,7 +97,7 @@ TEST(ContentIntake, ReadsPiecesInOrderInTheFormTheBuildCutsFrom)
         EXPECT_EQ(byChars.lines, c.lines);
         EXPECT_EQ(byChars.words, "");
         EXPECT_EQ(byChars.wordCount, 0u);
-        for (const int type : {1, 2, -1}) {
+        for (const int type : { 1, 2, -1 }) {
             const Content byWords = ReadContent(Settings(c.contentFile, type), app.path());
             EXPECT_EQ(byWords.lines, "");
             EXPECT_EQ(WordsOf(byWords.words), c.words);
@@ -113,8 +112,8 @@ TEST(ContentIntake, FastPathsAgreeWithTheLineListRules)
     // blocks of the word count, against the step-by-step reference.
     std::uint32_t state = 7;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
-    const char alphabet[] = {'a', 'b', ' ', ' ', '\r', '\n', '\t'};
-    std::vector<std::string> texts = {"", " ", "  x", "x ", "\r", "\n", "\r\r\n", "a\r", "a\n\n", " \r\n "};
+    const char alphabet[] = { 'a', 'b', ' ', ' ', '\r', '\n', '\t' };
+    std::vector<std::string> texts = { "", " ", "  x", "x ", "\r", "\n", "\r\r\n", "a\r", "a\n\n", " \r\n " };
     for (int i = 0; i < 300; ++i) {
         std::string t;
         const std::size_t len = next() % 200;
@@ -127,8 +126,8 @@ TEST(ContentIntake, FastPathsAgreeWithTheLineListRules)
     // Files are read in blocks of 256 KiB: a CR LF, a line, a run of spaces or a NUL can
     // straddle a block end.
     const std::size_t block = 256 * 1024;
-    for (const std::string& tail : {"\r\nz"s, "\r\r\n"s, "  y"s, "\n\n"s, "\0x\r\n"s, " \0"s}) {
-        for (std::size_t before : {block - 2, block - 1, block}) {
+    for (const std::string& tail : { "\r\nz"s, "\r\r\n"s, "  y"s, "\n\n"s, "\0x\r\n"s, " \0"s }) {
+        for (std::size_t before : { block - 2, block - 1, block }) {
             std::string t;
             while (t.size() < before)
                 t += "word ";
@@ -136,7 +135,7 @@ TEST(ContentIntake, FastPathsAgreeWithTheLineListRules)
             texts.push_back(t + tail + " tail\r\n" + std::string(block, ' ') + "end");
         }
     }
-    for (const char* period : {"ab \r\n", "x  y\r\r\n", " \n"}) {
+    for (const char* period : { "ab \r\n", "x  y\r\r\n", " \n" }) {
         std::string t;
         while (t.size() < 2 * block + 100)
             t += period;
@@ -146,7 +145,8 @@ TEST(ContentIntake, FastPathsAgreeWithTheLineListRules)
     TempFolder tmp;
     const fs::path file = tmp / "t.txt";
     for (const auto& t : texts) {
-        SCOPED_TRACE(testing::PrintToString(t.substr(0, 80)) + " ... (" + std::to_string(t.size()) + " bytes)");
+        SCOPED_TRACE(
+            testing::PrintToString(t.substr(0, 80)) + " ... (" + std::to_string(t.size()) + " bytes)");
         WriteBytes(file, t);
         EXPECT_EQ(Difference(ReadFileLinesText(file), ToLinesText(t)), "");
         EXPECT_EQ(CountFileCharacters(file), ToLinesText(t).size());
@@ -178,7 +178,8 @@ TEST(ContentIntake, UnmakeableTempFolderMattersOnlyWhenConverting)
         ReadContent(Settings(kData + "a.txt|" + kData + "report.rtf", 0), app.path());
         ADD_FAILURE() << "no error";
     } catch (const LeafwrightError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create folder \"" + (app / "Temp").string() + "\": Not a directory");
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot create folder \"" + (app / "Temp").string() + "\": Not a directory");
     }
     EXPECT_EQ(ReadBytes(app / "Temp"), "a file of the user's, where the folder would go");
 }
@@ -189,13 +190,13 @@ TEST(ContentIntake, UnreadableFileIsAnErrorNamingIt)
     // A folder where a file is expected fails to read for root as well.
     fs::create_directory(app / "chapter.txt");
     const std::string contentFile = kData + "a.txt|" + (app / "chapter.txt").string();
-    for (const int type : {0, 1}) {
+    for (const int type : { 0, 1 }) {
         try {
             ReadContent(Settings(contentFile, type), app.path());
             ADD_FAILURE() << "no error";
         } catch (const LeafwrightError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Cannot read file \"" + (app / "chapter.txt").string() + "\": Is a directory");
+                "Cannot read file \"" + (app / "chapter.txt").string() + "\": Is a directory");
             EXPECT_EQ(e.file(), app / "chapter.txt");
         }
     }
@@ -215,7 +216,7 @@ TEST(ContentIntake, FileWithoutReadPermissionIsAnError)
         ADD_FAILURE() << "no error";
     } catch (const LeafwrightError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot read file \"" + (app / "secret.txt").string() + "\": Permission denied");
+            "Cannot read file \"" + (app / "secret.txt").string() + "\": Permission denied");
     }
     EXPECT_EQ(CountContentTotals((app / "secret.txt").string()).words, 0u);
 }
@@ -227,9 +228,16 @@ TEST(ContentIntake, WordProcessorDocumentsByExtensionInAnyCase)
         bool converted;
     };
     const Case cases[] = {
-        {"report.doc", true}, {"report.Doc", true},  {"REPORT.RTF", true}, {"a.docx", true},
-        {"a.ODT", true},      {"a.txt", false},      {"a.doc.txt", false}, {"doc", false},
-        {"a.docm", false},    {"dir.doc/a", false},
+        { "report.doc", true },
+        { "report.Doc", true },
+        { "REPORT.RTF", true },
+        { "a.docx", true },
+        { "a.ODT", true },
+        { "a.txt", false },
+        { "a.doc.txt", false },
+        { "doc", false },
+        { "a.docm", false },
+        { "dir.doc/a", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsWordProcessorDocument(c.name), c.converted) << c.name;
@@ -257,17 +265,17 @@ TEST(ContentIntake, TotalsCountRawBytesOfEveryPiece)
         std::uint64_t words, characters;
     };
     const Case cases[] = {
-        {kData + "a.txt|" + kData + "b.txt", 3, 16},
-        {kData + "alpha-beta.txt", 1, 13},
+        { kData + "a.txt|" + kData + "b.txt", 3, 16 },
+        { kData + "alpha-beta.txt", 1, 13 },
         // "a " gains its CR LF as a word of its own.
-        {(tmp / "ends-in-space.txt").string(), 2, 4},
+        { (tmp / "ends-in-space.txt").string(), 2, 4 },
         // A document counts as its raw bytes, up to the first NUL.
-        {(tmp / "binary.doc").string(), 2, 7},
-        {kData + "a.txt|" + kData + "missing.txt|" + (tmp / "folder.txt").string() + "|", 2, 9},
+        { (tmp / "binary.doc").string(), 2, 7 },
+        { kData + "a.txt|" + kData + "missing.txt|" + (tmp / "folder.txt").string() + "|", 2, 9 },
         // Pieces are used untrimmed.
-        {" " + kData + "a.txt", 0, 0},
-        {" \t", 0, 0},
-        {"", 0, 0},
+        { " " + kData + "a.txt", 0, 0 },
+        { " \t", 0, 0 },
+        { "", 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contentFile);
@@ -286,17 +294,20 @@ TEST(ContentIntake, ThousandsFollowTheGroupingGiven)
         std::string separator, grouping, text;
     };
     const Case cases[] = {
-        {12345, ",", "\3", "12,345"},
-        {0, ",", "\3", "0"},
-        {999, ",", "\3", "999"},
-        {1000, ",", "\3", "1,000"},
-        {1234567890, ".", "\3\3", "1.234.567.890"},
-        {1234567, ",", "\3\2", "12,34,567"},                  // Indian grouping
-        {1234567, "\xE2\x80\xAF", "\3", "1\xE2\x80\xAF" "234\xE2\x80\xAF" "567"}, // narrow no-break space
-        {1234567, ",", "\3\x7F", "1234,567"},                 // CHAR_MAX: no further groups
-        {1234567, ",", "", "1234567"},
-        {1234567, "", "\3", "1234567"},
-        {18446744073709551615ull, ",", "\3", "18,446,744,073,709,551,615"},
+        { 12345, ",", "\3", "12,345" },
+        { 0, ",", "\3", "0" },
+        { 999, ",", "\3", "999" },
+        { 1000, ",", "\3", "1,000" },
+        { 1234567890, ".", "\3\3", "1.234.567.890" },
+        { 1234567, ",", "\3\2", "12,34,567" }, // Indian grouping
+        { 1234567, "\xE2\x80\xAF", "\3",
+            "1\xE2\x80\xAF"
+            "234\xE2\x80\xAF"
+            "567" }, // narrow no-break space
+        { 1234567, ",", "\3\x7F", "1234,567" }, // CHAR_MAX: no further groups
+        { 1234567, ",", "", "1234567" },
+        { 1234567, "", "\3", "1234567" },
+        { 18446744073709551615ull, ",", "\3", "18,446,744,073,709,551,615" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(GroupThousands(c.value, c.separator, c.grouping), c.text) << c.value;

@@ -42,12 +42,16 @@ void WriteFakeSoffice(const fs::path& folder, const std::string& body)
 {
     const std::string log = (folder / "args.log").string();
     WriteBytes(folder / "bin/soffice",
-               "#!/bin/sh\n"
-               "PATH=/usr/bin:/bin\n"
-               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n"
-               "echo --- >> '" + log + "'\n"
-               "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n" +
-                   body + "\n");
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+            + log
+            + "'; done\n"
+              "echo --- >> '"
+            + log
+            + "'\n"
+              "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+            + body + "\n");
     fs::permissions(folder / "bin/soffice", fs::perms::owner_all);
 }
 
@@ -62,7 +66,7 @@ std::vector<std::string> LoggedArgs(const fs::path& folder)
 
 // The text of the error, which must be about `atFault` (the document unless given).
 std::string ConversionError(const fs::path& source, const fs::path& target,
-                            std::chrono::milliseconds limit = kConversionTimeLimit, fs::path atFault = {})
+    std::chrono::milliseconds limit = kConversionTimeLimit, fs::path atFault = {})
 {
     try {
         ConvertDocumentToText(source, target, limit);
@@ -82,7 +86,8 @@ bool SofficeOnPath()
 
 TEST(DocumentConversion, ProfileFolderIsAFileUrl)
 {
-    EXPECT_EQ(FileUrl("/tmp/leafwright-convert-Ab9_~/profile"), "file:///tmp/leafwright-convert-Ab9_~/profile");
+    EXPECT_EQ(
+        FileUrl("/tmp/leafwright-convert-Ab9_~/profile"), "file:///tmp/leafwright-convert-Ab9_~/profile");
     EXPECT_EQ(FileUrl("/tmp/a b%#?&;\xC3\xA9"), "file:///tmp/a%20b%25%23%3F%26%3B%C3%A9");
 }
 
@@ -105,7 +110,7 @@ TEST(DocumentConversion, TextIsMovedToTheTargetWithoutByteOrderMark)
     const std::vector<std::string> args = LoggedArgs(tmp.path());
     ASSERT_EQ(args.size(), 26u);
     std::vector<std::string> profiles;
-    for (std::size_t first : {std::size_t{0}, std::size_t{13}}) {
+    for (std::size_t first : { std::size_t { 0 }, std::size_t { 13 } }) {
         const std::vector<std::string> call(args.begin() + first, args.begin() + first + 13);
         EXPECT_EQ(call.back(), "---");
         EXPECT_EQ(call[11], source.string());
@@ -128,25 +133,28 @@ TEST(DocumentConversion, FailuresNameTheDocumentAndTheReason)
         // soffice not installed: no soffice anywhere on PATH.
         fs::create_directory(tmp / "empty-bin");
         ScopedPath path((tmp / "empty-bin").string());
-        EXPECT_EQ(ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice (soffice) is not installed");
+        EXPECT_EQ(
+            ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice (soffice) is not installed");
     }
     {
         WriteFakeSoffice(tmp / "quiet", "exit 0");
         ScopedPath path((tmp / "quiet/bin").string());
-        EXPECT_EQ(ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice could not load the document");
+        EXPECT_EQ(
+            ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice could not load the document");
     }
     {
         WriteFakeSoffice(tmp / "crash", "exit 3");
         ScopedPath path((tmp / "crash/bin").string());
-        EXPECT_EQ(ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice stopped with exit status 3");
+        EXPECT_EQ(
+            ConversionError(source, tmp / "out.txt"), prefix + "LibreOffice stopped with exit status 3");
     }
     {
         WriteFakeSoffice(tmp / "target", "printf 'text' > \"$out/report.txt\"");
         ScopedPath path((tmp / "target/bin").string());
         EXPECT_EQ(ConversionError(source, tmp / "no/such/folder/out.txt", kConversionTimeLimit,
-                                  tmp / "no/such/folder/out.txt"),
-                  "Cannot write file \"" + (tmp / "no/such/folder/out.txt").string() +
-                      "\": No such file or directory");
+                      tmp / "no/such/folder/out.txt"),
+            "Cannot write file \"" + (tmp / "no/such/folder/out.txt").string()
+                + "\": No such file or directory");
     }
     EXPECT_FALSE(fs::exists(tmp / "out.txt"));
 }
@@ -160,7 +168,8 @@ TEST(DocumentConversion, NoAnswerInTimeStopsTheWholeProcessGroup)
     const fs::path source = tmp / "slow.rtf";
     WriteBytes(source, "{\\rtf1 slow}");
     EXPECT_EQ(ConversionError(source, tmp / "out.txt", 1500ms),
-              "Cannot convert \"" + source.string() + "\" to text: LibreOffice did not answer within 1500 milliseconds");
+        "Cannot convert \"" + source.string()
+            + "\" to text: LibreOffice did not answer within 1500 milliseconds");
 
     std::ifstream pidFile(tmp / "child.pid");
     pid_t child = 0;
@@ -184,7 +193,7 @@ TEST(DocumentConversion, NoAnswerInTimeStopsTheWholeProcessGroup)
 
 // The tests below run LibreOffice itself, a few seconds each.
 
-class DocumentConversionSoffice : public testing::TestWithParam<std::string> {};
+class DocumentConversionSoffice : public testing::TestWithParam<std::string> { };
 
 TEST_P(DocumentConversionSoffice, ConvertsToUtf8TextWithCrLf)
 {
@@ -193,11 +202,12 @@ TEST_P(DocumentConversionSoffice, ConvertsToUtf8TextWithCrLf)
     const fs::path source = tmp / ("in folder/report." + GetParam());
     WriteBytes(source, ReadBytes(kData + "report." + GetParam()));
     ConvertDocumentToText(source, tmp / "Temp.txt");
-    EXPECT_EQ(ReadBytes(tmp / "Temp.txt"), "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\n");
+    EXPECT_EQ(
+        ReadBytes(tmp / "Temp.txt"), "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, DocumentConversionSoffice, testing::Values("rtf", "doc", "docx", "odt"),
-                         [](const testing::TestParamInfo<std::string>& kind) { return kind.param; });
+    [](const testing::TestParamInfo<std::string>& kind) { return kind.param; });
 
 TEST(DocumentConversionSofficeFailure, DocumentThatDoesNotLoad)
 {
@@ -208,6 +218,6 @@ TEST(DocumentConversionSofficeFailure, DocumentThatDoesNotLoad)
     const fs::path source = tmp / "x.doc";
     WriteBytes(source, std::string("PK\x03\x04", 4) + std::string(2000, '\0'));
     EXPECT_EQ(ConversionError(source, tmp / "Temp.txt"),
-              "Cannot convert \"" + source.string() + "\" to text: LibreOffice could not load the document");
+        "Cannot convert \"" + source.string() + "\" to text: LibreOffice could not load the document");
     EXPECT_FALSE(fs::exists(tmp / "Temp.txt"));
 }

@@ -38,11 +38,10 @@ struct Warnings {
     }
 };
 
-const std::string ProjectsWarning =
-    "Leafwright is unable to write to the PROJECTS.INI file. \r"
-    "Please check to see whether this file is available. In order for \r"
-    "Leafwright to work properly, this file's attributes must \r"
-    "be set to Archive and it must not be used by any other programs.";
+const std::string ProjectsWarning = "Leafwright is unable to write to the PROJECTS.INI file. \r"
+                                    "Please check to see whether this file is available. In order for \r"
+                                    "Leafwright to work properly, this file's attributes must \r"
+                                    "be set to Archive and it must not be used by any other programs.";
 
 std::vector<std::string> FolderEntries(const fs::path& folder)
 {
@@ -64,15 +63,16 @@ TEST(IniReading, FixturesReadByTheLineRules)
         std::vector<std::string> image; // what ExportLines gives, i.e. the file as it would be written
     };
     const Case cases[] = {
-        {"ctrlz_middle.ini", {"[Kept]", "A=1", "B=2", ""}},
-        {"no_final_line_end.ini", {"[One]", "A=1", "", "[Two]", "Last=value without line end", ""}},
-        {"lines_before_header.ini", {"[First]", "A=1", ";note=kept", "B=2", ""}},
-        {"header_rules.ini",
-         {"[A]", "k=1", "after=goes to A", "", "[a]b]", "k=2", "", "[]", "k=3", "", "[ spaced ]", "k=4", ""}},
+        { "ctrlz_middle.ini", { "[Kept]", "A=1", "B=2", "" } },
+        { "no_final_line_end.ini", { "[One]", "A=1", "", "[Two]", "Last=value without line end", "" } },
+        { "lines_before_header.ini", { "[First]", "A=1", ";note=kept", "B=2", "" } },
+        { "header_rules.ini",
+            { "[A]", "k=1", "after=goes to A", "", "[a]b]", "k=2", "", "[]", "k=3", "", "[ spaced ]", "k=4",
+                "" } },
         // A lone CR is dropped and does not end the line: "[T]\rE=5" is the line "[T]E=5".
-        {"line_ends.ini", {"[S]", "A=1", "B=xy", "C=3", "D=4", "[T]E=5", ""}},
-        {"duplicate_sections.ini",
-         {"[Projects]", "A=first", "", "[Café]", "X=1", "", "[Other]", "C=3", ""}},
+        { "line_ends.ini", { "[S]", "A=1", "B=xy", "C=3", "D=4", "[T]E=5", "" } },
+        { "duplicate_sections.ini",
+            { "[Projects]", "A=first", "", "[Café]", "X=1", "", "[Other]", "C=3", "" } },
     };
     for (const auto& c : cases) {
         TBigIniFile ini(IniData / c.fixture);
@@ -98,7 +98,7 @@ std::vector<std::string> ReferenceImage(std::string bytes)
         if (clean.empty())
             return;
         if (clean.size() >= 2 && clean.front() == '[' && clean.back() == ']') {
-            sections.push_back({clean.substr(1, clean.size() - 2), {}});
+            sections.push_back({ clean.substr(1, clean.size() - 2), {} });
             return;
         }
         if (!sections.empty() && clean.find('=') != std::string::npos)
@@ -131,7 +131,7 @@ TEST(IniReading, RandomFilesReadAsThePlainRulesSay)
 {
     TempFolder tmp;
     const fs::path file = tmp / "random.ini";
-    const char alphabet[] = {'[', ']', '=', 'a', 'A', 'b', ' ', '\r', '\n', '\n', ';', '\x1a'};
+    const char alphabet[] = { '[', ']', '=', 'a', 'A', 'b', ' ', '\r', '\n', '\n', ';', '\x1a' };
     std::uint32_t state = 99;
     for (int round = 0; round < 500; ++round) {
         std::string bytes;
@@ -157,7 +157,7 @@ TEST(IniReading, DuplicateSectionsKeepTheFirstAndGoAtTheNextWrite)
     fs::copy_file(IniData / "duplicate_sections.ini", file);
     {
         TBigIniFile ini(file);
-        EXPECT_EQ(Sections(ini), (std::vector<std::string>{"Projects", "Café", "Other"}));
+        EXPECT_EQ(Sections(ini), (std::vector<std::string> { "Projects", "Café", "Other" }));
         EXPECT_EQ(ini.ReadString("projects", "B", "missing"), "missing"); // nothing merged
         EXPECT_EQ(ini.ReadString("CAFÉ", "X", ""), "1");
     }
@@ -182,15 +182,15 @@ TEST(IniReading, OldFileIsKeptOnlyWhenTheRewriteLeavesTextOut)
         bool kept;
     };
     const Case cases[] = {
-        {"clean file", "[A]\r\nk=1\r\n\r\n", false},
-        {"no line end at the end", "[A]\r\nk=1", false},
-        {"LF line ends and a lone CR", "[A]\nk=\r1\n", false},
-        {"a Ctrl-Z closing the file", "[A]\r\nk=1\r\n\x1a", false},
-        {"text after a Ctrl-Z", "[A]\r\nk=1\r\n\x1a[B]\r\nk=2\r\n", true},
-        {"a line without \"=\"", "[A]\r\nk=1\r\nnote\r\n", true},
-        {"a line before the first header", "k=0\r\n[A]\r\nk=1\r\n", true},
-        {"a header with a space before it", " [B]\r\n[A]\r\nk=1\r\n", true},
-        {"duplicate sections", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", true},
+        { "clean file", "[A]\r\nk=1\r\n\r\n", false },
+        { "no line end at the end", "[A]\r\nk=1", false },
+        { "LF line ends and a lone CR", "[A]\nk=\r1\n", false },
+        { "a Ctrl-Z closing the file", "[A]\r\nk=1\r\n\x1a", false },
+        { "text after a Ctrl-Z", "[A]\r\nk=1\r\n\x1a[B]\r\nk=2\r\n", true },
+        { "a line without \"=\"", "[A]\r\nk=1\r\nnote\r\n", true },
+        { "a line before the first header", "k=0\r\n[A]\r\nk=1\r\n", true },
+        { "a header with a space before it", " [B]\r\n[A]\r\nk=1\r\n", true },
+        { "duplicate sections", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", true },
     };
     for (const auto& c : cases) {
         TempFolder tmp;
@@ -264,7 +264,7 @@ TEST(IniReading, MissingFileIsAnEmptyStore)
     TBigIniFile ini(tmp / "Projects.ini");
     EXPECT_TRUE(Sections(ini).empty());
     EXPECT_EQ(ini.ReadString("A", "B", "default"), "default");
-    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{}); // nothing written at the end
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string> {}); // nothing written at the end
 }
 
 // ---- values --------------------------------------------------------------------------------
@@ -277,10 +277,18 @@ TEST(IniValues, ReadStringTakesTheLineAsStored)
     ini.WriteString("S", "Empty", "");
     ini.WriteString("S", "Key ", "with space"); // the space belongs to the key
     ini.WriteString("S", "Eq", "a=b");
-    struct Case { std::string key, expected; };
+    struct Case {
+        std::string key, expected;
+    };
     const Case cases[] = {
-        {"Quoted", "\"  x  \""}, {"Spaced", "   lead"}, {"Empty", ""},    {"Key", "def"},
-        {"Key ", "with space"},  {"KEY ", "with space"}, {"Eq", "a=b"},  {"Missing", "def"},
+        { "Quoted", "\"  x  \"" },
+        { "Spaced", "   lead" },
+        { "Empty", "" },
+        { "Key", "def" },
+        { "Key ", "with space" },
+        { "KEY ", "with space" },
+        { "Eq", "a=b" },
+        { "Missing", "def" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ini.ReadString("S", c.key, "def"), c.expected) << c.key;
@@ -302,15 +310,37 @@ TEST(IniValues, SameKeyTwiceReadsAndWritesTheFirst)
 
 TEST(IniValues, ReadIntegerParsesLikeTheFileFormatSays)
 {
-    struct Case { std::string value; int expected; };
+    struct Case {
+        std::string value;
+        int expected;
+    };
     const Case cases[] = {
-        {"12", 12},         {" 12", 12},        {"12 ", -7},         {"", -7},
-        {"0x1F", 31},       {"0X1F", 31},       {"$1F", 31},         {"$1f", 31},
-        {"-1", -1},         {"+5", 5},          {"-$10", -16},       {" -0x10", -16},
-        {"$FFFFFFFF", -1},  {"$100000000", -7}, {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},       {"2147483648", -7},  {"-2147483649", -7},
-        {"1.5", -7},        {"abc", -7},        {"-", -7},           {"$", -7},
-        {"0x", -7},         {"\t1", -7},        {"00012", 12},       {"$00000001F", 31},
+        { "12", 12 },
+        { " 12", 12 },
+        { "12 ", -7 },
+        { "", -7 },
+        { "0x1F", 31 },
+        { "0X1F", 31 },
+        { "$1F", 31 },
+        { "$1f", 31 },
+        { "-1", -1 },
+        { "+5", 5 },
+        { "-$10", -16 },
+        { " -0x10", -16 },
+        { "$FFFFFFFF", -1 },
+        { "$100000000", -7 },
+        { "2147483647", 2147483647 },
+        { "-2147483648", -2147483647 - 1 },
+        { "2147483648", -7 },
+        { "-2147483649", -7 },
+        { "1.5", -7 },
+        { "abc", -7 },
+        { "-", -7 },
+        { "$", -7 },
+        { "0x", -7 },
+        { "\t1", -7 },
+        { "00012", 12 },
+        { "$00000001F", 31 },
     };
     TBigIniFile ini("");
     for (const auto& c : cases) {
@@ -327,23 +357,26 @@ TEST(IniValues, IntegerAndFlagWriters)
     ini.WriteBool("S", "T", true);
     ini.WriteBool("S", "F", false);
     ini.WriteString("S", "Odd", "x");
-    EXPECT_EQ(Export(ini), (std::vector<std::string>{"[S]", "I=-1", "T=1", "F=0", "Odd=x", ""}));
+    EXPECT_EQ(Export(ini), (std::vector<std::string> { "[S]", "I=-1", "T=1", "F=0", "Odd=x", "" }));
     EXPECT_TRUE(ini.ReadBool("S", "T", false));
     EXPECT_FALSE(ini.ReadBool("S", "F", true));
     EXPECT_TRUE(ini.ReadBool("S", "Missing", true));
     EXPECT_TRUE(ini.ReadBool("S", "Odd", true)); // not a number: the default
-    EXPECT_TRUE(ini.ReadBool("S", "I", false));  // any value but 0
+    EXPECT_TRUE(ini.ReadBool("S", "I", false)); // any value but 0
 }
 
 TEST(IniValues, NamesAndKeysIgnoreCaseBeyondAsciiEvenInTheCLocale)
 {
     std::setlocale(LC_ALL, "C");
-    struct Case { std::string a, b; bool same; };
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
     const Case cases[] = {
-        {"Café", "CAFÉ", true},      {"Straße", "STRASSE", false}, {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
-        {"Ω", "ω", true},             {"abc", "ABC", true},          {"abc", "abd", false},
-        {"abc", "abc ", false},       {"\xe9t\xe9", "\xc9T\xc9", false}, // Latin-1 bytes: only A to Z fold
-        {"\xe9t\xe9", "\xe9T\xe9", true},  {"", "", true},           {"K", "\u212a", true}, // Kelvin sign
+        { "Café", "CAFÉ", true }, { "Straße", "STRASSE", false }, { "ΣΊΣΥΦΟΣ", "σίσυφος", true },
+        { "Ω", "ω", true }, { "abc", "ABC", true }, { "abc", "abd", false }, { "abc", "abc ", false },
+        { "\xe9t\xe9", "\xc9T\xc9", false }, // Latin-1 bytes: only A to Z fold
+        { "\xe9t\xe9", "\xe9T\xe9", true }, { "", "", true }, { "K", "\u212a", true }, // Kelvin sign
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -363,14 +396,14 @@ TEST(IniValues, WritingTheSameLineChangesNothingButKeyCaseCounts)
     TempFolder tmp;
     const fs::path file = tmp / "a.ini";
     WriteBytes(file, "[S]\r\nKey=v\r\n");
-    struct stat before {};
+    struct stat before { };
     ::stat(file.c_str(), &before);
     {
         TBigIniFile ini(file);
         ini.WriteString("s", "Key", "v");
         EXPECT_FALSE(ini.Modified());
     }
-    struct stat after {};
+    struct stat after { };
     ::stat(file.c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino); // not rewritten
     {
@@ -405,17 +438,17 @@ TEST(IniSections, ListsAndLinesOfSections)
     ini.WriteString("One", "b", "2");
     ini.DeleteKey("Empty", "x"); // adds an empty section
     ini.WriteString("Two", "c", "3");
-    EXPECT_EQ(Sections(ini), (std::vector<std::string>{"One", "Empty", "Two"}));
-    std::vector<std::string> out{"stale"};
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "One", "Empty", "Two" }));
+    std::vector<std::string> out { "stale" };
     ini.ReadSection("one", out);
-    EXPECT_EQ(out, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(out, (std::vector<std::string> { "a", "b" }));
     ini.ReadSectionValues("ONE", out);
-    EXPECT_EQ(out, (std::vector<std::string>{"a=1", "b=2"}));
+    EXPECT_EQ(out, (std::vector<std::string> { "a=1", "b=2" }));
     ini.ReadSection("missing", out);
     EXPECT_TRUE(out.empty());
-    std::vector<std::string> image{"kept"};
+    std::vector<std::string> image { "kept" };
     ini.ExportLines(image); // appends; the empty section is left out
-    EXPECT_EQ(image, (std::vector<std::string>{"kept", "[One]", "a=1", "b=2", "", "[Two]", "c=3", ""}));
+    EXPECT_EQ(image, (std::vector<std::string> { "kept", "[One]", "a=1", "b=2", "", "[Two]", "c=3", "" }));
 }
 
 TEST(IniSections, DeleteKeyAndEmptySections)
@@ -431,11 +464,11 @@ TEST(IniSections, DeleteKeyAndEmptySections)
     EXPECT_TRUE(ini.SectionExists("B"));
     ini.Flush();
     EXPECT_EQ(ReadBytes(file), "[A]\r\nk=2\r\n\r\n");
-    EXPECT_EQ(Sections(ini), (std::vector<std::string>{"A", "B"})); // until read again
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "A", "B" })); // until read again
 
     ini.DeleteKey("New", "x");
     EXPECT_FALSE(ini.Modified());
-    EXPECT_EQ(Sections(ini), (std::vector<std::string>{"A", "B", "New"}));
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "A", "B", "New" }));
 }
 
 TEST(IniSections, ErasingTheOnlySectionLeavesAnEmptyFile)
@@ -454,7 +487,7 @@ TEST(IniSections, ErasingTheOnlySectionLeavesAnEmptyFile)
 TEST(IniSections, RememberedPositions)
 {
     TBigIniFile ini("");
-    for (const char* name : {"S0", "S1", "S2", "S3"})
+    for (const char* name : { "S0", "S1", "S2", "S3" })
         ini.WriteString(name, "k", name);
     EXPECT_EQ(ini.CurrentSection(), 3);
     EXPECT_EQ(ini.ReadString("S1", "k", ""), "S1");
@@ -482,10 +515,10 @@ TEST(IniSections, RemoveDuplicatesKeepsTheFirstOfEachNameInOrder)
     TBigIniFile ini("");
     TSectionList& list = ini.Sections();
     EXPECT_FALSE(list.RemoveDuplicates());
-    for (const char* name : {"b", "A", "B", "a", "c", "É", "é", "b", "C"})
+    for (const char* name : { "b", "A", "B", "a", "c", "É", "é", "b", "C" })
         list.SectionLines(list.Add(name)).push_back(list.Keep(std::string(name) + "=1"));
     EXPECT_TRUE(list.RemoveDuplicates());
-    EXPECT_EQ(Sections(ini), (std::vector<std::string>{"b", "A", "c", "É"}));
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "b", "A", "c", "É" }));
     EXPECT_EQ(ini.ReadString("b", "b", ""), "1");
     EXPECT_FALSE(list.RemoveDuplicates());
 }
@@ -498,7 +531,7 @@ TEST(IniSections, MergeFileAppendsAndMarksDroppedDuplicates)
     TBigIniFile ini(tmp / "a.ini");
     ini.MergeFile(tmp / "b.ini");
     EXPECT_TRUE(ini.Modified());
-    EXPECT_EQ(Export(ini), (std::vector<std::string>{"[A]", "k=1", "", "[B]", "k=2", ""}));
+    EXPECT_EQ(Export(ini), (std::vector<std::string> { "[A]", "k=1", "", "[B]", "k=2", "" }));
     ini.DiscardChanges();
 }
 
@@ -507,7 +540,7 @@ TEST(IniSections, PendingWorkRunsInSearchesButNeverWhileWriting)
     TempFolder tmp;
     int calls = 0;
     TBigIniFile ini(tmp / "a.ini", {}, [&] { ++calls; });
-    for (const char* name : {"S0", "S1", "S2"})
+    for (const char* name : { "S0", "S1", "S2" })
         ini.WriteString(name, "k", "v");
     calls = 0;
     ini.ReadString("S1", "k", ""); // from S2: S2, S0, S1
@@ -559,7 +592,7 @@ TEST(IniWriting, SetFileNameFlushesToTheOldFileAndReadsTheNew)
     ini.WriteString("A", "k", "1");
     ini.SetFileName(tmp / "b.ini");
     EXPECT_EQ(ReadBytes(tmp / "a.ini"), "[A]\r\nk=1\r\n\r\n");
-    EXPECT_EQ(Sections(ini), std::vector<std::string>{"B"});
+    EXPECT_EQ(Sections(ini), std::vector<std::string> { "B" });
     EXPECT_FALSE(ini.Modified());
 }
 
@@ -570,9 +603,9 @@ TEST(IniWriting, FailedWriteWarnsAndLeavesTheOldFileAsItWas)
         mode_t fileMode, folderMode;
     };
     const Case cases[] = {
-        {"read-only file", 0444, 0755},
-        {"file with no permissions at all", 0000, 0755},
-        {"folder that can't be written", 0644, 0555},
+        { "read-only file", 0444, 0755 },
+        { "file with no permissions at all", 0000, 0755 },
+        { "folder that can't be written", 0644, 0555 },
     };
     for (const auto& c : cases) {
         TempFolder tmp;
@@ -598,7 +631,8 @@ TEST(IniWriting, FailedWriteWarnsAndLeavesTheOldFileAsItWas)
         ::chmod(folder.c_str(), 0755);
         ::chmod(file.c_str(), 0644);
         EXPECT_EQ(ReadBytes(file), old) << c.what;
-        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Projects.ini"}) << c.what; // no temp file left
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string> { "Projects.ini" })
+            << c.what; // no temp file left
     }
 }
 
@@ -619,7 +653,7 @@ TEST(IniWriting, DestructorFlushesAndAFailureThereOnlyWarns)
         TBigIniFile ini(file, warnings.Sink());
         ini.WriteString("A", "k", "2");
     }
-    EXPECT_EQ(warnings.texts, std::vector<std::string>{ProjectsWarning});
+    EXPECT_EQ(warnings.texts, std::vector<std::string> { ProjectsWarning });
     EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
 }
 
@@ -637,7 +671,7 @@ TEST(IniWriting, RewriteKeepsModeAndFollowsALink)
     }
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), "[A]\r\nk=2\r\n\r\n");
-    struct stat st {};
+    struct stat st { };
     ::stat(real.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

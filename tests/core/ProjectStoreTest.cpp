@@ -13,7 +13,7 @@ namespace {
 struct Fixture {
     TempFolder tmp;
     std::vector<std::string> warnings;
-    ProjectStore store{tmp.path(), [this](const std::string& t) { warnings.push_back(t); }};
+    ProjectStore store { tmp.path(), [this](const std::string& t) { warnings.push_back(t); } };
     fs::path file() const { return tmp / "Projects.ini"; }
 };
 
@@ -27,7 +27,7 @@ ProjectSettings FullSettings()
     s.CharsPerPage = "2500";
     s.ContentType = 1;
     s.PageBreak = "<!-- break -->";
-    s.FeedsList = {"http://a.example/rss", "http://b.example/feed"};
+    s.FeedsList = { "http://a.example/rss", "http://b.example/feed" };
     s.AffiliateCodes = "<script>x=1;</script>\r\n";
     s.FormCode = "<form>\r\n\r\n</form>";
     s.BottomLinks = "<a href=\"a.html\">A</a> | <a href=\"b.html\">B</a>";
@@ -41,11 +41,10 @@ ProjectSettings FullSettings()
     return s;
 }
 
-const std::string ProjectsWarning =
-    "Leafwright is unable to write to the PROJECTS.INI file. \r"
-    "Please check to see whether this file is available. In order for \r"
-    "Leafwright to work properly, this file's attributes must \r"
-    "be set to Archive and it must not be used by any other programs.";
+const std::string ProjectsWarning = "Leafwright is unable to write to the PROJECTS.INI file. \r"
+                                    "Please check to see whether this file is available. In order for \r"
+                                    "Leafwright to work properly, this file's attributes must \r"
+                                    "be set to Archive and it must not be used by any other programs.";
 
 } // namespace
 
@@ -54,27 +53,27 @@ TEST(ProjectStore, SavedProjectHasTheNineteenKeysInOrder)
     Fixture f;
     EXPECT_EQ(f.store.SaveProject(FullSettings()), SaveOutcome::Written);
     EXPECT_EQ(ReadBytes(f.file()),
-              "[My Site]\r\n"
-              "ProjectName=My Site\r\n"
-              "ContentFile=/home/a/one.txt|/home/a/two.doc\r\n"
-              "PageTemplate=/opt/Leafwright/Themes/blue.html\r\n"
-              "OutputLocation=/home/a/site/\r\n"
-              "CharsPerPage=2500\r\n"
-              "ContentType=1\r\n"
-              "PageBreak=<!-- break -->\r\n"
-              "FeedsList=http://a.example/rss~$~http://b.example/feed~$~\r\n"
-              "AffiliateCodes=<script>x=1;</script>~$~\r\n"
-              "FormCode=<form>~$~~$~</form>\r\n"
-              "BottomLinks=<a href=\"a.html\">A</a> | <a href=\"b.html\">B</a>\r\n"
-              "KeywordLinks=cats,http://cats.example/|Cats~$~dogs,http://dogs.example/|Dogs\r\n"
-              "HeaderTitle=  Title with spaces  \r\n"
-              "HeaderSlogan=Slogan \"quoted\"\r\n"
-              "Prefix=page\r\n"
-              "PrefixType=1\r\n"
-              "HeaderLogo=/home/a/logo.jpg\r\n"
-              "HeaderOnPage=3\r\n"
-              "LastRun=N/A\r\n"
-              "\r\n");
+        "[My Site]\r\n"
+        "ProjectName=My Site\r\n"
+        "ContentFile=/home/a/one.txt|/home/a/two.doc\r\n"
+        "PageTemplate=/opt/Leafwright/Themes/blue.html\r\n"
+        "OutputLocation=/home/a/site/\r\n"
+        "CharsPerPage=2500\r\n"
+        "ContentType=1\r\n"
+        "PageBreak=<!-- break -->\r\n"
+        "FeedsList=http://a.example/rss~$~http://b.example/feed~$~\r\n"
+        "AffiliateCodes=<script>x=1;</script>~$~\r\n"
+        "FormCode=<form>~$~~$~</form>\r\n"
+        "BottomLinks=<a href=\"a.html\">A</a> | <a href=\"b.html\">B</a>\r\n"
+        "KeywordLinks=cats,http://cats.example/|Cats~$~dogs,http://dogs.example/|Dogs\r\n"
+        "HeaderTitle=  Title with spaces  \r\n"
+        "HeaderSlogan=Slogan \"quoted\"\r\n"
+        "Prefix=page\r\n"
+        "PrefixType=1\r\n"
+        "HeaderLogo=/home/a/logo.jpg\r\n"
+        "HeaderOnPage=3\r\n"
+        "LastRun=N/A\r\n"
+        "\r\n");
     EXPECT_TRUE(f.warnings.empty());
 }
 
@@ -94,7 +93,7 @@ TEST(ProjectStore, FullSettingsRoundTrip)
         [] {
             ProjectSettings s;
             s.ProjectName = "Odd memos";
-            s.FeedsList = {"", "x"};
+            s.FeedsList = { "", "x" };
             s.AffiliateCodes = "\r\n";
             s.FormCode = "a\r\n\r\nb\r\n\r\n";
             s.BottomLinks = "   ";
@@ -110,14 +109,15 @@ TEST(ProjectStore, FullSettingsRoundTrip)
 
 TEST(ProjectStore, BlankNameIsRefusedBeforeAnythingHappens)
 {
-    for (const std::string name : {"", "   ", " \t\r\n "}) {
+    for (const std::string name : { "", "   ", " \t\r\n " }) {
         Fixture f;
         ProjectSettings s = FullSettings();
         s.ProjectName = name;
         bool called = false;
         EXPECT_EQ(f.store.SaveProject(s, [&] { called = true; }), SaveOutcome::BlankName);
         EXPECT_FALSE(called);
-        EXPECT_EQ(f.warnings, std::vector<std::string>{"Please enter a valid project title in the Step 1 - Basic tab!"});
+        EXPECT_EQ(f.warnings,
+            std::vector<std::string> { "Please enter a valid project title in the Step 1 - Basic tab!" });
         EXPECT_FALSE(fs::exists(f.file()));
     }
 }
@@ -127,7 +127,8 @@ TEST(ProjectStore, BeforeWriteRunsBeforeTheFileIsTouched)
     Fixture f;
     bool existedDuringCallback = true;
     ProjectSettings s = FullSettings();
-    EXPECT_EQ(f.store.SaveProject(s, [&] { existedDuringCallback = fs::exists(f.file()); }), SaveOutcome::Written);
+    EXPECT_EQ(
+        f.store.SaveProject(s, [&] { existedDuringCallback = fs::exists(f.file()); }), SaveOutcome::Written);
     EXPECT_FALSE(existedDuringCallback);
     EXPECT_TRUE(fs::exists(f.file()));
 }
@@ -153,13 +154,15 @@ TEST(ProjectStore, NameKeepsItsBlanksAndALaterCaseWritesTheSameSection)
 
 TEST(ProjectStore, ListEncoding)
 {
-    struct Case { std::string text, encoded; };
+    struct Case {
+        std::string text, encoded;
+    };
     const Case cases[] = {
-        {"", ""},
-        {"a\r\n\r\nb", "a~$~~$~b"},
-        {"x\r\ny\r\n", "x~$~y~$~"},
-        {"\r\n", "~$~"},
-        {"no breaks", "no breaks"},
+        { "", "" },
+        { "a\r\n\r\nb", "a~$~~$~b" },
+        { "x\r\ny\r\n", "x~$~y~$~" },
+        { "\r\n", "~$~" },
+        { "no breaks", "no breaks" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeListValue(c.text), c.encoded);
@@ -171,14 +174,15 @@ TEST(ProjectStore, ListEncoding)
 
 TEST(ProjectStore, MemoTextsLoadBackAsStoredWithLoneBreaksMadeWhole)
 {
-    struct Case { std::string typed, stored, loaded; };
+    struct Case {
+        std::string typed, stored, loaded;
+    };
     const Case cases[] = {
-        {"a\r\n\r\nb", "a~$~~$~b", "a\r\n\r\nb"},
-        {"typed ~$~ marker", "typed ~$~ marker", "typed \r\n marker"},
-        {"lone\rcr", "lone~$~cr", "lone\r\ncr"},
-        {"lone\nlf\n", "lone~$~lf~$~", "lone\r\nlf\r\n"},
-        {"mixed\r\n\n\r", "mixed~$~~$~~$~", "mixed\r\n\r\n\r\n"},
-        {"ctrl\x1az", "ctrlz", "ctrlz"}, // a Ctrl-Z would end the file when read back
+        { "a\r\n\r\nb", "a~$~~$~b", "a\r\n\r\nb" },
+        { "typed ~$~ marker", "typed ~$~ marker", "typed \r\n marker" },
+        { "lone\rcr", "lone~$~cr", "lone\r\ncr" }, { "lone\nlf\n", "lone~$~lf~$~", "lone\r\nlf\r\n" },
+        { "mixed\r\n\n\r", "mixed~$~~$~~$~", "mixed\r\n\r\n\r\n" },
+        { "ctrl\x1az", "ctrlz", "ctrlz" }, // a Ctrl-Z would end the file when read back
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -186,7 +190,8 @@ TEST(ProjectStore, MemoTextsLoadBackAsStoredWithLoneBreaksMadeWhole)
         s.ProjectName = "P";
         s.BottomLinks = c.typed;
         ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
-        EXPECT_NE(ReadBytes(f.file()).find("\r\nBottomLinks=" + c.stored + "\r\n"), std::string::npos) << c.stored;
+        EXPECT_NE(ReadBytes(f.file()).find("\r\nBottomLinks=" + c.stored + "\r\n"), std::string::npos)
+            << c.stored;
         EXPECT_EQ(f.store.LoadProject("P").BottomLinks, c.loaded);
     }
 }
@@ -194,10 +199,11 @@ TEST(ProjectStore, MemoTextsLoadBackAsStoredWithLoneBreaksMadeWhole)
 TEST(ProjectStore, FeedsListItemsAndTheFinalBreak)
 {
     Fixture f;
-    WriteBytes(f.file(), "[P]\r\nFeedsList=a~$~b\r\n[Q]\r\nFeedsList=a~$~b~$~\r\n[R]\r\nFeedsList=~$~~$~\r\n");
-    EXPECT_EQ(f.store.LoadProject("P").FeedsList, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(f.store.LoadProject("Q").FeedsList, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(f.store.LoadProject("R").FeedsList, (std::vector<std::string>{"", ""}));
+    WriteBytes(
+        f.file(), "[P]\r\nFeedsList=a~$~b\r\n[Q]\r\nFeedsList=a~$~b~$~\r\n[R]\r\nFeedsList=~$~~$~\r\n");
+    EXPECT_EQ(f.store.LoadProject("P").FeedsList, (std::vector<std::string> { "a", "b" }));
+    EXPECT_EQ(f.store.LoadProject("Q").FeedsList, (std::vector<std::string> { "a", "b" }));
+    EXPECT_EQ(f.store.LoadProject("R").FeedsList, (std::vector<std::string> { "", "" }));
 }
 
 TEST(ProjectStore, LineBreaksInOneLineValuesCantBreakTheFile)
@@ -224,15 +230,16 @@ TEST(ProjectStore, MissingProjectLoadsTheDefaults)
 TEST(ProjectStore, ListShowsEverySectionInFileOrderWithDefaults)
 {
     Fixture f;
-    WriteBytes(f.file(), "[Zeta]\r\nLastRun=12/1/2026 10:00:00\r\nOutputLocation=/z/\r\n"
-                         "[Alpha]\r\nProjectName=Alpha\r\n"
-                         "[Empty]\r\n");
+    WriteBytes(f.file(),
+        "[Zeta]\r\nLastRun=12/1/2026 10:00:00\r\nOutputLocation=/z/\r\n"
+        "[Alpha]\r\nProjectName=Alpha\r\n"
+        "[Empty]\r\n");
     const auto rows = f.store.ListProjects();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ((std::vector<std::string>{rows[0].name, rows[0].lastRun, rows[0].outputLocation}),
-              (std::vector<std::string>{"Zeta", "12/1/2026 10:00:00", "/z/"}));
-    EXPECT_EQ((std::vector<std::string>{rows[1].name, rows[1].lastRun, rows[1].outputLocation}),
-              (std::vector<std::string>{"Alpha", "N/A", ""}));
+    EXPECT_EQ((std::vector<std::string> { rows[0].name, rows[0].lastRun, rows[0].outputLocation }),
+        (std::vector<std::string> { "Zeta", "12/1/2026 10:00:00", "/z/" }));
+    EXPECT_EQ((std::vector<std::string> { rows[1].name, rows[1].lastRun, rows[1].outputLocation }),
+        (std::vector<std::string> { "Alpha", "N/A", "" }));
     EXPECT_EQ(rows[2].name, "Empty");
     EXPECT_TRUE(f.store.HasProject("empty"));
 }
@@ -246,10 +253,10 @@ TEST(ProjectStore, SaveSetsLastRunBackAndUnchangedSaveWritesNothing)
     f.store.SaveProject(FullSettings());
     EXPECT_EQ(f.store.ListProjects()[0].lastRun, "N/A");
 
-    struct stat before {};
+    struct stat before { };
     ::stat(f.file().c_str(), &before);
     EXPECT_EQ(f.store.SaveProject(FullSettings()), SaveOutcome::Written);
-    struct stat after {};
+    struct stat after { };
     ::stat(f.file().c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
@@ -258,7 +265,7 @@ TEST(ProjectStore, DeleteProject)
 {
     Fixture f;
     ProjectSettings s;
-    for (const char* name : {"One", "Two", "Three"}) {
+    for (const char* name : { "One", "Two", "Three" }) {
         s.ProjectName = name;
         f.store.SaveProject(s);
     }
@@ -268,10 +275,10 @@ TEST(ProjectStore, DeleteProject)
     EXPECT_EQ(rows[0].name, "One");
     EXPECT_EQ(rows[1].name, "Three");
 
-    struct stat before {};
+    struct stat before { };
     ::stat(f.file().c_str(), &before);
     f.store.DeleteProject("Nobody");
-    struct stat after {};
+    struct stat after { };
     ::stat(f.file().c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_TRUE(f.warnings.empty());
@@ -323,11 +330,11 @@ TEST(ProjectStore, BadProjectsFilesLoseNothingOnTheNextSave)
         std::vector<std::string> projectsBefore;
     };
     const Case cases[] = {
-        {"no line end at the end", "[A]\r\nLastRun=x", {"A"}},
-        {"lines before the first header", "junk\r\nk=v\r\n[A]\r\nLastRun=x\r\n", {"A"}},
+        { "no line end at the end", "[A]\r\nLastRun=x", { "A" } },
+        { "lines before the first header", "junk\r\nk=v\r\n[A]\r\nLastRun=x\r\n", { "A" } },
         // What the rewrite leaves out stays in Projects.ini.bak.
-        {"Ctrl-Z in the middle", "[A]\r\nLastRun=x\r\n\x1a[B]\r\nLastRun=y\r\n", {"A"}},
-        {"duplicate sections in different case", "[A]\r\nLastRun=x\r\n[a]\r\nLastRun=y\r\n", {"A"}},
+        { "Ctrl-Z in the middle", "[A]\r\nLastRun=x\r\n\x1a[B]\r\nLastRun=y\r\n", { "A" } },
+        { "duplicate sections in different case", "[A]\r\nLastRun=x\r\n[a]\r\nLastRun=y\r\n", { "A" } },
     };
     for (const auto& c : cases) {
         Fixture f;

@@ -131,5 +131,6 @@ TEST(TemplateMerge, KeywordsThatMultiplyInsideTheirOwnLinksStopWithAMessage)
         EXPECT_NE(std::string(e.what()).find("at the keyword \"a\""), std::string::npos) << e.what();
     }
     // Growth that real keyword links give stays allowed.
-    EXPECT_EQ(ApplyKeywordLinks(std::string_view("a cat"), "cat,c.html|cat\r\n"), "a <a href=\"c.html\">cat</a>");
+    EXPECT_EQ(
+        ApplyKeywordLinks(std::string_view("a cat"), "cat,c.html|cat\r\n"), "a <a href=\"c.html\">cat</a>");
 }

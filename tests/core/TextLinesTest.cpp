@@ -6,16 +6,18 @@ using namespace std::string_literals;
 
 TEST(TextLines, LineBreaksOfEveryKindBecomeCrLf)
 {
-    struct Case { std::string in, out; };
+    struct Case {
+        std::string in, out;
+    };
     const Case cases[] = {
-        {"", ""},
-        {"a", "a\r\n"},
-        {"a\r\nb", "a\r\nb\r\n"},
-        {"a\rb\nc\r\n", "a\r\nb\r\nc\r\n"},
-        {"\n\n", "\r\n\r\n"},
-        {"\r\r\n", "\r\n\r\n"},
-        {"ab\0cd\r\nef"s, "ab\r\n"},
-        {"\0abc"s, ""},
+        { "", "" },
+        { "a", "a\r\n" },
+        { "a\r\nb", "a\r\nb\r\n" },
+        { "a\rb\nc\r\n", "a\r\nb\r\nc\r\n" },
+        { "\n\n", "\r\n\r\n" },
+        { "\r\r\n", "\r\n\r\n" },
+        { "ab\0cd\r\nef"s, "ab\r\n" },
+        { "\0abc"s, "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToLinesText(c.in), c.out) << "input: " << c.in;

@@ -13,21 +13,21 @@ class RecordingUiServices : public UiServices {
 public:
     QString nextFileName;
     QStringList fileDialogs; // "title|initial folder|filter"
-    QStringList messages;    // "title|text"
+    QStringList messages; // "title|text"
 
     void ShowMessage(QWidget*, const QString& title, const QString& text, Icon) override
     {
         messages.append(title + "|" + text);
     }
     bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
-    QString GetOpenFileName(QWidget*, const QString& title, const QString& folder,
-                            const QString& filter) override
+    QString GetOpenFileName(
+        QWidget*, const QString& title, const QString& folder, const QString& filter) override
     {
         fileDialogs.append(title + "|" + folder + "|" + filter);
         return nextFileName;
     }
     QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
-    void Open(const QString&) override {}
+    void Open(const QString&) override { }
 };
 
 inline void Click(QWidget& form, const char* name)
