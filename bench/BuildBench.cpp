@@ -27,7 +27,7 @@
 #include "CorpusGenerator.h"
 #include "builder/ContentCutter.h"
 #include "builder/PageBuilder.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/AppFolder.h"
+#include "base/AppFolder.h"
 
 extern char** environ;
 

@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/ErrorBoundary.h"
+#include "ui/ErrorBoundary.h"
 #include "app/FileFilter.h"
-#include "app/SettingsText.h"
-#include "app/UiServices.h"
+#include "ui/SettingsText.h"
+#include "ui/UiServices.h"
 #include "app/WidgetPlacing.h"
 
 TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent)

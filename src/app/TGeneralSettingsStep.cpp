@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/ErrorBoundary.h"
+#include "ui/ErrorBoundary.h"
 #include "app/FileFilter.h"
 #include "app/HomePage.h"
-#include "app/SettingsText.h"
-#include "app/UiServices.h"
+#include "ui/SettingsText.h"
+#include "ui/UiServices.h"
 #include "app/WidgetPlacing.h"
 #include "builder/ContentIntake.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 #include "dialogs/TAddFilesForm.h"
 
 TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent)

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 
 class QComboBox;
 class QLabel;

@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "app/ErrorBoundary.h"
+#include "ui/ErrorBoundary.h"
 #include "app/HomePage.h"
-#include "app/SettingsText.h"
+#include "ui/SettingsText.h"
 #include "app/TBannerImage.h"
 #include "app/TBuildPagesStep.h"
 #include "app/TGeneralSettingsStep.h"
@@ -20,7 +20,7 @@
 #include "app/TRssFeedsStep.h"
 #include "app/TSavedProjectsPage.h"
 #include "app/TWindowBuildReporter.h"
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 #include "builder/PageBuilder.h"
 
 // Resources of a static library are registered by hand, outside any namespace.

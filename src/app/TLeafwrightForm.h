@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 #include "store/ProjectStore.h"
 
 class QTabWidget;

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/ErrorBoundary.h"
-#include "app/SettingsText.h"
+#include "ui/ErrorBoundary.h"
+#include "ui/SettingsText.h"
 #include "app/WidgetPlacing.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 #include "dialogs/THTMLEditForm.h"
 #include "dialogs/THTMLForm.h"
 

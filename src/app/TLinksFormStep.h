@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 
 class QLineEdit;
 class QPlainTextEdit;

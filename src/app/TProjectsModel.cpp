@@ -1,6 +1,6 @@
 #include "app/TProjectsModel.h"
 
-#include "app/SettingsText.h"
+#include "ui/SettingsText.h"
 
 int TProjectsModel::rowCount(const QModelIndex& parent) const
 {

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/ErrorBoundary.h"
-#include "app/SettingsText.h"
-#include "app/UiServices.h"
+#include "ui/ErrorBoundary.h"
+#include "ui/SettingsText.h"
+#include "ui/UiServices.h"
 #include "app/WidgetPlacing.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 TRssFeedsStep::TRssFeedsStep(QWidget* parent)
     : QWidget(parent)

@@ -6,7 +6,7 @@
 
 #include "app/TProjectsModel.h"
 #include "app/WidgetPlacing.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 namespace {
 

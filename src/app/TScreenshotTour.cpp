@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-#include "app/ErrorBoundary.h"
+#include "ui/ErrorBoundary.h"
 #include "app/TLeafwrightForm.h"
-#include "app/UiServices.h"
-#include "builder/AppFolder.h"
+#include "ui/UiServices.h"
+#include "base/AppFolder.h"
 
 namespace {
 

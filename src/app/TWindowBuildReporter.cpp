@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 
-#include "app/SettingsText.h"
-#include "app/UiServices.h"
+#include "ui/SettingsText.h"
+#include "ui/UiServices.h"
 
 void TWindowBuildReporter::Progress(int percent)
 {

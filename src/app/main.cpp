@@ -6,7 +6,7 @@
 
 #include "app/TLeafwrightForm.h"
 #include "app/TScreenshotTour.h"
-#include "builder/AppFolder.h"
+#include "base/AppFolder.h"
 #include "dialogs/THTMLForm.h"
 
 int main(int argc, char* argv[])

@@ -18,10 +18,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "builder/FileDescriptor.h"
-#include "builder/LeafwrightError.h"
+#include "base/FileDescriptor.h"
+#include "base/LeafwrightError.h"
 #include "builder/ShellOps.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 

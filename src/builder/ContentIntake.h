@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 
 // The article text of a build, in the form its pages are cut from. ReadContent fills only the
 // form the build needs, so a large content file is held once: `lines` when the settings cut

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "builder/ContentIntake.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 
 extern char** environ;
 

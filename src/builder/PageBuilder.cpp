@@ -9,12 +9,12 @@
 
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 #include "builder/PageFile.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/TemplateMerge.h"
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 
 // What a build tells the one who started it. The window fills it with its progress bar and
 // message boxes, the command-line tool with its streams.

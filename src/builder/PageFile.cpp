@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "builder/FileDescriptor.h"
-#include "builder/LeafwrightError.h"
+#include "base/FileDescriptor.h"
+#include "base/LeafwrightError.h"
 
 std::string ReadWholeFile(const std::filesystem::path& file)
 {

@@ -1,11 +1,11 @@
 #include "builder/TemplateMerge.h"
 
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 
 // Filling a page template. A page is the text of a line list (every line followed by CR LF).
 // Placeholders are replaced in a fixed order, each over the whole page, letters in either case:

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/AppFolder.h"
-#include "builder/LeafwrightError.h"
+#include "base/AppFolder.h"
+#include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "cli/StreamReporter.h"
 #include "store/ProjectStore.h"

@@ -1,8 +1,8 @@
 #include "dialogs/TAddFilesForm.h"
 #include "dialogs/DialogButtons.h"
 
-#include "app/UiServices.h"
-#include "builder/AppFolder.h"
+#include "ui/UiServices.h"
+#include "base/AppFolder.h"
 #include "dialogs/DialogIcons.h"
 
 #include <QGridLayout>

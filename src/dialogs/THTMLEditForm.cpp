@@ -1,6 +1,6 @@
 #include "dialogs/THTMLEditForm.h"
 
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 #include "dialogs/DialogIcons.h"
 
 #include <QCheckBox>

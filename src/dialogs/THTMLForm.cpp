@@ -1,7 +1,7 @@
 #include "dialogs/THTMLForm.h"
 #include "dialogs/DialogButtons.h"
 
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

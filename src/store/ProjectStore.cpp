@@ -1,7 +1,7 @@
 #include "store/ProjectStore.h"
 
-#include "builder/TextLines.h"
-#include "store/MappedBuffer.h"
+#include "base/TextLines.h"
+#include "base/MappedBuffer.h"
 #include "store/TBigIniFile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/ProjectSettings.h"
+#include "base/ProjectSettings.h"
 
 // Receives a warning's text (the window shows it in a box titled "Warning",
 // the command-line tool prints it on standard error).

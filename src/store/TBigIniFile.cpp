@@ -17,11 +17,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "builder/FileDescriptor.h"
-#include "builder/LeafwrightError.h"
-#include "builder/TextLines.h"
-#include "store/MappedBuffer.h"
-#include "store/TextCase.h"
+#include "base/FileDescriptor.h"
+#include "base/LeafwrightError.h"
+#include "base/TextLines.h"
+#include "base/MappedBuffer.h"
+#include "base/TextCase.h"
 
 namespace fs = std::filesystem;
 

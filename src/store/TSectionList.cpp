@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "store/MappedBuffer.h"
-#include "store/TextCase.h"
+#include "base/MappedBuffer.h"
+#include "base/TextCase.h"
 
 int TSectionList::IndexOf(std::string_view name)
 {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/MappedBuffer.h"
+#include "base/MappedBuffer.h"
 
 // One section of an INI file: its name and its lines, each stored exactly as read or written
 // (key "=" value). The lines of a section as read sit in a table shared by the whole file;

@@ -5,8 +5,8 @@
 
 #include "TestSupport.h"
 #include "builder/ContentIntake.h"
-#include "builder/LeafwrightError.h"
-#include "builder/TextLines.h"
+#include "base/LeafwrightError.h"
+#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "builder/ContentIntake.h"
 #include "builder/DocumentConverter.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

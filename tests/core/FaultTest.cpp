@@ -22,7 +22,7 @@
 
 #include "TestSupport.h"
 #include "builder/ContentIntake.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
 #include "store/TBigIniFile.h"

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 #include "store/TBigIniFile.h"
-#include "store/TextCase.h"
+#include "base/TextCase.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 #include "builder/PageFile.h"
 
 namespace fs = std::filesystem;

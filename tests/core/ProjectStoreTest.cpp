@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;

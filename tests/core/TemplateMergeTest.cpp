@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "builder/LeafwrightError.h"
-#include "builder/ProjectSettings.h"
+#include "base/LeafwrightError.h"
+#include "base/ProjectSettings.h"
 #include "builder/TemplateMerge.h"
 
 TEST(TemplateMerge, PlaceholdersAreFilledInOrderInEitherCase)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 using namespace std::string_literals;
 

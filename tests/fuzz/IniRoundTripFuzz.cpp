@@ -14,7 +14,7 @@
 
 #include "FuzzSupport.h"
 #include "store/TBigIniFile.h"
-#include "store/TextCase.h"
+#include "base/TextCase.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "GuiTestSupport.h"
-#include "builder/AppFolder.h"
+#include "base/AppFolder.h"
 #include "dialogs/TAddFilesForm.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 
 // Answers file dialogs with a prepared name and records every box and dialog asked for.
 class RecordingUiServices : public UiServices {

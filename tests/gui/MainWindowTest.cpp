@@ -1,5 +1,5 @@
 #include "app/TLeafwrightForm.h"
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 #include "dialogs/THTMLForm.h"
 
 #include <functional>

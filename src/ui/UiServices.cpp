@@ -1,6 +1,6 @@
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 
-#include "app/DesktopUiServices.h"
+#include "ui/DesktopUiServices.h"
 
 namespace {
 UiServices* installed = nullptr;

@@ -1,10 +1,10 @@
-#include "app/ErrorBoundary.h"
+#include "ui/ErrorBoundary.h"
 
 #include <exception>
 
 #include <QString>
 
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 
 void RunGuarded(QWidget* parent, const std::function<void()>& work)
 {

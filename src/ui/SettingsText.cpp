@@ -1,6 +1,6 @@
-#include "app/SettingsText.h"
+#include "ui/SettingsText.h"
 
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 std::string MemoToCore(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "app/DesktopUiServices.h"
+#include "ui/DesktopUiServices.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "builder/TextLines.h"
+#include "base/TextLines.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "store/MappedBuffer.h"
+#include "base/MappedBuffer.h"
 
 #include <cstdint>
 #include <new>

@@ -1,4 +1,4 @@
-#include "builder/LeafwrightError.h"
+#include "base/LeafwrightError.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiServices.h"
+#include "ui/UiServices.h"
 
 // The desktop's answers: QMessageBox, QFileDialog, QDesktopServices, and QProcess for a
 // program file.

@@ -1,4 +1,4 @@
-#include "store/TextCase.h"
+#include "base/TextCase.h"
 
 #include <clocale>
 #include <cwctype>

@@ -1,4 +1,4 @@
-#include "builder/AppFolder.h"
+#include "base/AppFolder.h"
 
 std::filesystem::path ExecutableFolder()
 {
