@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "CorpusGenerator.h"
+#include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/PageBuilder.h"
-#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

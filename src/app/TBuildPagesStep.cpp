@@ -12,11 +12,11 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "ui/ErrorBoundary.h"
 #include "app/FileFilter.h"
+#include "app/WidgetPlacing.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
-#include "app/WidgetPlacing.h"
 
 TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent)
     : QWidget(parent)

@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "ui/ErrorBoundary.h"
 #include "app/FileFilter.h"
 #include "app/HomePage.h"
+#include "app/WidgetPlacing.h"
+#include "base/TextLines.h"
+#include "builder/ContentIntake.h"
+#include "dialogs/TAddFilesForm.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
-#include "app/WidgetPlacing.h"
-#include "builder/ContentIntake.h"
-#include "base/TextLines.h"
-#include "dialogs/TAddFilesForm.h"
 
 TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent)
     : QWidget(parent)

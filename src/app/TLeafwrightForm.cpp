@@ -10,9 +10,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "ui/ErrorBoundary.h"
 #include "app/HomePage.h"
-#include "ui/SettingsText.h"
 #include "app/TBannerImage.h"
 #include "app/TBuildPagesStep.h"
 #include "app/TGeneralSettingsStep.h"
@@ -20,8 +18,10 @@
 #include "app/TRssFeedsStep.h"
 #include "app/TSavedProjectsPage.h"
 #include "app/TWindowBuildReporter.h"
-#include "ui/UiServices.h"
 #include "builder/PageBuilder.h"
+#include "ui/ErrorBoundary.h"
+#include "ui/SettingsText.h"
+#include "ui/UiServices.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegisterResources()

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "ui/ErrorBoundary.h"
-#include "ui/SettingsText.h"
 #include "app/WidgetPlacing.h"
 #include "base/TextLines.h"
 #include "dialogs/THTMLEditForm.h"
 #include "dialogs/THTMLForm.h"
+#include "ui/ErrorBoundary.h"
+#include "ui/SettingsText.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/WidgetPlacing.h"
+#include "base/TextLines.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
-#include "app/WidgetPlacing.h"
-#include "base/TextLines.h"
 
 TRssFeedsStep::TRssFeedsStep(QWidget* parent)
     : QWidget(parent)

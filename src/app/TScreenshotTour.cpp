@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-#include "ui/ErrorBoundary.h"
 #include "app/TLeafwrightForm.h"
-#include "ui/UiServices.h"
 #include "base/AppFolder.h"
+#include "ui/ErrorBoundary.h"
+#include "ui/UiServices.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
-#include "builder/ShellOps.h"
 #include "base/TextLines.h"
+#include "builder/ShellOps.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "builder/ContentIntake.h"
 #include "base/LeafwrightError.h"
+#include "builder/ContentIntake.h"
 
 extern char** environ;
 

@@ -7,14 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "base/LeafwrightError.h"
+#include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
-#include "base/LeafwrightError.h"
 #include "builder/PageFile.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/TemplateMerge.h"
-#include "base/TextLines.h"
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;

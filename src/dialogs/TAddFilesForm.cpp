@@ -1,9 +1,9 @@
 #include "dialogs/TAddFilesForm.h"
 #include "dialogs/DialogButtons.h"
 
-#include "ui/UiServices.h"
 #include "base/AppFolder.h"
 #include "dialogs/DialogIcons.h"
+#include "ui/UiServices.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

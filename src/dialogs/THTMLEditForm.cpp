@@ -1,7 +1,7 @@
 #include "dialogs/THTMLEditForm.h"
 
-#include "ui/UiServices.h"
 #include "dialogs/DialogIcons.h"
+#include "ui/UiServices.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "store/ProjectStore.h"
 
-#include "base/TextLines.h"
 #include "base/MappedBuffer.h"
+#include "base/TextLines.h"
 #include "store/TBigIniFile.h"
 
 namespace {

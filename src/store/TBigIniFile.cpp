@@ -19,9 +19,9 @@
 
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
-#include "base/TextLines.h"
 #include "base/MappedBuffer.h"
 #include "base/TextCase.h"
+#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 

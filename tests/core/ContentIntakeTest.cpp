@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "builder/ContentIntake.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "builder/ContentIntake.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -8,9 +8,9 @@
 #include <signal.h>
 
 #include "TestSupport.h"
+#include "base/LeafwrightError.h"
 #include "builder/ContentIntake.h"
 #include "builder/DocumentConverter.h"
-#include "base/LeafwrightError.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "builder/ContentIntake.h"
 #include "base/LeafwrightError.h"
+#include "builder/ContentIntake.h"
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
 #include "store/TBigIniFile.h"

@@ -6,8 +6,8 @@
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
-#include "store/TBigIniFile.h"
 #include "base/TextCase.h"
+#include "store/TBigIniFile.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "store/TBigIniFile.h"
 #include "base/TextCase.h"
+#include "store/TBigIniFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/TLeafwrightForm.h"
-#include "ui/UiServices.h"
 #include "dialogs/THTMLForm.h"
+#include "ui/UiServices.h"
 
 #include <functional>
 #include <memory>
