@@ -1,5 +1,7 @@
 #include "store/ProjectStore.h"
 
+#include "store/ProjectFields.h"
+
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "store/TBigIniFile.h"
@@ -75,6 +77,47 @@ std::vector<std::string> FeedsFromValue(const std::string& value)
     return items;
 }
 
+void WriteField(TBigIniFile& ini, const std::string& section, const leafwright::ProjectField& field,
+    const ProjectSettings& s)
+{
+    using leafwright::FieldKind;
+    switch (field.kind) {
+    case FieldKind::Line:
+        ini.WriteString(section, field.key, LineValue(s.*field.text));
+        break;
+    case FieldKind::Integer:
+        ini.WriteInteger(section, field.key, s.*field.number);
+        break;
+    case FieldKind::Memo:
+        ini.WriteString(section, field.key, MemoValue(s.*field.text));
+        break;
+    case FieldKind::Feeds:
+        ini.WriteString(section, field.key, FeedsValue(s.*field.list));
+        break;
+    }
+}
+
+// A missing key gives the field's empty default (0 for the two lists' choices).
+void ReadField(
+    TBigIniFile& ini, const std::string& section, const leafwright::ProjectField& field, ProjectSettings& s)
+{
+    using leafwright::FieldKind;
+    switch (field.kind) {
+    case FieldKind::Line:
+        s.*field.text = ini.ReadString(section, field.key, "");
+        break;
+    case FieldKind::Integer:
+        s.*field.number = ini.ReadInteger(section, field.key, 0);
+        break;
+    case FieldKind::Memo:
+        s.*field.text = DecodeListValue(ini.ReadString(section, field.key, ""));
+        break;
+    case FieldKind::Feeds:
+        s.*field.list = FeedsFromValue(ini.ReadString(section, field.key, ""));
+        break;
+    }
+}
+
 } // namespace
 
 std::string EncodeListValue(const std::string& text)
@@ -111,24 +154,8 @@ SaveOutcome ProjectStore::SaveProject(
 
     TBigIniFile ini(FilePath(), warn_);
     const std::string section = LineValue(settings.ProjectName);
-    ini.WriteString(section, "ProjectName", LineValue(settings.ProjectName));
-    ini.WriteString(section, "ContentFile", LineValue(settings.ContentFile));
-    ini.WriteString(section, "PageTemplate", LineValue(settings.PageTemplate));
-    ini.WriteString(section, "OutputLocation", LineValue(settings.OutputLocation));
-    ini.WriteString(section, "CharsPerPage", LineValue(settings.CharsPerPage));
-    ini.WriteInteger(section, "ContentType", settings.ContentType);
-    ini.WriteString(section, "PageBreak", LineValue(settings.PageBreak));
-    ini.WriteString(section, "FeedsList", FeedsValue(settings.FeedsList));
-    ini.WriteString(section, "AffiliateCodes", MemoValue(settings.AffiliateCodes));
-    ini.WriteString(section, "FormCode", MemoValue(settings.FormCode));
-    ini.WriteString(section, "BottomLinks", MemoValue(settings.BottomLinks));
-    ini.WriteString(section, "KeywordLinks", MemoValue(settings.KeywordLinks));
-    ini.WriteString(section, "HeaderTitle", LineValue(settings.HeaderTitle));
-    ini.WriteString(section, "HeaderSlogan", LineValue(settings.HeaderSlogan));
-    ini.WriteString(section, "Prefix", LineValue(settings.Prefix));
-    ini.WriteInteger(section, "PrefixType", settings.PrefixType);
-    ini.WriteString(section, "HeaderLogo", LineValue(settings.HeaderLogo));
-    ini.WriteString(section, "HeaderOnPage", LineValue(settings.HeaderOnPage));
+    for (const auto& field : leafwright::ProjectFields())
+        WriteField(ini, section, field, settings);
     ini.WriteString(section, "LastRun", "N/A");
     ini.Flush();
     if (ini.Modified()) {
@@ -144,24 +171,8 @@ ProjectSettings ProjectStore::LoadProject(const std::string& name) const
     TBigIniFile ini(FilePath(), warn_);
     const std::string section = LineValue(name);
     ProjectSettings s;
-    s.ProjectName = ini.ReadString(section, "ProjectName", "");
-    s.ContentFile = ini.ReadString(section, "ContentFile", "");
-    s.PageTemplate = ini.ReadString(section, "PageTemplate", "");
-    s.OutputLocation = ini.ReadString(section, "OutputLocation", "");
-    s.CharsPerPage = ini.ReadString(section, "CharsPerPage", "");
-    s.ContentType = ini.ReadInteger(section, "ContentType", 0);
-    s.PageBreak = ini.ReadString(section, "PageBreak", "");
-    s.FeedsList = FeedsFromValue(ini.ReadString(section, "FeedsList", ""));
-    s.AffiliateCodes = DecodeListValue(ini.ReadString(section, "AffiliateCodes", ""));
-    s.FormCode = DecodeListValue(ini.ReadString(section, "FormCode", ""));
-    s.BottomLinks = DecodeListValue(ini.ReadString(section, "BottomLinks", ""));
-    s.KeywordLinks = DecodeListValue(ini.ReadString(section, "KeywordLinks", ""));
-    s.HeaderTitle = ini.ReadString(section, "HeaderTitle", "");
-    s.HeaderSlogan = ini.ReadString(section, "HeaderSlogan", "");
-    s.Prefix = ini.ReadString(section, "Prefix", "");
-    s.PrefixType = ini.ReadInteger(section, "PrefixType", 0);
-    s.HeaderLogo = ini.ReadString(section, "HeaderLogo", "");
-    s.HeaderOnPage = ini.ReadString(section, "HeaderOnPage", "");
+    for (const auto& field : leafwright::ProjectFields())
+        ReadField(ini, section, field, s);
     return s;
 }
 
