@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   libqscintilla2-qt6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libutf8proc-dev
   clang libclang-rt-14-dev
   libreoffice-writer-nogui
   fonts-dejavu fonts-liberation

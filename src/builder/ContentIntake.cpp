@@ -1,6 +1,5 @@
 #include "builder/ContentIntake.h"
 
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -14,13 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
+#include "base/TextDecoding.h"
 #include "base/TextLines.h"
+#include "base/TextUnits.h"
 #include "builder/ShellOps.h"
 
 namespace fs = std::filesystem;
@@ -29,13 +26,14 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t { 256 } * 1024;
 
-// Reads a file whole, in blocks of one reusable buffer, and hands every block to `block`
-// until the file ends or a block holds a NUL (which ends the text: the block is cut there
-// and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
-// cache on their way to the result instead of holding them a second time in fresh memory.
+// Reads a file whole, in blocks of one reusable buffer, decodes it to UTF-8 (see
+// base/TextDecoding.h) and hands every decoded piece to `block` until the file ends or a piece
+// holds a NUL (which ends the text: the piece is cut there and the rest of the file is not
+// read). Reading in blocks keeps the file's bytes in the cache on their way to the result
+// instead of holding them a second time in fresh memory.
 // The result is 0, the errno of the failure, or kNotRegularFile.
 constexpr int kNotRegularFile = -1;
-template <typename F> int ReadBlocks(const fs::path& file, F&& block)
+template <typename F> int ReadBlocks(const fs::path& file, leafwright::TextDecoder& decoder, F&& block)
 {
     // O_NONBLOCK: a FIFO named as a content file must not hang the build, or the totals, on
     // open. It is refused, as is a device that could be read without end; a folder fails its
@@ -49,6 +47,14 @@ template <typename F> int ReadBlocks(const fs::path& file, F&& block)
         return errno;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return kNotRegularFile;
+    bool ended = false;
+    const auto piece = [&](std::string_view text) {
+        if (ended)
+            return;
+        const std::size_t nul = text.find('\0');
+        block(text.substr(0, nul));
+        ended = nul != std::string_view::npos;
+    };
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
     for (;;) {
         const ssize_t got = ::read(fd, buffer.get(), kBlockSize);
@@ -58,13 +64,13 @@ template <typename F> int ReadBlocks(const fs::path& file, F&& block)
             return errno;
         }
         if (got == 0)
-            return 0;
-        std::string_view bytes(buffer.get(), static_cast<std::size_t>(got));
-        const std::size_t nul = bytes.find('\0');
-        block(bytes.substr(0, nul));
-        if (nul != std::string_view::npos)
+            break;
+        decoder.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)), piece);
+        if (ended)
             return 0;
     }
+    decoder.Finish(piece);
+    return 0;
 }
 
 const char* Find(const char* from, const char* end, char c)
@@ -133,39 +139,6 @@ private:
     bool pendingCr_ = false;
     bool lineOpen_ = false;
 };
-
-// The number of runs of bytes other than the space in `text`; `prevSpace` says whether the
-// byte before it is a space (true at the start of a text) and gets whether its last byte is.
-std::uint64_t CountWords(std::string_view text, bool& prevSpace)
-{
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::uint64_t count = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    std::uint64_t carry = prevSpace ? 1 : 0;
-    const __m128i spaces = _mm_set1_epi8(' ');
-    for (; i + 64 <= n; i += 64) {
-        std::uint64_t mask = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-            const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, spaces)));
-            mask |= static_cast<std::uint64_t>(bits) << (16 * k);
-        }
-        // A word starts at a byte that is no space and follows a space.
-        count += static_cast<std::uint64_t>(std::popcount(~mask & ((mask << 1) | carry)));
-        carry = mask >> 63;
-    }
-    prevSpace = carry != 0;
-#endif
-    for (; i < n; ++i) {
-        const bool isSpace = p[i] == ' ';
-        if (!isSpace && prevSpace)
-            ++count;
-        prevSpace = isSpace;
-    }
-    return count;
-}
 
 // Asks the kernel to back [data, data + size) with huge pages where it can. Fresh memory is
 // paid for page by page on first touch, and with 4 KiB pages that costs more than reading
@@ -243,13 +216,24 @@ struct WordsSink {
     }
 };
 
-// The totals of one file's line-list text, without making it: its length, and its words. The
-// text differs from the raw bytes only in its line breaks, which are word bytes either way, and
-// in a CR LF added after an unterminated last line: a new word when the file ends in a space.
+// The totals of one file's line-list text, without making it: its characters, and its words.
+// The text differs from the decoded file only in its line breaks, which are word characters
+// either way, and in a CR LF added after an unterminated last line: a new word when the file
+// ends in a separator.
 struct TotalsSink {
-    std::uint64_t characters = 0;
-    void Text(const char*, std::size_t n) { characters += n; }
-    void Break() { characters += 2; }
+    leafwright::CharacterCounter characters;
+    leafwright::WordCounter words;
+    bool any = false;
+    void Text(const char* p, std::size_t n)
+    {
+        characters.Feed(std::string_view(p, n));
+        any = true;
+    }
+    void Break()
+    {
+        characters.Feed("\r\n");
+        any = true;
+    }
 };
 
 struct FileTotals {
@@ -262,26 +246,33 @@ int CountTotals(const fs::path& file, FileTotals& totals)
 {
     TotalsSink sink;
     LineStream<TotalsSink> lines(sink);
-    bool prevSpace = true;
-    std::uint64_t words = 0;
-    const int err = ReadBlocks(file, [&](std::string_view block) {
-        if (block.empty())
+    leafwright::TextDecoder decoder;
+    const int err = ReadBlocks(file, decoder, [&](std::string_view piece) {
+        if (piece.empty())
             return;
-        lines.Feed(block);
-        words += CountWords(block, prevSpace);
+        lines.Feed(piece);
+        sink.words.Feed(piece);
     });
     if (err != 0)
         return err;
     lines.Finish();
-    totals.characters = sink.characters;
-    totals.words = words + (sink.characters > 0 && prevSpace ? 1 : 0);
+    totals.characters = sink.characters.Count();
+    totals.words = sink.words.Count() + (sink.any && !sink.words.InWord() ? 1 : 0);
     return 0;
 }
 
-// Appends the text of the line list of `file` (form by characters) or its words (by words,
-// counted into `wordCount`), growing `out` by the file's size plus an allowance for the
-// line ends, and the estimated rest of the build.
-void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint64_t& wordCount,
+// What the reading of the content files counts on the way.
+struct Tally {
+    std::uint64_t words = 0;
+    leafwright::CharacterCounter characters;
+    std::vector<std::string> notes;
+};
+
+// Appends the text of the line list of `file` (form by characters, its characters counted
+// into the tally) or its words (by words, counted into the tally), growing `out` by the file's
+// size plus an allowance for the line ends, and the estimated rest of the build. A note on its
+// decoding goes into the tally under `name`.
+void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::string& out, Tally& tally,
     std::uint64_t restEstimate)
 {
     std::uint64_t size = 0;
@@ -289,18 +280,28 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
     if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         size = static_cast<std::uint64_t>(st.st_size);
     // Line ends grow by at most 1 byte (lines) or 4 bytes (words) per line; allow for lines of
-    // 16 and 32 bytes on average; shorter lines grow the result on the way.
+    // 16 and 32 bytes on average; shorter lines (or a text in another encoding) grow the result
+    // on the way.
     const std::uint64_t estimate = size + size / 16 + (byWords ? size / 8 : 0) + 64;
     if (estimate < out.max_size())
         MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
 
     int err = 0;
+    leafwright::TextDecoder decoder;
     if (!byWords) {
         LinesSink sink { out };
         LineStream<LinesSink> lines(sink);
-        err = ReadBlocks(file, [&](std::string_view block) { lines.Feed(block); });
-        if (err == 0)
+        // Characters are counted piece by piece, while the bytes just written are in cache.
+        std::size_t counted = out.size();
+        err = ReadBlocks(file, decoder, [&](std::string_view piece) {
+            lines.Feed(piece);
+            tally.characters.Feed(std::string_view(out).substr(counted));
+            counted = out.size();
+        });
+        if (err == 0) {
             lines.Finish();
+            tally.characters.Feed(std::string_view(out).substr(counted));
+        }
     } else {
         const std::size_t before = out.size();
         // A space keeps this file's first word apart from the last of the file before; it is
@@ -309,27 +310,32 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
             out.push_back(' ');
         WordsSink sink { out };
         LineStream<WordsSink> lines(sink);
-        // Words are counted block by block, while the bytes just written are still in cache.
+        // Words are counted piece by piece, while the bytes just written are still in cache.
         std::size_t counted = out.size();
-        bool prevSpace = true;
-        err = ReadBlocks(file, [&](std::string_view block) {
-            lines.Feed(block);
-            wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
+        leafwright::WordCounter words;
+        err = ReadBlocks(file, decoder, [&](std::string_view piece) {
+            lines.Feed(piece);
+            words.Feed(std::string_view(out).substr(counted));
             counted = out.size();
         });
         if (err == 0) {
             lines.Finish();
             if (sink.anyLine)
                 Put(out, "\r\n", 2);
-            wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
+            words.Feed(std::string_view(out).substr(counted));
             if (!sink.anyLine)
                 out.resize(before);
+            else
+                tally.words += words.Count();
         }
     }
     if (err == kNotRegularFile)
         throw LeafwrightError("Cannot read file \"" + file.string() + "\": not a regular file", file);
     if (err != 0)
         ThrowFileError("Cannot read file", file, err);
+    const std::string note = decoder.Note();
+    if (!note.empty())
+        tally.notes.push_back(name.string() + ": " + note);
 }
 
 // Whether `piece` names something that exists. A lookup that fails for a reason other than
@@ -392,6 +398,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
 
     Content content;
     std::string& out = byWords ? content.words : content.lines;
+    Tally tally;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const fs::path piece { std::string(pieces[i]) };
         if (!Exists(piece) || IsBlank(pieces[i]))
@@ -400,39 +407,34 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
             if (tempError)
                 ThrowFileError("Cannot create folder", tempFolder, tempError.value());
             ConvertDocumentToText(piece, conversionFile);
-            AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
+            AppendFile(conversionFile, piece, byWords, out, tally, restSize[i + 1]);
         } else {
-            AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);
+            AppendFile(piece, piece, byWords, out, tally, restSize[i + 1]);
         }
     }
     // Only a folder goes: a file of that name is not ours to delete.
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(tempFolder, ec)))
         DeleteFolderSilently(tempFolder);
+    content.wordCount = tally.words;
+    content.characterCount = tally.characters.Count();
+    content.notes = std::move(tally.notes);
     return content;
 }
 
 void SplitWords(std::string_view text, std::vector<std::string>& list)
 {
     list.clear();
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        while (i < n && text[i] == ' ')
-            ++i;
-        const std::size_t start = i;
-        while (i < n && text[i] != ' ')
-            ++i;
-        if (i > start)
-            list.emplace_back(text.substr(start, i - start));
-    }
+    for (leafwright::WordSpan w = leafwright::NextWord(text, 0); w.start < text.size();
+         w = leafwright::NextWord(text, w.end))
+        list.emplace_back(text.substr(w.start, w.end - w.start));
 }
 
 std::string ReadFileLinesText(const fs::path& file)
 {
     std::string text;
-    std::uint64_t unused = 0;
-    AppendFile(file, false, text, unused, 0);
+    Tally unused;
+    AppendFile(file, file, false, text, unused, 0);
     return text;
 }
 

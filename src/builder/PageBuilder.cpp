@@ -149,12 +149,13 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
 
     reporter.Progress(0);
     const Content content = ReadContent(settings, appFolder);
+    for (const std::string& note : content.notes)
+        reporter.Warning(note);
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
-        static_cast<std::uint64_t>(perPage), content.wordCount);
-    const long long pageCount = static_cast<long long>(cutter.PageCount());
-    if (pageCount == 0) {
+        static_cast<std::uint64_t>(perPage), byWords ? content.wordCount : content.characterCount);
+    if (cutter.AtEnd()) {
         reporter.Warning(kNoPagesMessage);
         return {};
     }
@@ -174,7 +175,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     const std::vector<KeywordLink> keywordLinks = ParseKeywordLinks(settings.KeywordLinks);
     PageNames names;
     std::vector<std::string> pageNames;
-    pageNames.reserve(static_cast<std::size_t>(pageCount));
+    pageNames.reserve(static_cast<std::size_t>(cutter.PagesLeft()));
 
     // Page h is written once page h + 1 is named, with its navigation in place: each page
     // file is written once.
@@ -189,9 +190,11 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     };
 
     try {
-        for (long long h = 1; h <= pageCount; ++h) {
+        // Pages are cut until the whole text is placed. A page that takes a line break's LF
+        // past its share leaves one page fewer than counted, so each page's progress is taken
+        // once it is cut, from what is left: the last page shows 100.
+        for (long long h = 1; !cutter.AtEnd(); ++h) {
             reporter.ProcessEvents();
-            reporter.Progress(ProgressPercent(h, pageCount));
             std::string page = ReadLinesText(templateFile);
 
             std::string name;
@@ -200,6 +203,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
             else if (byWords)
                 name = PageNameByText(settings.Prefix, cutter.NextWords());
             std::string article = cutter.NextPage();
+            reporter.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
             if (!byNumbers && !byWords)
                 name = PageNameByText(settings.Prefix, FirstWords(article, 3));
             name = names.Claim(std::move(name), static_cast<std::uint64_t>(h));
@@ -234,6 +238,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     ReplacePlaceholder(index, "%PAGES%", "");
     WritePageFile(outputFolder / "index.html", index);
 
+    const auto pageCount = static_cast<long long>(pageNames.size());
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);
     return { BuildStatus::Built, pageCount };
