@@ -164,7 +164,8 @@ def magazine(s):
 .cover .logo{display:block;margin:0 0 1.75rem;border-radius:var(--radius)}
 .cover h1{margin:0;font-size:clamp(2.3rem,8vw,5rem);line-height:1.02;letter-spacing:-.03em;color:var(--band-ink);max-width:18ch;overflow-wrap:anywhere}
 .cover p{margin:1rem 0 0;font:italic 1.2rem/1.45 var(--body);color:var(--band-ink);max-width:40rem;padding-left:1rem;border-left:4px solid var(--band-ink)}
-main{max-width:42rem;margin:0 auto;padding:2.5rem 1.25rem 0}
+main{max-width:64rem;margin:0 auto;padding:2.5rem 1.25rem 0}
+main>*{max-width:42rem}
 .text::first-letter{float:left;font:700 3.6em/.8 var(--head);margin:.06em .08em 0 0;color:var(--accent)}
 .pages{margin:2rem 0 0;padding:1.25rem 0;border-top:2px solid var(--ink);text-align:center}
 .strip{max-width:72rem;margin:2.5rem auto 0;padding:0 1.25rem;display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,22rem),1fr));gap:1.25rem;align-items:start}
@@ -238,17 +239,22 @@ footer{margin-top:3rem;padding-top:1.25rem;border-top:1px solid var(--rule);colo
 
 @layout("Dark", "a dark page with a coloured side panel that carries the logo, the headline and the boxes beside the article")
 def dark(s):
-    css = """.shell{display:grid;grid-template-columns:25rem minmax(0,1fr);min-height:100vh}
-@media (max-width:980px){.shell{grid-template-columns:minmax(0,1fr)}}
-.panel{background:var(--band);color:var(--band-ink);padding:2rem 1.5rem;border-right:1px solid var(--rule);min-width:0}
-@media (max-width:980px){.panel{border-right:0;border-bottom:1px solid var(--rule)}}
+    # The panel is two grid items, the header and the boxes, so that on a phone the article
+    # comes straight after the headline and the boxes after the article.
+    css = """.shell{display:grid;grid-template-columns:25rem minmax(0,1fr);grid-template-rows:auto 1fr auto;min-height:100vh}
+.panel,.boxes{grid-column:1;background:var(--band);color:var(--band-ink);border-right:1px solid var(--rule);min-width:0}
+.panel{padding:2rem 1.5rem 0}
+.boxes{display:flex;flex-direction:column;gap:1rem;padding:2rem 1.5rem}
+main{grid-column:2;grid-row:1/3;padding:clamp(1.5rem,5vw,3.5rem) clamp(1.1rem,5vw,3.5rem) 1rem;max-width:50rem;min-width:0}
+@media (max-width:980px){.shell{grid-template-columns:minmax(0,1fr);grid-template-rows:none}
+.panel,.boxes,main{grid-column:1;grid-row:auto;border-right:0}
+.panel{padding-bottom:1.75rem;border-bottom:1px solid var(--rule)}
+.boxes{border-top:1px solid var(--rule)}}
 .panel .logo{display:block;margin:0 0 1.5rem;border-radius:var(--radius)}
 .panel h1{margin:0;font-size:clamp(1.7rem,4vw,2.3rem);line-height:1.15;color:var(--band-ink)}
 .panel p{margin:.5rem 0 0;color:var(--muted)}
-.panel .boxes{display:grid;gap:1rem;margin-top:2rem}
 .box{background:var(--box);border:1px solid var(--rule);border-radius:var(--radius);padding:1rem 1.1rem}
 .lw-feed h3{color:var(--link)}
-main{padding:clamp(1.5rem,5vw,3.5rem) clamp(1.1rem,5vw,3.5rem) 1rem;max-width:50rem;min-width:0}
 .pages{margin:2.25rem 0 0;padding-top:1.25rem;border-top:1px solid var(--rule)}
 footer{grid-column:1/-1;padding:1.5rem;border-top:1px solid var(--rule);text-align:center;color:var(--muted);font-size:.9rem;background:var(--band)}
 """
@@ -257,9 +263,9 @@ footer{grid-column:1/-1;padding:1.5rem;border-top:1px solid var(--rule);text-ali
 {LOGO}
 <h1>%HEADER%</h1>
 <p>%SLOGAN%</p>
-<div class="boxes">{FEED}{AD}{SIGNUP}</div>
 </header>
 <main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<aside class="boxes">{FEED}{AD}{SIGNUP}</aside>
 {FOOTER}
 </div>"""
     return css, body
@@ -368,17 +374,17 @@ SCHEMES = {
                bg="#fcfbf8", surface="#fcfbf8", box="#fcfbf8", ink="#1c1c1c", muted="#5e5e5e", heading="#1c1c1c",
                link="#1c1c1c", link_hover="#b3261e", accent="#b3261e", on_accent="#ffffff", rule="#dedad2",
                field="#ffffff", head="georgia", body="georgia", ui="georgia", size=19, leading=1.8, radius="2px"),
-        scheme("Mono", "typewriter look: monospaced headings and links, sans text on white",
+        scheme("Mono", "typewriter look: monospaced headings and page links, sans text on white",
                bg="#ffffff", surface="#ffffff", box="#ffffff", ink="#202124", muted="#5f6368", heading="#202124",
                link="#1a56c4", link_hover="#0b327a", accent="#1a56c4", on_accent="#ffffff", rule="#e0e0e0",
                field="#ffffff", head="mono", body="sans", ui="mono", size=17, leading=1.8, radius="0"),
-        scheme("Sepia", "brown ink on sepia, Palatino text and italic headings",
+        scheme("Sepia", "brown ink on sepia, Palatino throughout",
                bg="#f4ecd8", surface="#f4ecd8", box="#f4ecd8", ink="#3b2f20", muted="#6b5a42", heading="#3b2f20",
                link="#7c3a10", link_hover="#4d2205", accent="#7c3a10", on_accent="#fff8ea", rule="#d9c8a4",
                field="#fffaf0", head="palatino", body="palatino", ui="palatino", size=19, leading=1.8, radius="3px"),
     ],
     "Dark": [
-        scheme("Ember", "charcoal page, ember-orange panel edges, sans text",
+        scheme("Ember", "charcoal page, ember-orange links and buttons, sans text",
                bg="#17181b", surface="#17181b", box="#24262b", ink="#e4e2de", muted="#a8a49c", heading="#ffffff",
                link="#ffa566", link_hover="#ffd1ad", accent="#ff9a4d", on_accent="#1b1209", rule="#34363c",
                field="#111214", band="#202125", band_ink="#ffffff", head="sans", body="sans", ui="sans",

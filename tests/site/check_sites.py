@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds a site from every shipped template with leafwright-cli and reads it in headless Chromium.
+"""Builds a site from every shipped and sample template with leafwright-cli and reads it in headless Chromium.
 
 Each template must be an HTML5 page in UTF-8 with a viewport, balanced tags and every
 placeholder. For each template: the sample article is built (pages cut by characters, two feeds, a header
@@ -256,7 +256,8 @@ class WebDriver:
         else:
             self.process.kill()
             raise RuntimeError("chromedriver did not start")
-        args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        # Scroll bars hidden, as on a phone: the page gets the whole width of the window.
+        args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-dev-shm-usage", f"--user-data-dir={profile}",
                 f"--window-size={DESKTOP[0]},{DESKTOP[1]}"]
@@ -342,6 +343,22 @@ class QuietServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
+def serve(www):
+    """Serves the folder www (which holds the sites) on 127.0.0.1, with the test feeds in
+    www/feeds and the ads in www/ads. Returns the running server and its host:port."""
+    for folder in (www / "feeds", www / "ads"):
+        folder.mkdir(parents=True, exist_ok=True)
+    server = QuietServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(www)))
+    host = f"127.0.0.1:{server.server_address[1]}"
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    (www / "feeds" / "news.rss").write_text(RSS_FEED.replace("HOST", host))
+    (www / "feeds" / "almanac.atom").write_text(ATOM_FEED.replace("HOST", host))
+    (www / "feeds" / "caf\u00e9 news.rss").write_text(RSS_FEED.replace("HOST", host))
+    for file_name, text in AD_FILES.items():
+        (www / "ads" / file_name).write_text(text)
+    return server, host
+
+
 def memo(lines):
     return "~$~".join(lines)
 
@@ -355,13 +372,15 @@ EDGE_PROJECTS = {
 }
 
 
-def write_projects(app, templates, assets, sites, host):
+def write_projects(app, templates, assets, sites, host, logos=None, header_on_page=2, edges=True):
     """Projects.ini with one project per template, as the window program would save it,
-    plus the edge projects."""
+    plus the edge projects. logos: template name -> header logo file name (default: the
+    Garden Journal logo)."""
     feeds = [f"http://{host}/feeds/news.rss", f"http://{host}/feeds/almanac.atom"]
-    logo = str(assets / "Themes" / "Images" / "garden-journal.jpg")
-    projects = [(t.stem, t, feeds, logo, i % 2) for i, t in enumerate(templates)]
-    for name, (edge_feeds, edge_logo) in EDGE_PROJECTS.items():
+    images = assets / "Themes" / "Images"
+    projects = [(t.stem, t, feeds, str(images / (logos or {}).get(t.stem, "garden-journal.jpg")), i % 2)
+                for i, t in enumerate(templates)]
+    for name, (edge_feeds, edge_logo) in EDGE_PROJECTS.items() if edges else []:
         projects.append((name, templates[0], [f.replace("HOST", host) for f in edge_feeds],
                          edge_logo and str(app / edge_logo), 1))
     out = []
@@ -384,7 +403,7 @@ def write_projects(app, templates, assets, sites, host):
                 "Prefix=compost",
                 f"PrefixType={prefix_type}",
                 f"HeaderLogo={logo}",
-                "HeaderOnPage=2",
+                f"HeaderOnPage={header_on_page}",
                 "LastRun=N/A",
                 ""]
     (app / "Projects.ini").write_bytes("\r\n".join(out).encode("utf-8", "surrogateescape"))
@@ -595,7 +614,8 @@ def main():
     args = parser.parse_args()
 
     assets = pathlib.Path(args.assets).resolve()
-    templates = sorted(p for p in (assets / "Themes").glob("*.htm*"))
+    # The shipped templates and the sample templates users copy to start their own.
+    templates = sorted((assets / "Themes").glob("*.htm*")) + sorted((assets / "Sample").glob("*.htm*"))
     if args.template:
         templates = [t for t in templates if t.name in args.template]
     if not templates:
@@ -608,23 +628,15 @@ def main():
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="leafwright-sites-"))
     app, sites, profile = work / "app", work / "www" / "sites", work / "profile"
-    for folder in (app, sites, work / "www" / "feeds", work / "www" / "ads", profile):
+    for folder in (app, sites, profile):
         folder.mkdir(parents=True)
-    for file_name, text in AD_FILES.items():
-        (work / "www" / "ads" / file_name).write_text(text)
-    server = QuietServer(
-        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(work / "www")))
-    host = f"127.0.0.1:{server.server_address[1]}"
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    (work / "www" / "feeds" / "news.rss").write_text(RSS_FEED.replace("HOST", host))
-    (work / "www" / "feeds" / "almanac.atom").write_text(ATOM_FEED.replace("HOST", host))
-    (work / "www" / "feeds" / "caf\u00e9 news.rss").write_text(RSS_FEED.replace("HOST", host))
+    server, host = serve(work / "www")
     shutil.copy(assets / "RSS.INI", app / "RSS.INI")
     write_projects(app, templates, assets, sites, host)
     roots = {f"http://{host}/": work / "www"}
 
     problems = []
-    for template in templates + sorted((assets / "Sample").glob("*.htm*")):
+    for template in templates:
         check_template_source(template, problems)
     driver = None
     try:
