@@ -29,6 +29,7 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import shutil
 import socket
 import subprocess
@@ -560,6 +561,8 @@ def check_edges(driver, sites, roots, problems):
 
 PLACEHOLDERS = ["%JOBTITLE%", "%RSS%", "%HEADERIMAGE%", "%HEADER%", "%SLOGAN%", "%AFFILIATEFIRST%",
                 "%FORMCODE%", "%BOTTOMLINKS%", "%ARTICLE%", "%PAGES%"]
+REMOTE = re.compile(r"https?://\S*|//[\w.-]+\.\w+/\S*|url\([^)]*\)|@import[^;]*|@font-face|<link\b[^>]*|<script\b[^>]*\bsrc[^>]*",
+                    re.IGNORECASE)
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
 
 
@@ -592,6 +595,9 @@ def check_template_source(template, problems):
     for token in PLACEHOLDERS:
         if token not in text:
             problems.append(f"{template.name}: no {token}")
+    # Styles inside the file, the reader's own fonts: a built site fetches nothing.
+    for remote in REMOTE.finditer(text):
+        problems.append(f"{template.name}: refers to something outside the file: {remote.group(0)}")
     balance = TagBalance()
     balance.feed(text)
     balance.close()
