@@ -6,81 +6,85 @@
 
 #include "base/Utf8.h"
 
-namespace leafwright {
+using leafwright::CodePoint;
+using leafwright::DecodeUtf8;
+using leafwright::FoldCase;
 
 namespace {
 
-    // A byte outside any valid sequence stands for itself, above every code point.
-    constexpr std::int32_t kRawByteBase = 0x110000;
+// A byte outside any valid sequence stands for itself, above every code point.
+constexpr std::int32_t kRawByteBase = 0x110000;
 
-    std::int32_t FoldSlow(std::int32_t cp)
-    {
-        utf8proc_int32_t folded[4];
-        int lastBoundClass = 0;
-        const utf8proc_ssize_t n = utf8proc_decompose_char(cp, folded, 4, UTF8PROC_CASEFOLD, &lastBoundClass);
-        if (n == 1)
-            return folded[0];
-        // Full folding gives several code points; the simple folding is then the lower case
-        // (U+1E9E to U+00DF), except for U+0130, which has none.
-        return cp == 0x130 ? cp : utf8proc_tolower(cp);
-    }
+std::int32_t FoldSlow(std::int32_t cp)
+{
+    utf8proc_int32_t folded[4];
+    int lastBoundClass = 0;
+    const utf8proc_ssize_t n = utf8proc_decompose_char(cp, folded, 4, UTF8PROC_CASEFOLD, &lastBoundClass);
+    if (n == 1)
+        return folded[0];
+    // Full folding gives several code points; the simple folding is then the lower case
+    // (U+1E9E to U+00DF), except for U+0130, which has none.
+    return cp == 0x130 ? cp : utf8proc_tolower(cp);
+}
 
-    const std::vector<std::int32_t>& BmpFolds()
-    {
-        static const std::vector<std::int32_t> table = [] {
-            std::vector<std::int32_t> t(0x10000);
-            for (std::int32_t cp = 0; cp < 0x10000; ++cp)
-                t[static_cast<std::size_t>(cp)] = (cp >= 0xD800 && cp <= 0xDFFF) ? cp : FoldSlow(cp);
-            return t;
-        }();
-        return table;
-    }
+const std::vector<std::int32_t>& BmpFolds()
+{
+    static const std::vector<std::int32_t> table = [] {
+        std::vector<std::int32_t> t(0x10000);
+        for (std::int32_t cp = 0; cp < 0x10000; ++cp)
+            t[static_cast<std::size_t>(cp)] = (cp >= 0xD800 && cp <= 0xDFFF) ? cp : FoldSlow(cp);
+        return t;
+    }();
+    return table;
+}
 
-    inline std::int32_t FoldAscii(unsigned char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    }
+inline std::int32_t FoldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
-    // The folded code point at s[i], and its length.
-    inline CodePoint FoldedAt(std::string_view s, std::size_t i)
-    {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80)
-            return { FoldAscii(c), 1 };
-        const CodePoint cp = DecodeUtf8(s, i);
-        if (cp.value < 0)
-            return { kRawByteBase + c, 1 };
-        return { FoldCase(cp.value), cp.length };
-    }
+// The folded code point at s[i], and its length.
+inline CodePoint FoldedAt(std::string_view s, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return { FoldAscii(c), 1 };
+    const CodePoint cp = DecodeUtf8(s, i);
+    if (cp.value < 0)
+        return { kRawByteBase + c, 1 };
+    return { FoldCase(cp.value), cp.length };
+}
 
-    // The code point that ends at s[end - 1], or -1 when those bytes end none.
-    std::int32_t CodePointBefore(std::string_view s, std::size_t end)
-    {
-        std::size_t start = end - 1;
-        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
-            --start;
-        const CodePoint cp = DecodeUtf8(s, start);
-        return start + cp.length == end ? cp.value : -1;
-    }
+// The code point that ends at s[end - 1], or -1 when those bytes end none.
+std::int32_t CodePointBefore(std::string_view s, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
+    const CodePoint cp = DecodeUtf8(s, start);
+    return start + cp.length == end ? cp.value : -1;
+}
 
-    // Whether s[pos] is a character boundary (judged from the two code points around it; CR and LF
-    // stand alone).
-    bool IsBoundary(std::string_view s, std::size_t pos)
-    {
-        if (pos == 0 || pos >= s.size())
-            return true;
-        const auto after = static_cast<unsigned char>(s[pos]);
-        const auto before = static_cast<unsigned char>(s[pos - 1]);
-        if (after < 0x80 && before < 0x80)
-            return true;
-        const std::int32_t a = DecodeUtf8(s, pos).value;
-        const std::int32_t b = CodePointBefore(s, pos);
-        if (a < 0 || b < 0 || a == '\r' || a == '\n' || b == '\r' || b == '\n')
-            return true;
-        return utf8proc_grapheme_break(b, a);
-    }
+// Whether s[pos] is a character boundary (judged from the two code points around it; CR and LF
+// stand alone).
+bool IsBoundary(std::string_view s, std::size_t pos)
+{
+    if (pos == 0 || pos >= s.size())
+        return true;
+    const auto after = static_cast<unsigned char>(s[pos]);
+    const auto before = static_cast<unsigned char>(s[pos - 1]);
+    if (after < 0x80 && before < 0x80)
+        return true;
+    const std::int32_t a = DecodeUtf8(s, pos).value;
+    const std::int32_t b = CodePointBefore(s, pos);
+    if (a < 0 || b < 0 || a == '\r' || a == '\n' || b == '\r' || b == '\n')
+        return true;
+    return utf8proc_grapheme_break(b, a);
+}
 
 } // namespace
+
+namespace leafwright {
 
 std::int32_t FoldCase(std::int32_t cp)
 {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -11,100 +12,117 @@
 
 #include "base/Utf8.h"
 
-namespace leafwright {
+using leafwright::CodePoint;
+using leafwright::DecodeUtf8;
 
 namespace {
 
-    constexpr std::int32_t kNone = -1; // before the first code point
-    constexpr std::int32_t kBadByte = -2; // a byte outside any valid sequence
+constexpr std::int32_t kNone = -1; // before the first code point
+constexpr std::int32_t kBadByte = -2; // a byte outside any valid sequence
 
-    int BoundClass(std::int32_t cp)
-    {
-        return utf8proc_get_property(cp)->boundclass;
-    }
+// The bound classes of the Basic Multilingual Plane, looked up once: the scripts of nearly
+// all running text live there.
+const std::vector<std::uint8_t>& BmpBoundClasses()
+{
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(0x10000);
+        for (std::int32_t cp = 0; cp < 0x10000; ++cp)
+            t[static_cast<std::size_t>(cp)]
+                = static_cast<std::uint8_t>(utf8proc_get_property(cp)->boundclass);
+        return t;
+    }();
+    return table;
+}
 
-    // Whether a character boundary lies between the code points `before` and `after`, whose
-    // bound classes are given; `state` carries utf8proc's state for the rules that look further
-    // back (flags, emoji joined by ZWJ). CR and LF always stand alone.
-    bool Breaks(std::int32_t before, int beforeClass, std::int32_t after, int afterClass, std::int32_t& state)
-    {
-        if (before < 0 || after < 0 || before == '\r' || before == '\n' || after == '\r' || after == '\n') {
-            state = 0;
-            return true;
-        }
-        // Two plain characters (most letters of most scripts) always part; state 0 makes utf8proc
-        // take the next pair's first class afresh.
-        if (beforeClass == UTF8PROC_BOUNDCLASS_OTHER && afterClass == UTF8PROC_BOUNDCLASS_OTHER) {
-            state = 0;
-            return true;
-        }
-        return utf8proc_grapheme_break_stateful(before, after, &state);
-    }
+int BoundClass(std::int32_t cp)
+{
+    static const std::uint8_t* const bmp = BmpBoundClasses().data();
+    return cp < 0x10000 ? bmp[cp] : utf8proc_get_property(cp)->boundclass;
+}
 
-    bool IsAscii(char c)
-    {
-        return static_cast<unsigned char>(c) < 0x80;
+// Whether a character boundary lies between the code points `before` and `after`, whose
+// bound classes are given; `state` carries utf8proc's state for the rules that look further
+// back (flags, emoji joined by ZWJ). CR and LF always stand alone.
+bool Breaks(std::int32_t before, int beforeClass, std::int32_t after, int afterClass, std::int32_t& state)
+{
+    if (before < 0 || after < 0 || before == '\r' || before == '\n' || after == '\r' || after == '\n') {
+        state = 0;
+        return true;
     }
+    // Two plain characters (most letters of most scripts) always part; state 0 makes utf8proc
+    // take the next pair's first class afresh.
+    if (beforeClass == UTF8PROC_BOUNDCLASS_OTHER && afterClass == UTF8PROC_BOUNDCLASS_OTHER) {
+        state = 0;
+        return true;
+    }
+    return utf8proc_grapheme_break_stateful(before, after, &state);
+}
 
-    // The end of the run of ASCII bytes starting at text[i].
-    std::size_t AsciiRunEnd(std::string_view text, std::size_t i)
-    {
-        const std::size_t n = text.size();
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, text.data() + i, 8);
-            const std::uint64_t high = w & 0x8080808080808080ull;
-            if (high != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(high) / 8);
-            i += 8;
-        }
-        while (i < n && IsAscii(text[i]))
-            ++i;
-        return i;
-    }
+bool IsAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
 
-    bool IsWordSeparator(std::int32_t cp)
-    {
-        if (cp < 0x80)
-            return cp == ' ';
-        return cp == 0x85 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A && cp != 0x2007) || cp == 0x2028
-            || cp == 0x2029 || cp == 0x205F || cp == 0x3000;
+// The end of the run of ASCII bytes starting at text[i].
+std::size_t AsciiRunEnd(std::string_view text, std::size_t i)
+{
+    const std::size_t n = text.size();
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        const std::uint64_t high = w & 0x8080808080808080ull;
+        if (high != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(high) / 8);
+        i += 8;
     }
+    while (i < n && IsAscii(text[i]))
+        ++i;
+    return i;
+}
 
-    // Han, Hiragana, Katakana and Hangul (the blocks and extensions of each script, including
-    // their marks of iteration and repetition).
-    bool IsCjk(std::int32_t cp)
-    {
-        if (cp < 0x1100)
-            return false;
-        if (cp < 0x3000)
-            return cp <= 0x11FF || (cp >= 0x2E80 && cp <= 0x2FDF);
-        if (cp <= 0xD7FF) {
-            return cp == 0x3005 || cp == 0x3007 || (cp >= 0x3021 && cp <= 0x3029)
-                || (cp >= 0x3031 && cp <= 0x3035) || (cp >= 0x3038 && cp <= 0x303B)
-                || (cp >= 0x3041 && cp <= 0x30FF) || (cp >= 0x3131 && cp <= 0x318E)
-                || (cp >= 0x31F0 && cp <= 0x31FF) || (cp >= 0x32D0 && cp <= 0x32FE)
-                || (cp >= 0x3300 && cp <= 0x3357) || (cp >= 0x3400 && cp <= 0x4DBF)
-                || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA960 && cp <= 0xA97F)
-                || (cp >= 0xAC00 && cp <= 0xD7FF);
-        }
-        return (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF66 && cp <= 0xFF9D)
-            || (cp >= 0xFFA0 && cp <= 0xFFDC) || (cp >= 0x1AFF0 && cp <= 0x1B16F)
-            || (cp >= 0x20000 && cp <= 0x3FFFF);
-    }
+bool IsWordSeparator(std::int32_t cp)
+{
+    if (cp < 0x80)
+        return cp == ' ';
+    return cp == 0x85 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A && cp != 0x2007) || cp == 0x2028
+        || cp == 0x2029 || cp == 0x205F || cp == 0x3000;
+}
 
-    // A CJK character that starts a character of its own: combining marks (the kana voicing
-    // marks) and the vowel and final jamo of a Hangul syllable belong to the one before them.
-    bool StartsCjkWord(std::int32_t cp)
-    {
-        if (!IsCjk(cp))
-            return false;
-        const int c = BoundClass(cp);
-        return c != UTF8PROC_BOUNDCLASS_EXTEND && c != UTF8PROC_BOUNDCLASS_SPACINGMARK
-            && c != UTF8PROC_BOUNDCLASS_V && c != UTF8PROC_BOUNDCLASS_T;
+// Han, Hiragana, Katakana and Hangul (the blocks and extensions of each script, including
+// their marks of iteration and repetition).
+bool IsCjk(std::int32_t cp)
+{
+    if (cp < 0x1100)
+        return false;
+    if (cp < 0x3000)
+        return cp <= 0x11FF || (cp >= 0x2E80 && cp <= 0x2FDF);
+    if (cp <= 0xD7FF) {
+        return cp == 0x3005 || cp == 0x3007 || (cp >= 0x3021 && cp <= 0x3029)
+            || (cp >= 0x3031 && cp <= 0x3035) || (cp >= 0x3038 && cp <= 0x303B)
+            || (cp >= 0x3041 && cp <= 0x30FF) || (cp >= 0x3131 && cp <= 0x318E)
+            || (cp >= 0x31F0 && cp <= 0x31FF) || (cp >= 0x32D0 && cp <= 0x32FE)
+            || (cp >= 0x3300 && cp <= 0x3357) || (cp >= 0x3400 && cp <= 0x4DBF)
+            || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA960 && cp <= 0xA97F)
+            || (cp >= 0xAC00 && cp <= 0xD7FF);
     }
+    return (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF66 && cp <= 0xFF9D) || (cp >= 0xFFA0 && cp <= 0xFFDC)
+        || (cp >= 0x1AFF0 && cp <= 0x1B16F) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// A CJK character that starts a character of its own: combining marks (the kana voicing
+// marks) and the vowel and final jamo of a Hangul syllable belong to the one before them.
+bool StartsCjkWord(std::int32_t cp)
+{
+    if (!IsCjk(cp))
+        return false;
+    const int c = BoundClass(cp);
+    return c != UTF8PROC_BOUNDCLASS_EXTEND && c != UTF8PROC_BOUNDCLASS_SPACINGMARK
+        && c != UTF8PROC_BOUNDCLASS_V && c != UTF8PROC_BOUNDCLASS_T;
+}
 
 } // namespace
+
+namespace leafwright {
 
 std::size_t NextCharacter(std::string_view text, std::size_t i)
 {
@@ -134,25 +152,45 @@ std::size_t NextCharacter(std::string_view text, std::size_t i)
 Step StepCharacters(std::string_view text, std::size_t i, std::uint64_t n)
 {
     const std::size_t size = text.size();
-    std::uint64_t count = 0;
-    while (count < n && i < size) {
-        // A run of ASCII: each byte is a character when the byte after it is ASCII too (or
-        // the text ends), since only marks and joiners outside ASCII attach to what precedes.
-        const std::uint64_t want = n - count;
-        const std::size_t limit = want < size - i ? i + static_cast<std::size_t>(want) + 1 : size;
-        const std::size_t run = AsciiRunEnd(text.substr(0, limit), i);
-        std::size_t whole = run == size ? run - i : (run > i ? run - i - 1 : 0);
-        if (whole > want)
-            whole = static_cast<std::size_t>(want);
-        if (whole > 0) {
-            i += whole;
-            count += whole;
+    std::uint64_t count = 0; // characters begun
+    std::int32_t previous = kNone;
+    int previousClass = UTF8PROC_BOUNDCLASS_CONTROL;
+    std::int32_t state = 0;
+    while (i < size) {
+        if (IsAscii(text[i])) {
+            // Every ASCII byte starts a character, unless the first of a run joins a character
+            // before it that is not ASCII (a prepended mark). The run is looked at only as far
+            // as the characters still wanted.
+            const std::uint64_t wanted = n - count;
+            const std::size_t limit = wanted + 2 < size - i ? i + static_cast<std::size_t>(wanted) + 2 : size;
+            const std::size_t run = AsciiRunEnd(text.substr(0, limit), i);
+            const auto first = static_cast<std::int32_t>(text[i]);
+            const std::size_t joins
+                = previous >= 0x80 && !Breaks(previous, previousClass, first, BoundClass(first), state) ? 1
+                                                                                                        : 0;
+            const std::uint64_t starts = run - i - joins;
+            if (starts > wanted)
+                return { i + joins + static_cast<std::size_t>(wanted), n };
+            count += starts;
+            previous = static_cast<std::int32_t>(text[run - 1]);
+            previousClass = BoundClass(previous);
+            state = 0;
+            i = run;
             continue;
         }
-        i = NextCharacter(text, i);
-        ++count;
+        const CodePoint c = DecodeUtf8(text, i);
+        const std::int32_t cp = c.value < 0 ? kBadByte : c.value;
+        const int cpClass = cp < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(cp);
+        if (previous == kNone || Breaks(previous, previousClass, cp, cpClass, state)) {
+            if (count == n)
+                return { i, n };
+            ++count;
+        }
+        previous = cp;
+        previousClass = cpClass;
+        i += c.length;
     }
-    return { i, count };
+    return { size, count };
 }
 
 std::string_view CutToBytes(std::string_view text, std::size_t maxBytes)
