@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 
+#include "base/TextUnits.h"
 #include "base/Utf8.h"
 
 using leafwright::CodePoint;
@@ -55,31 +56,67 @@ inline CodePoint FoldedAt(std::string_view s, std::size_t i)
     return { FoldCase(cp.value), cp.length };
 }
 
-// The code point that ends at s[end - 1], or -1 when those bytes end none.
-std::int32_t CodePointBefore(std::string_view s, std::size_t end)
+// The start of the code point (or byte outside any valid sequence) that ends at s[end - 1],
+// and its value (-1 for such a byte); `end` starts a code point.
+CodePoint CodePointBefore(std::string_view s, std::size_t end, std::size_t& start)
 {
-    std::size_t start = end - 1;
+    start = end - 1;
     while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
         --start;
     const CodePoint cp = DecodeUtf8(s, start);
-    return start + cp.length == end ? cp.value : -1;
+    if (start + cp.length == end)
+        return cp;
+    start = end - 1;
+    return { -1, 1 };
 }
 
-// Whether s[pos] is a character boundary (judged from the two code points around it; CR and LF
-// stand alone).
+int ClassOf(std::int32_t cp)
+{
+    return cp < 0 ? static_cast<int>(UTF8PROC_BOUNDCLASS_CONTROL)
+                  : static_cast<int>(utf8proc_get_property(cp)->boundclass);
+}
+
+// Whether a boundary lies between code points of these classes whatever came before them.
+bool IsFixedBoundary(int before, int after)
+{
+    const auto hard = [](int c) {
+        return c == UTF8PROC_BOUNDCLASS_CONTROL || c == UTF8PROC_BOUNDCLASS_CR || c == UTF8PROC_BOUNDCLASS_LF;
+    };
+    return hard(before) || hard(after)
+        || (before == UTF8PROC_BOUNDCLASS_OTHER && after == UTF8PROC_BOUNDCLASS_OTHER);
+}
+
+// Whether s[pos], the start of a code point, is a character boundary. The rules for flags and
+// joined emoji look back over a whole sequence, so the characters are stepped over from the
+// nearest boundary before pos that nothing earlier can move (at most 64 code points back;
+// past that the two code points around pos decide).
 bool IsBoundary(std::string_view s, std::size_t pos)
 {
     if (pos == 0 || pos >= s.size())
         return true;
-    const auto after = static_cast<unsigned char>(s[pos]);
-    const auto before = static_cast<unsigned char>(s[pos - 1]);
-    if (after < 0x80 && before < 0x80)
+    if (static_cast<unsigned char>(s[pos]) < 0x80 && static_cast<unsigned char>(s[pos - 1]) < 0x80)
         return true;
-    const std::int32_t a = DecodeUtf8(s, pos).value;
-    const std::int32_t b = CodePointBefore(s, pos);
-    if (a < 0 || b < 0 || a == '\r' || a == '\n' || b == '\r' || b == '\n')
-        return true;
-    return utf8proc_grapheme_break(b, a);
+    std::size_t start = pos;
+    int afterClass = ClassOf(DecodeUtf8(s, pos).value);
+    for (int k = 0; start > 0; ++k) {
+        std::size_t before = 0;
+        const CodePoint b = CodePointBefore(s, start, before);
+        const int beforeClass = ClassOf(b.value);
+        if (IsFixedBoundary(beforeClass, afterClass))
+            break;
+        if (k == 64) {
+            const std::int32_t a = DecodeUtf8(s, pos).value;
+            std::size_t unused = 0;
+            const std::int32_t p = CodePointBefore(s, pos, unused).value;
+            return a < 0 || p < 0 || utf8proc_grapheme_break(p, a);
+        }
+        start = before;
+        afterClass = beforeClass;
+    }
+    std::size_t i = start;
+    while (i < pos)
+        i = leafwright::NextCharacter(s, i);
+    return i == pos;
 }
 
 } // namespace

@@ -53,7 +53,9 @@ std::string PageNameByText(std::string_view prefix, const std::vector<std::strin
     std::string stem(prefix);
     for (const auto w : words) {
         stem.push_back('_');
-        leafwright::AppendNameText(stem, w);
+        // A name keeps at most 250 bytes: the front of a long word (a URL, a line of Japanese
+        // without spaces) is all it can use.
+        leafwright::AppendNameText(stem, leafwright::CutToBytes(w, 4 * kMaxStem));
     }
     return FinishName(std::move(stem));
 }

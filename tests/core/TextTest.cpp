@@ -195,6 +195,9 @@ TEST(Text, CaseFoldingAndCharacterBoundaries)
     // Simple folding: "ß" is no "ss", and bytes outside UTF-8 match only themselves.
     EXPECT_EQ(ReplaceAllNoCase("Straße STRASSE", "strasse", "x"), "Straße x");
     EXPECT_EQ(ReplaceAllNoCase("\xFF\xFE \xFF", "\xFF", "x"), "x\xFE x");
+    // Flags are pairs of regional indicators, counted from the start of the sequence.
+    EXPECT_EQ(ReplaceAllNoCase("🇯🇵🇫🇷", "🇫🇷", "x"), "🇯🇵x");
+    EXPECT_EQ(ReplaceAllNoCase("🇯🇵🇫🇷", "🇵🇫", "x"), "🇯🇵🇫🇷");
     EXPECT_EQ(leafwright::FoldCase(0x212A), 'k'); // Kelvin sign
     EXPECT_EQ(ReplaceAllNoCase("\u212Aelvin", "kelvin", "x"), "x");
 }
