@@ -1,8 +1,5 @@
 #include "base/TextDecoding.h"
 
-#include <bit>
-#include <cstring>
-
 #include "base/Utf8.h"
 
 namespace leafwright {
@@ -59,19 +56,7 @@ std::size_t TextDecoder::ValidPrefix(std::string_view bytes)
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     for (;;) {
-        // ASCII eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes.data() + i, 8);
-            const std::uint64_t high = w & 0x8080808080808080ull;
-            if (high != 0) {
-                i += static_cast<std::size_t>(std::countr_zero(high) / 8);
-                break;
-            }
-            i += 8;
-        }
-        while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80)
-            ++i;
+        i = AsciiRunEnd(bytes, i);
         if (i == n)
             return n;
         bool complete = true;

@@ -1,7 +1,6 @@
 #include "base/TextUnits.h"
 
 #include <bit>
-#include <cstring>
 #include <vector>
 
 #include <utf8proc.h>
@@ -12,6 +11,7 @@
 
 #include "base/Utf8.h"
 
+using leafwright::AsciiRunEnd;
 using leafwright::CodePoint;
 using leafwright::DecodeUtf8;
 
@@ -61,23 +61,6 @@ bool Breaks(std::int32_t before, int beforeClass, std::int32_t after, int afterC
 bool IsAscii(char c)
 {
     return static_cast<unsigned char>(c) < 0x80;
-}
-
-// The end of the run of ASCII bytes starting at text[i].
-std::size_t AsciiRunEnd(std::string_view text, std::size_t i)
-{
-    const std::size_t n = text.size();
-    while (i + 8 <= n) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        const std::uint64_t high = w & 0x8080808080808080ull;
-        if (high != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(high) / 8);
-        i += 8;
-    }
-    while (i < n && IsAscii(text[i]))
-        ++i;
-    return i;
 }
 
 bool IsWordSeparator(std::int32_t cp)

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // UTF-8 sequences, read strictly: no overlong forms, no encoded surrogates, nothing above
 // U+10FFFF.
 namespace leafwright {
@@ -54,6 +58,25 @@ inline std::size_t Utf8SequenceLength(std::string_view s, std::size_t i, bool& c
             return 0;
     }
     return len;
+}
+
+// The length of the run of ASCII bytes at the front of s[i..], plus i: where it ends.
+inline std::size_t AsciiRunEnd(std::string_view s, std::size_t i)
+{
+    const char* p = s.data();
+    const std::size_t n = s.size();
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int high = _mm_movemask_epi8(v);
+        if (high != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        i += 16;
+    }
+#endif
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 inline CodePoint DecodeUtf8(std::string_view s, std::size_t i)
