@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -18,9 +19,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/FileDescriptor.h"
+#include "base/InputFile.h"
 #include "base/LeafwrightError.h"
+#include "base/MappedBuffer.h"
 #include "base/TextLines.h"
+#include "builder/DocumentConverter.h"
 #include "builder/ShellOps.h"
 
 namespace fs = std::filesystem;
@@ -33,37 +36,21 @@ constexpr std::size_t kBlockSize = std::size_t { 256 } * 1024;
 // until the file ends or a block holds a NUL (which ends the text: the block is cut there
 // and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
 // cache on their way to the result instead of holding them a second time in fresh memory.
-// The result is 0, the errno of the failure, or kNotRegularFile.
-constexpr int kNotRegularFile = -1;
-template <typename F> int ReadBlocks(const fs::path& file, F&& block)
+// The file is opened as InputFile opens it: a FIFO named as a content file must not hang the
+// build, or the totals; a device that could be read without end is refused.
+template <typename F> void ReadBlocks(const fs::path& file, F&& block)
 {
-    // O_NONBLOCK: a FIFO named as a content file must not hang the build, or the totals, on
-    // open. It is refused, as is a device that could be read without end; a folder fails its
-    // read with EISDIR.
-    const FileDescriptor owned(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    const int fd = owned.get();
-    if (fd < 0)
-        return errno;
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return kNotRegularFile;
+    leafwright::InputFile in(file);
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), kBlockSize);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
+        const std::size_t got = in.ReadSome(buffer.get(), kBlockSize);
         if (got == 0)
-            return 0;
-        std::string_view bytes(buffer.get(), static_cast<std::size_t>(got));
+            return;
+        std::string_view bytes(buffer.get(), got);
         const std::size_t nul = bytes.find('\0');
         block(bytes.substr(0, nul));
         if (nul != std::string_view::npos)
-            return 0;
+            return;
     }
 }
 
@@ -167,22 +154,6 @@ std::uint64_t CountWords(std::string_view text, bool& prevSpace)
     return count;
 }
 
-// Asks the kernel to back [data, data + size) with huge pages where it can. Fresh memory is
-// paid for page by page on first touch, and with 4 KiB pages that costs more than reading
-// the file; the result of a large read is touched once, front to back, so huge pages fit.
-void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::size_t size)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t { 2 } << 20;
-    if (size < 2 * kHuge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
 // Makes room for `extra` more bytes in `out`. The first file of a build reserves its estimate
 // exactly (so a single large file is held once); later growth takes the estimated rest at once
 // and never less than half as much again, so many files or a bad estimate stay linear.
@@ -257,25 +228,31 @@ struct FileTotals {
     std::uint64_t characters = 0;
 };
 
-// 0 or the errno of the failure.
-int CountTotals(const fs::path& file, FileTotals& totals)
+// Throws LeafwrightError when the file can't be read.
+FileTotals CountTotals(const fs::path& file)
 {
     TotalsSink sink;
     LineStream<TotalsSink> lines(sink);
     bool prevSpace = true;
     std::uint64_t words = 0;
-    const int err = ReadBlocks(file, [&](std::string_view block) {
+    ReadBlocks(file, [&](std::string_view block) {
         if (block.empty())
             return;
         lines.Feed(block);
         words += CountWords(block, prevSpace);
     });
-    if (err != 0)
-        return err;
     lines.Finish();
-    totals.characters = sink.characters;
-    totals.words = words + (sink.characters > 0 && prevSpace ? 1 : 0);
-    return 0;
+    return { words + (sink.characters > 0 && prevSpace ? 1 : 0), sink.characters };
+}
+
+// The totals of a file, or none when it can't be read.
+std::optional<FileTotals> CountTotalsOrNothing(const fs::path& file)
+{
+    try {
+        return CountTotals(file);
+    } catch (const LeafwrightError&) {
+        return std::nullopt;
+    }
 }
 
 // Appends the text of the line list of `file` (form by characters) or its words (by words,
@@ -294,13 +271,11 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
     if (estimate < out.max_size())
         MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
 
-    int err = 0;
     if (!byWords) {
         LinesSink sink { out };
         LineStream<LinesSink> lines(sink);
-        err = ReadBlocks(file, [&](std::string_view block) { lines.Feed(block); });
-        if (err == 0)
-            lines.Finish();
+        ReadBlocks(file, [&](std::string_view block) { lines.Feed(block); });
+        lines.Finish();
     } else {
         const std::size_t before = out.size();
         // A space keeps this file's first word apart from the last of the file before; it is
@@ -312,24 +287,18 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
         // Words are counted block by block, while the bytes just written are still in cache.
         std::size_t counted = out.size();
         bool prevSpace = true;
-        err = ReadBlocks(file, [&](std::string_view block) {
+        ReadBlocks(file, [&](std::string_view block) {
             lines.Feed(block);
             wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
             counted = out.size();
         });
-        if (err == 0) {
-            lines.Finish();
-            if (sink.anyLine)
-                Put(out, "\r\n", 2);
-            wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
-            if (!sink.anyLine)
-                out.resize(before);
-        }
+        lines.Finish();
+        if (sink.anyLine)
+            Put(out, "\r\n", 2);
+        wordCount += CountWords(std::string_view(out).substr(counted), prevSpace);
+        if (!sink.anyLine)
+            out.resize(before);
     }
-    if (err == kNotRegularFile)
-        throw LeafwrightError("Cannot read file \"" + file.string() + "\": not a regular file", file);
-    if (err != 0)
-        ThrowFileError("Cannot read file", file, err);
 }
 
 // Whether `piece` names something that exists. A lookup that fails for a reason other than
@@ -398,7 +367,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
             continue;
         if (IsWordProcessorDocument(piece)) {
             if (tempError)
-                ThrowFileError("Cannot create folder", tempFolder, tempError.value());
+                leafwright::ThrowFileError("Cannot create folder", tempFolder, tempError);
             ConvertDocumentToText(piece, conversionFile);
             AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
@@ -438,14 +407,12 @@ std::string ReadFileLinesText(const fs::path& file)
 
 std::uint64_t CountFileWords(const fs::path& file)
 {
-    FileTotals totals;
-    return CountTotals(file, totals) == 0 ? totals.words : 0;
+    return CountTotalsOrNothing(file).value_or(FileTotals {}).words;
 }
 
 std::uint64_t CountFileCharacters(const fs::path& file)
 {
-    FileTotals totals;
-    return CountTotals(file, totals) == 0 ? totals.characters : 0;
+    return CountTotalsOrNothing(file).value_or(FileTotals {}).characters;
 }
 
 ContentTotals CountContentTotals(const std::string& contentFile)
@@ -457,11 +424,11 @@ ContentTotals CountContentTotals(const std::string& contentFile)
         if (IsBlank(piece))
             continue;
         // Each file is read once for both totals; one that can't be read counts 0.
-        FileTotals file;
-        if (CountTotals(fs::path(std::string(piece)), file) != 0)
+        const std::optional<FileTotals> file = CountTotalsOrNothing(fs::path(std::string(piece)));
+        if (!file)
             continue;
-        totals.words += file.words;
-        totals.characters += file.characters;
+        totals.words += file->words;
+        totals.characters += file->characters;
     }
     return totals;
 }

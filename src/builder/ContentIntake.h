@@ -66,9 +66,3 @@ std::string GroupThousands(std::uint64_t value, std::string_view separator, std:
 
 // Whether a content path is converted by the word processor before it is read.
 bool IsWordProcessorDocument(const std::filesystem::path& file);
-
-// Converts a word-processor document to plain UTF-8 text (no byte-order mark) at `target`,
-// replacing any earlier file, through LibreOffice running headless. Throws LeafwrightError
-// naming the document and the reason: soffice missing, the document not loading, no answer in
-// time.
-void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target);
