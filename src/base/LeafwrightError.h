@@ -21,6 +21,15 @@ private:
     std::filesystem::path file_;
 };
 
+// The one who started the operation asked it to stop, and it stopped: not a fault to report.
+class OperationCancelled : public LeafwrightError {
+public:
+    OperationCancelled()
+        : LeafwrightError("The operation was cancelled.")
+    {
+    }
+};
+
 // Throws a LeafwrightError reading: <action> "<file>": <strerror(err)>
 // e.g. Cannot read file "/home/a/article.txt": Permission denied
 [[noreturn]] void ThrowFileError(const std::string& action, const std::filesystem::path& file, int err);

@@ -1,4 +1,5 @@
 #include "builder/ContentIntake.h"
+#include "builder/DocumentConverter.h"
 
 #include <bit>
 #include <cerrno>
@@ -374,7 +375,7 @@ std::string TotalText(std::uint64_t value, const char* caption)
 
 } // namespace
 
-Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
+Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder, const IntakeHooks& hooks)
 {
     const fs::path tempFolder = appFolder / "Temp";
     const fs::path conversionFile = tempFolder / "Temp.txt";
@@ -399,7 +400,9 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
         if (IsWordProcessorDocument(piece)) {
             if (tempError)
                 ThrowFileError("Cannot create folder", tempFolder, tempError.value());
-            ConvertDocumentToText(piece, conversionFile);
+            if (hooks.converting)
+                hooks.converting(piece);
+            ConvertDocumentToText(piece, conversionFile, kConversionTimeLimit, hooks.stopRequested);
             AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
             AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);
