@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -23,6 +22,7 @@
 #include "app/TLinksFormStep.h"
 #include "app/TRssFeedsStep.h"
 #include "app/TSavedProjectsPage.h"
+#include "app/TUsefulResourcesPage.h"
 #include "app/TWindowBuildReporter.h"
 #include "base/LeafwrightError.h"
 #include "base/TextCase.h"
@@ -128,9 +128,7 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     }
 
     savedProjects_ = new TSavedProjectsPage;
-    auto* resourcesPage = new QWidget;
-    auto* resources = new QGroupBox(QStringLiteral(" Useful Resources "), resourcesPage);
-    resources->setGeometry(16, 16, 609, 369);
+    auto* resourcesPage = new TUsefulResourcesPage(appFolder_);
 
     BigPages->addTab(settingsPage, QStringLiteral("Project Settings"));
     BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));

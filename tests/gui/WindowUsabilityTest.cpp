@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -317,6 +318,22 @@ private slots:
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, 0), -1); // stopped and reaped
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
+    }
+
+    // The Useful Resources page: where Projects.ini is, the shortcuts, the user's guide from
+    // the README, and the version; its web addresses open in the browser.
+    void usefulResourcesPageIsFilled()
+    {
+        ShowWindow();
+        Find<QTabWidget>("BigPages")->setCurrentIndex(2);
+        auto* text = Find<QTextBrowser>("ResourcesText");
+        const QString shown = text->toPlainText();
+        for (const QString& expected : { App() + "/Projects.ini", QString("Keyboard shortcuts"),
+                 QString("Building a site in four steps"), QString("Leafwright " LEAFWRIGHT_TEST_VERSION) })
+            QVERIFY2(shown.contains(expected), qPrintable(expected));
+        QVERIFY(!shown.contains("Benchmarks"));
+        emit text->anchorClicked(QUrl("https://example.org/help"));
+        QCOMPARE(ui_.opened, QStringList({ "https://example.org/help" }));
     }
 
     // A content file that is not there is named before the zero-page message.
