@@ -144,7 +144,7 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 
 } // namespace
 
-Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
+Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder, const IntakeHooks& hooks)
 {
     const fs::path tempFolder = appFolder / "Temp";
     const fs::path conversionFile = tempFolder / "Temp.txt";
@@ -169,7 +169,9 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
         if (IsWordProcessorDocument(piece)) {
             if (tempError)
                 leafwright::ThrowFileError("Cannot create folder", tempFolder, tempError);
-            ConvertDocumentToText(piece, conversionFile);
+            if (hooks.converting)
+                hooks.converting(piece);
+            ConvertDocumentToText(piece, conversionFile, kConversionTimeLimit, hooks.stopRequested);
             AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
             AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);

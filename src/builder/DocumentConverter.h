@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // How long one conversion may take before LibreOffice is stopped. Start-up alone takes
@@ -18,6 +19,12 @@ inline constexpr std::chrono::seconds kConversionTimeLimit { 120 };
 // so two conversions never hand their work to each other.
 void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target,
     std::chrono::milliseconds timeLimit = kConversionTimeLimit);
+
+// The same, asking `stopRequested` (when given) while LibreOffice works: when it answers true,
+// LibreOffice is stopped as on time-out and OperationCancelled is thrown. It is called from
+// the converting thread, so it must be safe to call from there.
+void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target,
+    std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested);
 
 // `path` as a file:// URL: every byte outside the unreserved set and "/" is percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);
