@@ -26,6 +26,9 @@ struct ProjectSettings {
     int PrefixType = 0; // 0 names by text; any other value by numbers; -1 none chosen
     std::string HeaderLogo;
     std::string HeaderOnPage = "1"; // text holding a decimal whole number, as typed
+    // The public address of the built site (http or https); empty: the site has relative links
+    // only and no sitemap.
+    std::string SiteAddress;
 
     bool operator==(const ProjectSettings&) const = default;
 };

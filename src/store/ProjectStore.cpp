@@ -2,6 +2,7 @@
 
 #include "store/ProjectFields.h"
 
+#include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "store/TBigIniFile.h"
@@ -118,6 +119,30 @@ void ReadField(
     }
 }
 
+void WriteProject(TBigIniFile& ini, const std::string& section, const ProjectSettings& settings)
+{
+    for (const auto& field : leafwright::ProjectFields())
+        WriteField(ini, section, field, settings);
+    ini.WriteString(section, "LastRun", "N/A");
+}
+
+// Flushes `ini`; a failed write was reported by the store through its sink.
+SaveOutcome FlushProject(TBigIniFile& ini)
+{
+    ini.Flush();
+    if (ini.Modified()) {
+        // The warning went out once; the store's end must not try, and warn, again.
+        ini.DiscardChanges();
+        return SaveOutcome::WriteFailed;
+    }
+    return SaveOutcome::Written;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
 } // namespace
 
 std::string EncodeListValue(const std::string& text)
@@ -153,17 +178,55 @@ SaveOutcome ProjectStore::SaveProject(
         beforeWrite();
 
     TBigIniFile ini(FilePath(), warn_);
-    const std::string section = LineValue(settings.ProjectName);
+    WriteProject(ini, LineValue(settings.ProjectName), settings);
+    return FlushProject(ini);
+}
+
+SaveOutcome ProjectStore::UpdateProject(
+    const std::string& name, const std::function<void(ProjectSettings&)>& change)
+{
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string section = LineValue(name);
+    const int index = ini.Sections().IndexOf(section);
+    if (index < 0)
+        throw LeafwrightError(
+            "No project named " + Quoted(name) + " in " + Quoted(FilePath().string()), FilePath());
+    const std::string stored(ini.Sections().Name(index));
+    ProjectSettings settings;
     for (const auto& field : leafwright::ProjectFields())
-        WriteField(ini, section, field, settings);
-    ini.WriteString(section, "LastRun", "N/A");
-    ini.Flush();
-    if (ini.Modified()) {
-        // The warning went out once; the store's end must not try, and warn, again.
+        ReadField(ini, stored, field, settings);
+    try {
+        change(settings);
+    } catch (...) {
         ini.DiscardChanges();
-        return SaveOutcome::WriteFailed;
+        throw;
     }
-    return SaveOutcome::Written;
+    if (IsBlank(settings.ProjectName))
+        settings.ProjectName = stored;
+    WriteProject(ini, stored, settings);
+    return FlushProject(ini);
+}
+
+SaveOutcome ProjectStore::RenameProject(const std::string& oldName, const std::string& newName)
+{
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string from = LineValue(oldName);
+    const std::string to = LineValue(newName);
+    TSectionList& sections = ini.Sections();
+    const int index = sections.IndexOf(from);
+    if (index < 0)
+        throw LeafwrightError(
+            "No project named " + Quoted(oldName) + " in " + Quoted(FilePath().string()), FilePath());
+    if (IsBlank(newName))
+        throw LeafwrightError("The new name of " + Quoted(oldName) + " is blank: give it a name");
+    const int other = sections.IndexOf(to);
+    if (other >= 0 && other != index)
+        throw LeafwrightError("A project named " + Quoted(std::string(sections.Name(other)))
+                + " already exists in " + Quoted(FilePath().string()),
+            FilePath());
+    ini.RenameSection(from, to);
+    ini.WriteString(to, "ProjectName", to);
+    return FlushProject(ini);
 }
 
 ProjectSettings ProjectStore::LoadProject(const std::string& name) const
