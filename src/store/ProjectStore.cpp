@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view ListMarker = "~$~";
 constexpr char CtrlZ = 26;
+constexpr const char* kBlankNameMessage = "Please enter a valid project title in the Step 1 - Basic tab!";
 
 // Line breaks of every kind become CR LF, so the list encoding carries them all; a Ctrl-Z is
 // left out, since reading the file stops at one and everything after it would be lost.
@@ -171,7 +172,7 @@ SaveOutcome ProjectStore::SaveProject(
 {
     if (IsBlank(settings.ProjectName)) {
         if (warn_)
-            warn_("Please enter a valid project title in the Step 1 - Basic tab!");
+            warn_(kBlankNameMessage);
         return SaveOutcome::BlankName;
     }
     if (beforeWrite)
@@ -179,6 +180,24 @@ SaveOutcome ProjectStore::SaveProject(
 
     TBigIniFile ini(FilePath(), warn_);
     WriteProject(ini, LineValue(settings.ProjectName), settings);
+    return FlushProject(ini);
+}
+
+SaveOutcome ProjectStore::CreateProject(const ProjectSettings& settings)
+{
+    if (IsBlank(settings.ProjectName)) {
+        if (warn_)
+            warn_(kBlankNameMessage);
+        return SaveOutcome::BlankName;
+    }
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string section = LineValue(settings.ProjectName);
+    const int index = ini.Sections().IndexOf(section);
+    if (index >= 0)
+        throw LeafwrightError("A project named " + Quoted(std::string(ini.Sections().Name(index)))
+                + " already exists in " + Quoted(FilePath().string()),
+            FilePath());
+    WriteProject(ini, section, settings);
     return FlushProject(ini);
 }
 

@@ -55,6 +55,11 @@ public:
     // Erases the section of that name (letter case ignored); a missing one writes nothing.
     void DeleteProject(const std::string& name);
 
+    // SaveProject for a project that must be new: throws LeafwrightError naming the project,
+    // writing nothing, when a section of that name exists (letter case ignored), found on the
+    // same reading of the file that the write starts from.
+    SaveOutcome CreateProject(const ProjectSettings& settings);
+
     // Reads the project stored under `name`, lets `change` alter its settings and writes them
     // back as SaveProject does (LastRun "N/A" included), all from one reading of the file, so
     // a change that another writer made to the file before that reading is kept. The section
