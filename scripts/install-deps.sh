@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu fonts-liberation
   xvfb xauth imagemagick
   python3 hugo
+  libxml2-utils
   chromium chromium-driver
 )
 

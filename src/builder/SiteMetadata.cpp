@@ -35,6 +35,23 @@ namespace {
         return (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
     }
 
+    // Whether the tag whose text (between "<" and ">") is `tag` stands inside a line of text
+    // (<b>, </a>, ...) rather than breaking it (<br>, <p>, ...).
+    bool IsInlineTag(std::string_view tag)
+    {
+        if (!tag.empty() && tag[0] == '/')
+            tag.remove_prefix(1);
+        std::size_t n = 0;
+        while (n < tag.size() && (IsAsciiLetter(tag[n]) || (tag[n] >= '0' && tag[n] <= '9')))
+            ++n;
+        const std::string name = ToUpperAscii(tag.substr(0, n));
+        for (const char* inlineName : { "A", "ABBR", "B", "BIG", "CITE", "CODE", "EM", "FONT", "I", "KBD",
+                 "MARK", "Q", "S", "SMALL", "SPAN", "STRONG", "SUB", "SUP", "TT", "U" })
+            if (name == inlineName)
+                return true;
+        return false;
+    }
+
     // The article as plain text on one line: tags dropped, breaks and runs of white space as one
     // space, the common entities decoded, no space at either end.
     std::string PlainText(std::string_view article)
@@ -68,8 +85,9 @@ namespace {
             if (c == '<' && i + 1 < article.size()
                 && (IsAsciiLetter(article[i + 1]) || article[i + 1] == '/' || article[i + 1] == '!')) {
                 const std::size_t end = article.find('>', i);
+                if (!IsInlineTag(article.substr(i + 1, end == std::string_view::npos ? end : end - i - 1)))
+                    space = !out.empty(); // <br>, <p> and their kind part words
                 i = end == std::string_view::npos ? article.size() : end + 1;
-                space = !out.empty(); // a tag (a <br> most often) parts words
                 continue;
             }
             if (c == '&') {
@@ -251,6 +269,35 @@ std::string MetaTags(const PageMeta& meta)
         out.append(line);
     }
     return out;
+}
+
+std::string PageTags(const SiteTags& site, std::string_view name, std::string_view previous,
+    std::string_view next, std::string_view article)
+{
+    if (site.base.empty())
+        return {};
+    auto address = [&](std::string_view page) {
+        return page.empty() ? std::string() : site.base + EncodePathSegment(page);
+    };
+    PageMeta meta;
+    meta.title = site.title;
+    meta.url = address(name);
+    meta.previous = address(previous);
+    meta.next = address(next);
+    meta.description = PageDescription(article);
+    meta.image = site.image;
+    return MetaTags(meta);
+}
+
+SiteTags MakeSiteTags(const ProjectSettings& settings, bool logoSet)
+{
+    SiteTags site;
+    site.base = SiteBase(settings.SiteAddress);
+    site.title = settings.ProjectName;
+    if (!site.base.empty() && logoSet)
+        site.image = site.base + "Images/"
+            + EncodePathSegment(std::filesystem::path(settings.HeaderLogo).filename().string());
+    return site;
 }
 
 void PlaceMetaTags(std::string& page, std::string_view tags)

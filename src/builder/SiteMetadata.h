@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ProjectSettings.h"
+
 // What a build adds for search engines when the project has a site address: the tags in each
 // page's head (canonical address, previous and next page, description, Open Graph), and
 // sitemap.xml with robots.txt beside the pages. Without a site address none of it is made and
@@ -27,7 +29,8 @@ std::string EncodePathSegment(std::string_view name);
 std::string EscapeHtml(std::string_view text);
 
 // The description of a page from its article text as cut (before the keyword links): tags
-// dropped ("<" followed by a letter, "/" or "!" opens one), "<br>" and line breaks as spaces,
+// dropped ("<" followed by a letter, "/" or "!" opens one), "<br>" and the other tags that
+// break a line (all but the inline ones: a, b, em, span, ...) and line breaks as spaces,
 // runs of white space as one, &amp; &lt; &gt; &quot; &#39; &apos; &nbsp; decoded. Then the first
 // sentence (up to its ".", "!" or "?" before a space or the end) when it ends within
 // kDescriptionLength characters, otherwise the first kDescriptionLength characters cut back to
@@ -51,10 +54,28 @@ struct PageMeta {
 // og:description, og:url, og:image; an empty address or description leaves its tags out.
 std::string MetaTags(const PageMeta& meta);
 
+// What the tags of every page of one build share. Without a base (no site address) a build
+// makes no tags.
+struct SiteTags {
+    std::string base; // SiteBase of the site address
+    std::string title; // the project's name
+    std::string image; // absolute address of the header logo in Images/, or empty
+};
+
+// The tags of the page `name` (a file name of the output folder) between the pages `previous`
+// and `next` (empty where there is none), with `article` as cut for its description; empty
+// when the site has no base.
+std::string PageTags(const SiteTags& site, std::string_view name, std::string_view previous,
+    std::string_view next, std::string_view article);
+
 // Puts `tags` in place of every %METATAGS% of `page` (letters in either case); a page without
 // the placeholder gets them, followed by CR LF, just before its first "</head>" (either case);
 // a page with neither gets none. Empty tags only take the placeholders away.
 void PlaceMetaTags(std::string& page, std::string_view tags);
+
+// SiteTags for a build of `settings`: the base of its SiteAddress (which SiteBase accepted), its
+// ProjectName as title, and with `logoSet` the address of the header logo's copy in Images/.
+SiteTags MakeSiteTags(const ProjectSettings& settings, bool logoSet);
 
 // The build time as the sitemap's lastmod: W3C date and time in UTC ("2026-12-15T09:25:16Z").
 std::string SitemapTime(std::time_t time);

@@ -37,7 +37,7 @@ TEST_F(CliTest, HelpAndWrongArguments)
 {
     const CliRun help = RunCli({ "--help" });
     EXPECT_EQ(help.exit, 0);
-    EXPECT_EQ(help.out.rfind("Usage: leafwright-cli [--app-folder DIR] list\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: leafwright-cli [--app-folder DIR] list [--json]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
     const V wrong[] = { {}, { "frob" }, { "list", "x" }, { "build" }, { "build", "a", "b" },
