@@ -25,6 +25,13 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
 
+    // The row above the headline is free: the site address goes there, nothing else moves.
+    PlaceRightLabel(this, QStringLiteral("Site address:"), 12, 106);
+    SiteAddress = PlaceEdit(this, QStringLiteral("SiteAddress"), 112, 8, 289);
+    SiteAddress->setPlaceholderText(QStringLiteral("https://example.com/guide/ (optional)"));
+    SiteAddress->setToolTip(QStringLiteral("The address the site will have on the web. When it is set, every "
+                                           "page names its address for search engines, and the build writes "
+                                           "sitemap.xml and robots.txt."));
     PlaceRightLabel(this, QStringLiteral("Headline:"), 36, 106);
     HeaderTitle = PlaceEdit(this, QStringLiteral("HeaderTitle"), 112, 32, 289);
     PlaceRightLabel(this, QStringLiteral("Sub-headline:"), 60, 106);
@@ -119,6 +126,7 @@ void TBuildPagesStep::ClearFields()
     Prefix->clear();
     PrefixType->setCurrentIndex(0);
     HeaderLogo->clear();
+    SiteAddress->clear();
 }
 
 void TBuildPagesStep::StartOver()
@@ -143,6 +151,7 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.PrefixType = PrefixType->currentIndex();
     settings.HeaderLogo = ToCore(HeaderLogo->text());
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
+    settings.SiteAddress = ToCore(SiteAddress->text());
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -154,6 +163,7 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
         settings.PrefixType == 0 || settings.PrefixType == 1 ? settings.PrefixType : -1);
     HeaderLogo->setText(FromCore(settings.HeaderLogo));
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
+    SiteAddress->setText(FromCore(settings.SiteAddress));
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)

@@ -11,7 +11,7 @@ class QPushButton;
 class QTextBrowser;
 class QToolButton;
 
-// Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
+// Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo; save, build and
 // preview the built site.
 class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
@@ -49,6 +49,7 @@ private:
     QLineEdit* HeaderLogo;
     QToolButton* btnSelectHeaderLogo;
     QComboBox* HeaderOnPage;
+    QLineEdit* SiteAddress;
     QTextBrowser* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;
