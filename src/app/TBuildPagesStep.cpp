@@ -1,5 +1,6 @@
 #include "app/TBuildPagesStep.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -64,6 +65,13 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
         HeaderOnPage->addItem(QString::fromLatin1(item));
     HeaderOnPage->setCurrentIndex(0);
     PlaceLabel(this, QStringLiteral("pages"), 240, 161);
+    // The rest of the logo's row is free: the whole-article page's box fits there.
+    AllPage = new QCheckBox(QStringLiteral("One-page version"), this);
+    AllPage->setObjectName(QStringLiteral("AllPage"));
+    AllPage->setGeometry(280, 159, 121, 17);
+    AllPage->setToolTip(
+        QStringLiteral("Also write the whole article on one page (the prefix + \"all.html\"), "
+                       "for printing and reading offline; %ALLPAGE% in the template links to it."));
 
     // Help text C: the button sits in the gap between the third and the fourth paragraph.
     QFrame* help = PlacePanel(this, 408, 8, 204, 345);
@@ -127,6 +135,7 @@ void TBuildPagesStep::ClearFields()
     PrefixType->setCurrentIndex(0);
     HeaderLogo->clear();
     SiteAddress->clear();
+    AllPage->setChecked(false);
 }
 
 void TBuildPagesStep::StartOver()
@@ -152,6 +161,7 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.HeaderLogo = ToCore(HeaderLogo->text());
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
     settings.SiteAddress = ToCore(SiteAddress->text());
+    settings.AllPage = AllPage->isChecked() ? 1 : 0;
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -164,6 +174,7 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
     HeaderLogo->setText(FromCore(settings.HeaderLogo));
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
     SiteAddress->setText(FromCore(settings.SiteAddress));
+    AllPage->setChecked(settings.AllPage != 0);
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)

@@ -127,7 +127,19 @@ struct PageInputs {
     std::uint64_t headerOnPage = 0;
     std::vector<KeywordLink> keywordLinks;
     leafwright::SiteTags site; // without a base: no tags, no sitemap
+    std::string allPageName; // the whole-article page; empty when the project makes none
+    std::string allPageLink; // the %ALLPAGE% value of the pages and the index
+    std::string* wholeArticle = nullptr; // collects the pages' articles for the whole-article page
 };
+
+// The link to the whole-article page that %ALLPAGE% becomes; nothing without that page.
+std::string AllPageLink(const std::string& allPageName)
+{
+    if (allPageName.empty())
+        return {};
+    return "<a href=\"" + leafwright::EncodePathSegment(allPageName)
+        + "\">Read the whole article on one page</a>";
+}
 
 // One page's article and its file name, unique within the build.
 struct CutPage {
@@ -163,6 +175,7 @@ void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::st
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
     MergeTemplate(
         page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
+    ReplacePlaceholder(page, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), in.keywordLinks));
 }
 
@@ -239,6 +252,8 @@ std::vector<std::string> WritePages(
 {
     PageWriter writer(in.outputFolder, in.site);
     PageNames names;
+    if (!in.allPageName.empty())
+        names.Reserve(in.allPageName);
     try {
         for (long long h = 1; h <= pageCount; ++h) {
             reporter.ProcessEvents();
@@ -246,6 +261,12 @@ std::vector<std::string> WritePages(
             std::string page = ReadLinesText(in.templateFile);
             CutPage cut = CutNamedPage(in.settings, cutter, static_cast<std::uint64_t>(h), names);
             writer.Name(cut.name);
+            if (in.wholeArticle) {
+                // Pages cut by words end at a word: the whole article puts a space between them.
+                if (in.settings.ContentType != 0 && h > 1)
+                    in.wholeArticle->push_back(' ');
+                in.wholeArticle->append(cut.article);
+            }
             std::string article = in.site.base.empty() ? std::string() : cut.article;
             MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article));
             writer.Hold(std::move(page), std::move(article));
@@ -266,10 +287,26 @@ void WriteIndexPage(
     std::string index = ReadLinesText(in.templateFile);
     MergeTemplate(
         index, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    ReplacePlaceholder(index, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
     leafwright::PlaceMetaTags(index, leafwright::PageTags(in.site, "index.html", {}, {}, articleStart));
     WritePageFile(in.outputFolder / "index.html", index);
+}
+
+// The whole-article page: the template with every page's article, one after the other, with the
+// keyword links, the first feed and the logo, and neither navigation nor a link to itself.
+void WriteAllPage(const PageInputs& in, std::string wholeArticle)
+{
+    std::string page = ReadLinesText(in.templateFile);
+    MergeTemplate(
+        page, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    ReplacePlaceholder(page, "%ALLPAGE%", "");
+    std::string tags = leafwright::PageTags(in.site, in.allPageName, {}, {}, wholeArticle);
+    ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), in.keywordLinks));
+    ReplacePlaceholder(page, "%PAGES%", "");
+    leafwright::PlaceMetaTags(page, tags);
+    WritePageFile(in.outputFolder / in.allPageName, page);
 }
 
 } // namespace
@@ -349,16 +386,23 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     }
 
     const std::string headerImage = HeaderImageValue(settings);
+    const std::string allPageName = settings.AllPage != 0 ? AllPageName(settings.Prefix) : std::string();
+    std::string wholeArticle;
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
         appFolder / "RSS.INI", headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
-        ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()) };
+        ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
+        allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
-    const std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
+    std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
     // A description needs far less than this of the article's start.
     constexpr std::size_t describedStart = 64 * 1024;
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     WriteIndexPage(inputs, pageNames, source.substr(0, describedStart));
+    if (!allPageName.empty()) {
+        WriteAllPage(inputs, std::move(wholeArticle));
+        pageNames.push_back(allPageName); // the sitemap lists it after the pages
+    }
     if (!inputs.site.base.empty())
         leafwright::WriteSiteFiles(inputs.outputFolder, inputs.site.base, pageNames, std::time(nullptr));
 

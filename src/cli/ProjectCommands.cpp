@@ -321,7 +321,8 @@ void SetFieldText(ProjectSettings& settings, const ProjectField& field, const st
     switch (field.kind) {
     case FieldKind::Integer: {
         static const std::pair<const char*, std::pair<const char*, const char*>> names[]
-            = { { "ContentType", { "characters", "words" } }, { "PrefixType", { "by text", "by numbers" } } };
+            = { { "ContentType", { "characters", "words" } }, { "PrefixType", { "by text", "by numbers" } },
+                  { "AllPage", { "off", "on" } } };
         for (const auto& [k, items] : names) {
             if (key != k)
                 continue;

@@ -23,8 +23,8 @@ class ProjectStore;
 //
 // show prints "Key=value" a line. A value of several lines (a memo, the feeds one a line)
 // continues on the following lines, each begun with a TAB; a memo ending in a line break ends
-// with a line holding the TAB alone. --json prints one object: text as strings, ContentType
-// and PrefixType as numbers, FeedsList as an array of strings (bytes that are not UTF-8 as
+// with a line holding the TAB alone. --json prints one object: text as strings, ContentType,
+// PrefixType and AllPage as numbers, FeedsList as an array of strings (bytes that are not UTF-8 as
 // U+FFFD).
 //
 // In KEY=VALUE the key is a key of the projects file, letters in either case. A memo's value
@@ -58,8 +58,8 @@ std::string FieldText(const ProjectSettings& settings, const ProjectField& field
 // LeafwrightError naming the key and the value when the value does not fit the key: a
 // line break in a one-line value, CharsPerPage not a whole number of 1 or more, HeaderOnPage
 // not one of 0 or more, ContentType other than 0, 1, "characters" or "words", PrefixType
-// other than 0, 1, "by text" or "by numbers", a SiteAddress that is not an http or https
-// address; ProjectName is refused (rename changes it).
+// other than 0, 1, "by text" or "by numbers", AllPage other than 0, 1, "off" or "on", a
+// SiteAddress that is not an http or https address; ProjectName is refused (rename changes it).
 void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value);
 
 } // namespace leafwright

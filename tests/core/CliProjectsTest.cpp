@@ -50,7 +50,8 @@ const std::string kShownFull = "ProjectName=Full\n"
                                "PrefixType=1\n"
                                "HeaderLogo=/a/logo.gif\n"
                                "HeaderOnPage=12\n"
-                               "SiteAddress=https://example.com/guide/\n";
+                               "SiteAddress=https://example.com/guide/\n"
+                               "AllPage=1\n";
 
 ProjectSettings FullSettings()
 {
@@ -74,6 +75,7 @@ ProjectSettings FullSettings()
     s.HeaderLogo = "/a/logo.gif";
     s.HeaderOnPage = "12";
     s.SiteAddress = "https://example.com/guide/";
+    s.AllPage = 1;
     return s;
 }
 
@@ -127,7 +129,7 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
             "1\n"
             "PageBreak=\nFeedsList=a\n\tb\nAffiliateCodes=\nFormCode=\nBottomLinks=\nKeywordLinks=\n"
             "HeaderTitle=Head\nHeaderSlogan=\nPrefix=\nPrefixType=1\nHeaderLogo=\nHeaderOnPage=3\n"
-            "SiteAddress=http://example.com\n",
+            "SiteAddress=http://example.com\nAllPage=0\n",
             "" },
         { { "show", "Missing" }, 2, "", "No project named \"Missing\" in " + file + "\n" },
         { { "rename", "copy", "Manual" }, 0, "", "" },
@@ -184,6 +186,7 @@ TEST_F(CliProjectsTest, BadKeysAndValuesAreRefusedNamingTheKeyAndWriteNothing)
         { "HeaderOnPage=-1", "HeaderOnPage=-1 is refused: give a whole number of 0 or more" },
         { "ContentType=2", "ContentType=2 is refused: give 0 (\"characters\") or 1 (\"words\")" },
         { "PrefixType=text", "PrefixType=text is refused: give 0 (\"by text\") or 1 (\"by numbers\")" },
+        { "AllPage=yes", "AllPage=yes is refused: give 0 (\"off\") or 1 (\"on\")" },
         { "SiteAddress=example.com", "SiteAddress=example.com is refused: The site address \"example.com\"" },
         { "SiteAddress=https:///x", "SiteAddress=https:///x is refused: The site address" },
         { "SiteAddress=https://e.com/a b", "SiteAddress=https://e.com/a b is refused" },
@@ -260,7 +263,7 @@ TEST_F(CliProjectsTest, ShowAsJson)
         "  \"FormCode\": \"x\\r\\n\\\\y\\u0001\",\n  \"BottomLinks\": \"\",\n  \"KeywordLinks\": \"\",\n"
         "  \"HeaderTitle\": \"caf\xc3\xa9 \\ufffd!\",\n  \"HeaderSlogan\": \"\",\n  \"Prefix\": \"\",\n"
         "  \"PrefixType\": 0,\n  \"HeaderLogo\": \"\",\n  \"HeaderOnPage\": \"1\",\n  \"SiteAddress\": "
-        "\"\"\n}\n");
+        "\"\",\n  \"AllPage\": 0\n}\n");
 }
 
 // Two set commands at once on one project, each changing its own key, round after round: both
@@ -295,4 +298,29 @@ TEST_F(CliProjectsTest, DISABLED_TwoSetCommandsAtOnceLoseNothing)
             ++lost;
     }
     EXPECT_EQ(lost, 0) << "rounds in which one set's change was lost";
+}
+
+TEST_F(CliProjectsTest, AProjectMadeAndBuiltFromTheCommandLine)
+{
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(dir / "t.html", "<head><title>%JOBTITLE%</title>%METATAGS%</head>%ALLPAGE%|%ARTICLE%|%PAGES%");
+    WriteBytes(dir / "c.txt", "one two three four five");
+    const fs::path site = dir / "site";
+    ASSERT_EQ(Cli({ "new", "Guide", "ContentFile=" + (dir / "c.txt").string(),
+                      "PageTemplate=" + (dir / "t.html").string(), "OutputLocation=" + site.string(),
+                      "CharsPerPage=2", "ContentType=words", "PrefixType=by numbers", "Prefix=g",
+                      "AllPage=on", "SiteAddress=https://example.com/" })
+                  .exit,
+        0);
+    const CliRun built = Cli({ "build", "Guide" });
+    EXPECT_EQ(built.exit, 0) << built.err;
+    EXPECT_EQ(built.out, "Approximately 3 page(s) were created.\n");
+    const std::string link = "<a href=\"gall.html\">Read the whole article on one page</a>";
+    // Every page's words, and no link to itself.
+    EXPECT_NE(
+        ReadBytes(site / "gall.html").find("</head>|one two three four five<br> \r\n|"), std::string::npos);
+    EXPECT_NE(ReadBytes(site / "g2.html").find("</head>" + link + "|three four|"), std::string::npos);
+    EXPECT_NE(ReadBytes(site / "index.html").find(link), std::string::npos);
+    EXPECT_NE(
+        ReadBytes(site / "sitemap.xml").find("<loc>https://example.com/gall.html</loc>"), std::string::npos);
 }

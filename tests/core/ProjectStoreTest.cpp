@@ -39,6 +39,7 @@ ProjectSettings FullSettings()
     s.HeaderLogo = "/home/a/logo.jpg";
     s.HeaderOnPage = "3";
     s.SiteAddress = "https://example.com/guide/";
+    s.AllPage = 1;
     return s;
 }
 
@@ -74,6 +75,7 @@ TEST(ProjectStore, SavedProjectHasEveryKeyInOrder)
         "HeaderLogo=/home/a/logo.jpg\r\n"
         "HeaderOnPage=3\r\n"
         "SiteAddress=https://example.com/guide/\r\n"
+        "AllPage=1\r\n"
         "LastRun=N/A\r\n"
         "\r\n");
     EXPECT_TRUE(f.warnings.empty());
@@ -369,13 +371,15 @@ TEST(ProjectStore, OlderSectionLoadsWithoutSiteAddressAndGainsItAtItsEnd)
     WriteBytes(f.file(), older);
     ProjectSettings s = f.store.LoadProject("Old");
     EXPECT_EQ(s.SiteAddress, "");
+    EXPECT_EQ(s.AllPage, 0);
     EXPECT_EQ(ReadBytes(f.file()), older);
     s.SiteAddress = "https://example.com/";
     ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
     const std::string saved = ReadBytes(f.file());
     EXPECT_EQ(saved.substr(0, saved.find("LastRun=")), "[Old]\r\nProjectName=Old\r\nCharsPerPage=9\r\n");
     EXPECT_NE(saved.find("LastRun=N/A\r\nContentFile=\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("HeaderOnPage=\r\nSiteAddress=https://example.com/\r\n\r\n"), std::string::npos)
+    EXPECT_NE(saved.find("HeaderOnPage=\r\nSiteAddress=https://example.com/\r\nAllPage=0\r\n\r\n"),
+        std::string::npos)
         << saved;
 }
 

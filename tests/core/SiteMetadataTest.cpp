@@ -257,3 +257,71 @@ TEST_F(SiteBuildTest, RobotsTxtOfSomeoneElseIsKeptAndABadAddressStopsTheBuild)
         reporter.warnings[0].rfind("The site address \"example.com/guide\" is not a web address", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "other"));
 }
+
+// The whole article on one page, cut by characters and by words.
+TEST_F(SiteBuildTest, TheWholeArticlePageHoldsThePagesArticlesJoinedAndEveryPageLinksToIt)
+{
+    WriteBytes(dir / "t.html", "<head><title>%JOBTITLE%</title></head>[%ALLPAGE%]{%ARTICLE%}%PAGES%");
+    s.SiteAddress = "";
+    s.AllPage = 1;
+    s.KeywordLinks = "third,https://e.com/3|Third";
+    s.Prefix = "guide-";
+    const struct {
+        int contentType;
+        const char* perPage;
+        std::string whole;
+    } cases[] = {
+        { 0, "25",
+            "First page starts here. It goes on.<br>Second & <a href=\"https://e.com/3\">Third</a> page, 3 < "
+            "4.<br>" },
+        { 1, "4",
+            "First page starts here. It goes on.<br> Second & <a href=\"https://e.com/3\">Third</a> page, 3 "
+            "< 4.<br> \r\n" }, // the word of the file's last line break
+    };
+    for (const auto& c : cases) {
+        s.ContentType = c.contentType;
+        s.CharsPerPage = c.perPage;
+        const fs::path site = dir / ("site" + std::to_string(c.contentType));
+        ASSERT_EQ(Build(site).status, BuildStatus::Built);
+        const std::string link = "[<a href=\"guide-all.html\">Read the whole article on one page</a>]";
+        V articles;
+        for (const auto& name : Files(site)) {
+            if (name == "Images" || name == "guide-all.html")
+                continue;
+            const std::string page = ReadBytes(site / name);
+            EXPECT_NE(page.find(link), std::string::npos) << name;
+            if (name != "index.html")
+                articles.push_back(page.substr(page.find('{') + 1, page.find('}') - page.find('{') - 1));
+        }
+        const std::string all = ReadBytes(site / "guide-all.html");
+        EXPECT_EQ(all, "<head><title>Guide & Co</title></head>[]{" + c.whole + "}\r\n") << c.contentType;
+        // Without the keyword link, the pages' articles joined (by words, a space between pages).
+        std::string joined;
+        for (const auto& a : articles)
+            joined += (c.contentType != 0 && !joined.empty() ? " " : "") + a;
+        EXPECT_EQ(ReplaceAll(joined, "<a href=\"https://e.com/3\">Third</a>", "third"),
+            ReplaceAll(c.whole, "<a href=\"https://e.com/3\">Third</a>", "third"))
+            << c.contentType;
+    }
+
+    // Off: no page, and %ALLPAGE% becomes nothing.
+    s.AllPage = 0;
+    ASSERT_EQ(Build(dir / "off").status, BuildStatus::Built);
+    EXPECT_FALSE(fs::exists(dir / "off" / "guide-all.html"));
+    EXPECT_EQ(ReadBytes(dir / "off" / "index.html").find("[]{"),
+        std::string("<head><title>Guide & Co</title></head>").size());
+
+    // Search-ready: the page names itself as canonical and stands last in the sitemap.
+    s.AllPage = 1;
+    s.SiteAddress = "https://example.com/guide/";
+    ASSERT_EQ(Build(dir / "ready").status, BuildStatus::Built);
+    const std::string all = ReadBytes(dir / "ready" / "guide-all.html");
+    EXPECT_NE(all.find("<link rel=\"canonical\" href=\"https://example.com/guide/guide-all.html\">"),
+        std::string::npos);
+    EXPECT_EQ(all.find("rel=\"prev\""), std::string::npos);
+    const std::string sitemap = ReadBytes(dir / "ready" / "sitemap.xml");
+    EXPECT_NE(
+        sitemap.find("<loc>https://example.com/guide/guide-all.html</loc><lastmod>"), std::string::npos);
+    EXPECT_EQ(sitemap.find("guide-all.html"),
+        sitemap.rfind("<loc>") + 5 + std::string("https://example.com/guide/").size());
+}

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +96,7 @@ private slots:
         Edit("HeaderLogo")->setText("/x/logo.gif");
         Combo("HeaderOnPage")->setEditText("12");
         Edit("SiteAddress")->setText("https://example.com/guide/");
+        Find<QCheckBox>("AllPage")->setChecked(true);
         window_->SaveProject();
 
         QCOMPARE(Cli({ "new", "Script", "ContentFile=/x/a.txt|/x/b.rtf", "PageTemplate=/x/t.html",
@@ -105,7 +108,7 @@ private slots:
                 "BottomLinks=<a href=\"x\">x</a> | \"y\"", "KeywordLinks=k,http://k/|K\ndogs,http://d/|Dogs",
                 QString::fromUtf8("HeaderTitle=Caf\u00e9 \u00abguide\u00bb"), "HeaderSlogan=  spaced  ",
                 "Prefix=page-", "PrefixType=1", "HeaderLogo=/x/logo.gif", "HeaderOnPage=12",
-                "SiteAddress=https://example.com/guide/" }),
+                "SiteAddress=https://example.com/guide/", "AllPage=on" }),
             QByteArray());
 
         const QByteArray fromWindow = Cli({ "show", "Window" });
@@ -127,6 +130,34 @@ private slots:
         QCOMPARE(Memo("FormCode")->toPlainText(), memo);
         QCOMPARE(Combo("HeaderOnPage")->currentText(), QString("12"));
         QCOMPARE(Find<QListWidget>("FeedsList")->count(), 2);
+        QCOMPARE(Find<QCheckBox>("AllPage")->isChecked(), true);
+    }
+
+    void onePageVersionBoxSitsBesideTheLogoIntervalAndIsOffForOlderProjects()
+    {
+        auto* box = Find<QCheckBox>("AllPage");
+        QCOMPARE(box->geometry(), QRect(280, 159, 121, 17));
+        QCOMPARE(box->text(), QString("One-page version"));
+        for (QWidget* other : box->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != box && !other->isHidden() && other->geometry().intersects(box->geometry()))
+                QFAIL(qPrintable("the box overlaps " + other->objectName()));
+        QCOMPARE(box->isChecked(), false);
+
+        QFile file(App() + "/Projects.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Old]\r\nProjectName=Old\r\nHeaderOnPage=1\r\nLastRun=N/A\r\n");
+        file.close();
+        box->setChecked(true);
+        window_ = std::make_unique<TLeafwrightForm>(App().toStdString());
+        auto* list = Find<QTreeView>("ProjectsList");
+        list->setCurrentIndex(list->model()->index(0, 0));
+        Click("btnEditProject");
+        QCOMPARE(Find<QCheckBox>("AllPage")->isChecked(), false);
+        Find<QCheckBox>("AllPage")->setChecked(true);
+        window_->SaveProject();
+        QCOMPARE(Cli({ "show", "Old" }).contains("\nAllPage=1\n"), true);
+        Click("btnClear4");
+        QCOMPARE(Find<QCheckBox>("AllPage")->isChecked(), false);
     }
 
     void siteAddressSitsAboveTheHeadlineAndStartsOverWithItsStep()
