@@ -5,7 +5,7 @@
 
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "builder/PageFile.h"
+#include "base/FileIo.h"
 #include "builder/TemplateMerge.h"
 
 namespace leafwright {
@@ -350,10 +350,10 @@ std::string RobotsTxt(std::string_view base)
 void WriteSiteFiles(const std::filesystem::path& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime)
 {
-    WritePageFile(outputFolder / "sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
+    WriteFileInPlace(outputFolder / "sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
     const std::filesystem::path robots = outputFolder / "robots.txt";
     if (RobotsIsOurs(robots))
-        WritePageFile(robots, RobotsTxt(base));
+        WriteFileInPlace(robots, RobotsTxt(base));
 }
 
 } // namespace leafwright

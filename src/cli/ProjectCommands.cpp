@@ -5,7 +5,7 @@
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
-#include "builder/PageFile.h"
+#include "base/FileIo.h"
 #include "builder/SiteMetadata.h"
 #include "store/ProjectStore.h"
 
@@ -166,7 +166,7 @@ namespace {
             std::string value = word.substr(eq + 1);
             const bool lines = field->kind == FieldKind::Memo || field->kind == FieldKind::Feeds;
             if (lines && !value.empty() && value[0] == '@')
-                value = ReadWholeFile(value.substr(1));
+                value = ReadFileBytes(value.substr(1));
             out.push_back({ field, std::move(value) });
         }
         return out;
