@@ -81,23 +81,4 @@ void AppendNameText(std::string& out, std::string_view word)
     }
 }
 
-std::string EncodePathSegment(std::string_view name)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    static constexpr std::string_view kKept = "-._~!$'()*+,;=@";
-    std::string out;
-    out.reserve(name.size() + name.size() / 4);
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (IsAsciiNameByte(c) || (u != 0 && kKept.find(c) != std::string_view::npos)) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 0x0F]);
-        }
-    }
-    return out;
-}
-
 } // namespace leafwright

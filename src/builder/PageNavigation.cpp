@@ -2,6 +2,7 @@
 
 #include "base/TextUnits.h"
 #include "builder/NameText.h"
+#include "builder/SiteMetadata.h"
 
 namespace {
 
@@ -46,6 +47,13 @@ std::string PageNameByNumber(std::string_view prefix, std::uint64_t h)
 {
     std::string stem(prefix);
     return FinishName(stem.append(std::to_string(h)));
+}
+
+std::string AllPageName(std::string_view prefix)
+{
+    std::string name(prefix);
+    name.append("all").append(kHtml);
+    return name;
 }
 
 std::string PageNameByText(std::string_view prefix, const std::vector<std::string_view>& words)

@@ -7,7 +7,7 @@
 
 #include "base/TextFold.h"
 #include "base/TextLines.h"
-#include "builder/NameText.h"
+#include "builder/SiteMetadata.h"
 
 namespace {
 

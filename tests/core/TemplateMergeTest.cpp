@@ -87,7 +87,7 @@ TEST(TemplateMerge, HeaderImageNeedsAnExistingLogo)
     // No character of the name can leave the src="..." attribute it stands in.
     WriteBytes(dir / "art/x\" onerror=\"alert(1).png", "png");
     s.HeaderLogo = (dir / "art/x\" onerror=\"alert(1).png").string();
-    EXPECT_EQ(HeaderImageValue(s), "Images/x%22%20onerror=%22alert(1).png");
+    EXPECT_EQ(HeaderImageValue(s), "Images/x%22%20onerror%3D%22alert%281%29.png");
     s.HeaderLogo = (dir / "art/missing.png").string();
     EXPECT_EQ(HeaderImageValue(s), "");
     s.HeaderLogo = (dir / "art").string(); // a folder is no logo

@@ -13,6 +13,7 @@
 #include "builder/ContentIntake.h"
 #include "builder/NameText.h"
 #include "builder/PageNavigation.h"
+#include "builder/SiteMetadata.h"
 #include "builder/TemplateMerge.h"
 
 namespace fs = std::filesystem;
@@ -205,7 +206,8 @@ TEST(Text, CaseFoldingAndCharacterBoundaries)
 TEST(Text, NamesAndLinksOfEveryScript)
 {
     EXPECT_EQ(leafwright::EncodePathSegment("p_мир.html"), "p_%D0%BC%D0%B8%D1%80.html");
-    EXPECT_EQ(leafwright::EncodePathSegment("a b\"<>&%#?:/'.html"), "a%20b%22%3C%3E%26%25%23%3F%3A%2F'.html");
+    EXPECT_EQ(
+        leafwright::EncodePathSegment("a b\"<>&%#?:/'.html"), "a%20b%22%3C%3E%26%25%23%3F%3A%2F%27.html");
     EXPECT_EQ(NavigationText("", "_мир.html"), "<a href=\"_%D0%BC%D0%B8%D1%80.html\">Next Page >></a>");
     // A name is cut to 255 bytes at a character boundary, and a taken name still gets its number.
     const std::string longWord(300, 'x');
