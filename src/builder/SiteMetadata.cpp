@@ -3,9 +3,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "base/FileIo.h"
 #include "builder/TemplateMerge.h"
 
 namespace leafwright {

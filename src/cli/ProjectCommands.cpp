@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
-#include "base/FileIo.h"
 #include "builder/SiteMetadata.h"
 #include "store/ProjectStore.h"
 
