@@ -105,8 +105,15 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
         Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
-    connect(btnFTP, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().StartProgram(PathText(appFolder_ / "FTP.exe")); }));
+    // An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
+    connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
+        const std::filesystem::path tool = appFolder_ / "FTP.exe";
+        std::error_code ec;
+        if (std::filesystem::exists(tool, ec))
+            UiServices::instance().StartProgram(PathText(tool));
+        else
+            emit publishRequested();
+    }));
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
     connect(btnSaveAndCreatePages, &QPushButton::clicked, this, &TBuildPagesStep::buildRequested);
     connect(btnPreviewOnePage, &QPushButton::clicked, this, &TBuildPagesStep::previewRequested);
@@ -133,6 +140,7 @@ void TBuildPagesStep::Reset()
     ClearFields();
     HeaderOnPage->setEditText(QString());
     HTMLPreview->setPlainText(QString());
+    publishTo_.clear();
 }
 
 void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
@@ -143,6 +151,7 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.PrefixType = PrefixType->currentIndex();
     settings.HeaderLogo = ToCore(HeaderLogo->text());
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
+    settings.PublishTo = ToCore(publishTo_);
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -154,6 +163,7 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
         settings.PrefixType == 0 || settings.PrefixType == 1 ? settings.PrefixType : -1);
     HeaderLogo->setText(FromCore(settings.HeaderLogo));
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
+    publishTo_ = FromCore(settings.PublishTo);
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
