@@ -149,12 +149,17 @@ void FtpTransport::Reset()
     }
 }
 
+std::string FtpTransport::ServerUrl() const
+{
+    const std::string host
+        = address_.host.find(':') != std::string::npos ? "[" + address_.host + "]" : address_.host;
+    return "ftp://" + host + ":" + std::to_string(address_.EffectivePort()) + "/";
+}
+
 std::string FtpTransport::FolderUrl(const std::string& folder) const
 {
     CURL* curl = static_cast<CURL*>(curl_);
-    std::string url = "ftp://";
-    url += address_.host.find(':') != std::string::npos ? "[" + address_.host + "]" : address_.host;
-    url += ":" + std::to_string(address_.EffectivePort()) + "/";
+    std::string url = ServerUrl();
     // A path from the server's root starts with an escaped slash; "~" is the login folder.
     std::string base = address_.path;
     if (base == "~" || base == "~/")
@@ -211,7 +216,7 @@ void FtpTransport::Connect()
     Reset();
     CURL* curl = static_cast<CURL*>(curl_);
     // Logging in is all: the destination's folder may not exist before the first publish.
-    const std::string url = FolderUrl("").substr(0, FolderUrl("").find('/', 6) + 1);
+    const std::string url = ServerUrl();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode rc = curl_easy_perform(curl);
