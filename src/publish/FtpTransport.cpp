@@ -142,6 +142,9 @@ void FtpTransport::Reset()
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (address_.scheme == PublishScheme::Ftps) {
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         if (!connection_.caFile.empty())
@@ -180,6 +183,8 @@ std::string FtpTransport::FolderUrl(const std::string& folder) const
 void FtpTransport::ThrowCurlFailure(int code, const std::string& action, const std::string& path)
 {
     const auto curlCode = static_cast<CURLcode>(code);
+    if (curlCode == CURLE_ABORTED_BY_CALLBACK)
+        ThrowIfCancelled();
     long reply = 0;
     curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &reply);
     std::string reason = errorBuffer_.c_str();
