@@ -120,8 +120,15 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
         Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
-    connect(btnFTP, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().StartProgram(PathText(appFolder_ / "FTP.exe")); }));
+    // An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
+    connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
+        const std::filesystem::path tool = appFolder_ / "FTP.exe";
+        std::error_code ec;
+        if (std::filesystem::exists(tool, ec))
+            UiServices::instance().StartProgram(PathText(tool));
+        else
+            emit publishRequested();
+    }));
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
     connect(btnSaveAndCreatePages, &QPushButton::clicked, this, &TBuildPagesStep::buildRequested);
     connect(btnPreviewOnePage, &QPushButton::clicked, this, &TBuildPagesStep::previewRequested);
@@ -150,6 +157,7 @@ void TBuildPagesStep::Reset()
     ClearFields();
     HeaderOnPage->setEditText(QString());
     HTMLPreview->setPlainText(QString());
+    publishTo_.clear();
 }
 
 void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
@@ -162,6 +170,7 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
     settings.SiteAddress = ToCore(SiteAddress->text());
     settings.AllPage = AllPage->isChecked() ? 1 : 0;
+    settings.PublishTo = ToCore(publishTo_);
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -175,6 +184,7 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
     SiteAddress->setText(FromCore(settings.SiteAddress));
     AllPage->setChecked(settings.AllPage != 0);
+    publishTo_ = FromCore(settings.PublishTo);
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)

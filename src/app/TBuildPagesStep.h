@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <filesystem>
 
 #include "app/TWizardStep.h"
@@ -31,12 +32,16 @@ public:
     void ShowIndexPage(const QString& outputLocation);
 
     QProgressBar* progressBar() const { return PBar; }
+    // Where the site is published (PublishTo); edited in the Publish dialog.
+    void setPublishTo(const QString& address) { publishTo_ = address; }
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
 
 signals:
     void saveRequested();
     void buildRequested();
     void previewRequested();
+    // "FTP" without an FTP.exe beside the program: the window opens the Publish dialog.
+    void publishRequested();
 
 private:
     void btnSelectHeaderLogoClick();
@@ -58,4 +63,5 @@ private:
     QPushButton* btnFTP;
     QPushButton* btnSave4;
     QPushButton* btnSaveAndCreatePages;
+    QString publishTo_;
 };

@@ -841,6 +841,7 @@ private slots:
         Click("btnViewSamples");
         Click("btnPurchaseTemplates");
         Click("btnSeeHeaderLogos");
+        WriteFile(app + "/FTP.exe", "tool");
         Click("btnFTP");
         QCOMPARE(ui_.opened,
             QStringList({ "https://leafwright.org/", app + "/Themes", app + "/Sample",
@@ -848,6 +849,29 @@ private slots:
         QCOMPARE(ui_.started, QStringList({ app + "/FTP.exe" }));
         QCOMPARE(Find<QWidget>("Image1")->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui_.messages, QStringList());
+    }
+
+    // Without an FTP.exe beside the program, "FTP" opens the Publish dialog on the project's
+    // site; the destination it ends with becomes the project's.
+    void ftpWithoutToolOpensThePublishDialog()
+    {
+        Edit("OutputLocation")->setText(App() + "/site");
+        QString shownSite;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QString("PublishForm"));
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text() == App() + "/site")
+                    shownSite = label->text();
+            dialog->findChild<QLineEdit*>("editAddress")->setText("sftp://example.org/www");
+            dialog->findChild<QLineEdit*>("editUser")->setText("ann");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+        });
+        Click("btnFTP");
+        QCOMPARE(shownSite, App() + "/site");
+        QCOMPARE(ui_.started, QStringList());
+        QCOMPARE(window_->CurrentSettings().PublishTo, std::string("sftp://ann@example.org/www"));
     }
 
     void templatePreview()
