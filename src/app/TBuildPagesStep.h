@@ -8,7 +8,7 @@ class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
+class TWebPreview;
 class QToolButton;
 
 // Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
@@ -49,7 +49,7 @@ private:
     QLineEdit* HeaderLogo;
     QToolButton* btnSelectHeaderLogo;
     QComboBox* HeaderOnPage;
-    QTextBrowser* HTMLPreview;
+    TWebPreview* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;

@@ -5,6 +5,7 @@
 #include "dialogs/DialogIcons.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/PlainTextHint.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -283,17 +283,9 @@ QWidget* THTMLEditForm::BuildPreviewStrip()
     previewStrip->setFixedHeight(kPreviewStripHeight);
     auto* previewCaption = new QLabel("Watch the results here:", previewStrip);
     previewCaption->move(kPreviewLeft, 2);
-    HTMLPreview = new QTextBrowser(previewStrip);
+    // A browser's view of the code; a link clicked there opens in the user's browser.
+    HTMLPreview = new TWebPreview(previewStrip);
     HTMLPreview->setObjectName("HTMLPreview");
-    HTMLPreview->setOpenLinks(false); // a click in the preview navigates nowhere
-    HTMLPreview->setFont(QFont("Times New Roman", 12));
-    HTMLPreview->document()->setDefaultStyleSheet(
-        "pre, code, tt, kbd, samp { font-family: 'Courier New', monospace; }");
-    QPalette white = HTMLPreview->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    HTMLPreview->setPalette(white);
-    HTMLPreview->setFocusPolicy(Qt::ClickFocus);
     HTMLPreview->setGeometry(kPreviewLeft, kPreviewTop, 665, kPreviewStripHeight - kPreviewTop - 4);
     return previewStrip;
 }
@@ -393,7 +385,7 @@ void THTMLEditForm::FollowWidth()
 
 void THTMLEditForm::RefreshPreview()
 {
-    HTMLPreview->setHtml(HTMLMemo->text());
+    HTMLPreview->ShowHtml(HTMLMemo->text());
     HTMLMemo->setFocus();
 }
 
