@@ -1,7 +1,6 @@
 #include "dialogs/THTMLEditForm.h"
 
-#include "base/FileDescriptor.h"
-#include "base/LeafwrightError.h"
+#include "base/FileIo.h"
 #include "dialogs/DialogIcons.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/PlainTextHint.h"
@@ -26,10 +25,7 @@
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -75,28 +71,6 @@ QString DecodeFileText(const QByteArray& bytes)
     if (utf8.hasError())
         text = QString::fromLatin1(content);
     return text;
-}
-
-// The whole file's bytes; a failure throws a LeafwrightError naming the file and the reason.
-QByteArray ReadWholeFile(const QString& fileName)
-{
-    const std::filesystem::path path(QFile::encodeName(fileName).toStdString());
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        ThrowFileError("Cannot open file", path, errno);
-    QByteArray content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError("Cannot open file", path, errno);
-        }
-        if (got == 0)
-            return content;
-        content.append(buffer, got);
-    }
 }
 
 QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
@@ -453,5 +427,7 @@ void THTMLEditForm::btnLoadClick()
     HTMLMemo->setFocus();
     if (fileName.isEmpty())
         return;
-    ReplaceText(SplitLines(DecodeFileText(ReadWholeFile(fileName))).join(u'\n'));
+    ReplaceText(SplitLines(DecodeFileText(QByteArray::fromStdString(leafwright::ReadFileBytes(
+                               std::filesystem::path(QFile::encodeName(fileName).toStdString())))))
+                    .join(u'\n'));
 }

@@ -362,7 +362,7 @@ void HTMLEditFormTest::loadFromUnreadableFile()
     form.show();
     Click(form, "btnLoad");
     QCOMPARE(
-        ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\": " + reason + "|error" });
+        ui.messages, QStringList { "Leafwright|Cannot read file \"" + path + "\": " + reason + "|error" });
     QCOMPARE(form.documentText(), QString("kept\n"));
     QCOMPARE(form.isVisible(), true);
 }
