@@ -29,6 +29,7 @@ int main(int argc, char* argv[])
     const ScopedUiServices services(desktop);
 
     const std::filesystem::path programFolder = argv[1];
+    TWebPreview::setModuleFolder(QString::fromLocal8Bit(argv[1]));
     const QString outputFolder = QString::fromLocal8Bit(argv[2]);
     TLeafwrightForm window(programFolder);
     auto* formBuilder = new THTMLForm(&window);
