@@ -5,6 +5,7 @@
 
 #include "app/TWizardStep.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -12,8 +13,8 @@ class QPushButton;
 class QTextBrowser;
 class QToolButton;
 
-// Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
-// preview the built site.
+// Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo, the one-page version;
+// save, build and preview the built site.
 class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ private:
     QLineEdit* HeaderLogo;
     QToolButton* btnSelectHeaderLogo;
     QComboBox* HeaderOnPage;
+    QLineEdit* SiteAddress;
+    QCheckBox* AllPage;
     QTextBrowser* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;

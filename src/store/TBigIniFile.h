@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/WarningSink.h"
 #include "store/TSectionList.h"
 
 // An INI file held wholly in memory and written back whole.
@@ -25,8 +26,6 @@
 // BackupName(file), so nothing the user wrote there is lost.
 class TBigIniFile {
 public:
-    using WarningSink = std::function<void(const std::string& text)>;
-
     // Reads `fileName` (empty: the store lives in memory only and never writes). A missing file
     // is an empty store. Throws LeafwrightError when the file exists but can't be read.
     // `warn` receives the write-failure warning (standard error when empty). `letPendingWorkRun`
@@ -58,6 +57,9 @@ public:
     // Replaces `lines` with the lines of `section` as stored.
     void ReadSectionValues(std::string_view section, std::vector<std::string>& lines);
     void EraseSection(std::string_view section);
+    // Gives `section` the header `newName`, keeping its place and lines; false when there is no
+    // such section. The caller makes sure no other section already bears `newName`.
+    bool RenameSection(std::string_view section, std::string_view newName);
     bool SectionExists(std::string_view section);
     // Removes the first line of `key`. A missing section is added, empty (as a lookup for
     // writing does), and nothing else changes.
@@ -98,8 +100,8 @@ private:
         if (letPendingWorkRun_)
             letPendingWorkRun_();
     }
-    // Writes the file image; false (errno set) on any failure, the old file untouched.
-    bool WriteWhole(int& err) const;
+    // Writes the file image through AtomicFile; throws LeafwrightError, the old file untouched.
+    void WriteWhole() const;
     void Warn(const std::string& text) const;
 
     std::filesystem::path fileName_;
