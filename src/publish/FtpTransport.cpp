@@ -69,6 +69,13 @@ namespace {
         return size * count;
     }
 
+    // Stops a transfer under way when the user cancels, so a large file does not hold them.
+    int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+        return cancel && cancel->load() ? 1 : 0;
+    }
+
     bool IsRetryable(CURLcode code, long reply)
     {
         switch (code) {
