@@ -1,5 +1,6 @@
 #include "app/TBuildPagesStep.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -25,6 +26,13 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
 
+    // The row above the headline is free: the site address goes there, nothing else moves.
+    PlaceRightLabel(this, QStringLiteral("Site address:"), 12, 106);
+    SiteAddress = PlaceEdit(this, QStringLiteral("SiteAddress"), 112, 8, 289);
+    SiteAddress->setPlaceholderText(QStringLiteral("https://example.com/guide/ (optional)"));
+    SiteAddress->setToolTip(QStringLiteral("The address the site will have on the web. When it is set, every "
+                                           "page names its address for search engines, and the build writes "
+                                           "sitemap.xml and robots.txt."));
     PlaceRightLabel(this, QStringLiteral("Headline:"), 36, 106);
     HeaderTitle = PlaceEdit(this, QStringLiteral("HeaderTitle"), 112, 32, 289);
     PlaceRightLabel(this, QStringLiteral("Sub-headline:"), 60, 106);
@@ -57,6 +65,13 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
         HeaderOnPage->addItem(QString::fromLatin1(item));
     HeaderOnPage->setCurrentIndex(0);
     PlaceLabel(this, QStringLiteral("pages"), 240, 161);
+    // The rest of the logo's row is free: the whole-article page's box fits there.
+    AllPage = new QCheckBox(QStringLiteral("One-page version"), this);
+    AllPage->setObjectName(QStringLiteral("AllPage"));
+    AllPage->setGeometry(280, 159, 121, 17);
+    AllPage->setToolTip(
+        QStringLiteral("Also write the whole article on one page (the prefix + \"all.html\"), "
+                       "for printing and reading offline; %ALLPAGE% in the template links to it."));
 
     // Help text C: the button sits in the gap between the third and the fourth paragraph.
     QFrame* help = PlacePanel(this, 408, 8, 204, 345);
@@ -115,6 +130,8 @@ void TBuildPagesStep::ClearFields()
     Prefix->clear();
     PrefixType->setCurrentIndex(0);
     HeaderLogo->clear();
+    SiteAddress->clear();
+    AllPage->setChecked(false);
 }
 
 void TBuildPagesStep::StartOver()
@@ -139,6 +156,8 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.PrefixType = PrefixType->currentIndex();
     settings.HeaderLogo = ToCore(HeaderLogo->text());
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
+    settings.SiteAddress = ToCore(SiteAddress->text());
+    settings.AllPage = AllPage->isChecked() ? 1 : 0;
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -150,6 +169,8 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
         settings.PrefixType == 0 || settings.PrefixType == 1 ? settings.PrefixType : -1);
     HeaderLogo->setText(FromCore(settings.HeaderLogo));
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
+    SiteAddress->setText(FromCore(settings.SiteAddress));
+    AllPage->setChecked(settings.AllPage != 0);
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)

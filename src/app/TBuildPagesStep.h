@@ -4,6 +4,7 @@
 
 #include "app/TWizardStep.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -11,8 +12,8 @@ class QPushButton;
 class TWebPreview;
 class QToolButton;
 
-// Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
-// preview the built site.
+// Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo, the one-page version;
+// save, build and preview the built site.
 class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
 public:
@@ -49,6 +50,8 @@ private:
     QLineEdit* HeaderLogo;
     QToolButton* btnSelectHeaderLogo;
     QComboBox* HeaderOnPage;
+    QLineEdit* SiteAddress;
+    QCheckBox* AllPage;
     TWebPreview* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;

@@ -26,6 +26,14 @@ struct ProjectSettings {
     int PrefixType = 0; // 0 names by text; any other value by numbers; -1 none chosen
     std::string HeaderLogo;
     std::string HeaderOnPage = "1"; // text holding a decimal whole number, as typed
+    // Where the built site is published: sftp://, ftps://, ftp:// address or a folder; empty
+    // for none. Never a password.
+    std::string PublishTo;
+    // The public address of the built site (http or https); empty: the site has relative links
+    // only and no sitemap.
+    std::string SiteAddress;
+    // 1: the build also writes the whole article on one page, Prefix + "all.html"; 0: not.
+    int AllPage = 0;
 
     bool operator==(const ProjectSettings&) const = default;
 };

@@ -1,5 +1,4 @@
 #include "builder/ContentIntake.h"
-#include "builder/DocumentConverter.h"
 
 #include <memory>
 #include <system_error>

@@ -107,7 +107,7 @@ private:
         QStringList values;
         for (const char* name : { "ProjectName", "ContentFile", "PageTemplate", "OutputLocation",
                  "CharsPerPage", "PageBreak", "RSSURL", "editLinkURL", "editLinkText", "HeaderTitle",
-                 "HeaderSlogan", "Prefix", "HeaderLogo" })
+                 "HeaderSlogan", "Prefix", "HeaderLogo", "SiteAddress" })
             values.append(QString::fromLatin1(name) + "=" + Edit(name)->text());
         for (const char* name : { "AffiliateCodes", "FormCode", "BottomLinks", "KeywordLinks" })
             values.append(QString::fromLatin1(name) + "=" + Memo(name)->toPlainText());
@@ -145,6 +145,7 @@ private:
         Combo("PrefixType")->setCurrentIndex(1);
         Edit("HeaderLogo")->setText(App() + "/logo.gif");
         Combo("HeaderOnPage")->setEditText("12");
+        Edit("SiteAddress")->setText("https://example.com/");
     }
     // A site of three pages by characters: "abcdefgh" plus CR LF cut 4 at a time.
     void PrepareSmallBuild()
@@ -380,7 +381,7 @@ private slots:
                                        "FormCode=", "BottomLinks=", "KeywordLinks=" };
         QTest::newRow("step 4") << "btnClear4"
                                 << QStringList { "HeaderTitle=", "HeaderSlogan=", "Prefix=", "HeaderLogo=",
-                                       "PrefixType=0:by text", "HeaderOnPage=0:1" };
+                                       "SiteAddress=", "PrefixType=0:by text", "HeaderOnPage=0:1" };
     }
     void startOverEmptiesOnlyItsStep()
     {
