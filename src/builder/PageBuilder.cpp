@@ -11,7 +11,11 @@
 #include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
+#include "builder/LinesTextCache.h"
+#include "builder/MergedTemplates.h"
 #include "builder/PageFile.h"
+#include "builder/PageFileQueue.h"
+#include "builder/PageFolder.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/TemplateMerge.h"
@@ -22,18 +26,29 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<bool> g_buildRunning { false };
+// The files the running build reads for every page (ReadLinesText).
+leafwright::LinesTextCache* g_buildTexts = nullptr;
 
-// Marks a build as running for as long as it lives; a second one refuses to start.
+// Marks a build as running for as long as it lives; a second one refuses to start. Keeps the
+// template and RSS.INI the build reads for as long.
 class BuildGuard {
 public:
     BuildGuard()
     {
         if (g_buildRunning.exchange(true))
             throw LeafwrightError(kBuildRunningMessage);
+        g_buildTexts = &texts_;
     }
-    ~BuildGuard() { g_buildRunning = false; }
+    ~BuildGuard()
+    {
+        g_buildTexts = nullptr;
+        g_buildRunning = false;
+    }
     BuildGuard(const BuildGuard&) = delete;
     BuildGuard& operator=(const BuildGuard&) = delete;
+
+private:
+    leafwright::LinesTextCache texts_;
 };
 
 bool FileExists(const std::string& path)
@@ -57,7 +72,7 @@ void CreateFolder(const fs::path& folder)
 // The template or RSS.INI read afresh, as the text of its line list.
 std::string ReadLinesText(const fs::path& file)
 {
-    return ToLinesText(ReadWholeFile(file));
+    return g_buildTexts ? g_buildTexts->Text(file) : ToLinesText(ReadWholeFile(file));
 }
 
 // The numbers of the settings, once the checks have passed.
@@ -145,22 +160,23 @@ CutPage CutNamedPage(
 
 // Fills `page` (the template's text) for page h: placeholders, feed, logo and the article
 // with its keyword links; %PAGES% is left for the page writer.
-void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article)
+void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article,
+    leafwright::MergedTemplates& merged)
 {
     const std::string feed = FeedSnippet(
         ReadLinesText(in.rssFile), in.settings.FeedsList, FeedNumber(h, in.settings.FeedsList.size()));
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
-    MergeTemplate(
-        page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
+    merged.Merge(page, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), in.keywordLinks));
 }
 
 // Writes the pages of a build in order, each file once: a merged page is held until the page
-// after it is named, since its navigation links to that page.
+// after it is named, since its navigation links to that page. The files go out through a
+// PageFileQueue, so making pages and writing them can overlap.
 class PageWriter {
 public:
-    explicit PageWriter(fs::path outputFolder)
-        : outputFolder_(std::move(outputFolder))
+    explicit PageWriter(const fs::path& outputFolder)
+        : files_(outputFolder, leafwright::PageFileQueue::BackgroundPays())
     {
     }
 
@@ -175,21 +191,25 @@ public:
     // Holds the merged text of the page named last.
     void Hold(std::string text) { held_ = std::move(text); }
 
-    // Writes the last page, which has no next page.
+    // Writes the last page, which has no next page, and waits for every page to be written.
     void Finish()
     {
         if (held_)
             WriteHeld({});
+        files_.Finish();
     }
 
-    // After a failure: the page merged last is written as it stands, so no merged page is
-    // lost; a failure to write it is left unsaid behind the first.
-    void SaveHeld() noexcept
+    // After a failure: the pages queued are written and the page merged last as it stands, so
+    // no merged page is lost. When writing a page failed, that failure came first (the pages
+    // queued were all made before the one that failed to be made): it is thrown, and nothing
+    // after that page is written. A later failure to write is left unsaid behind the first.
+    void SaveHeld()
     {
+        files_.Finish();
         if (!held_)
             return;
         try {
-            WritePageFile(outputFolder_ / names_.back(), *held_);
+            files_.Folder().Write(names_.back(), *held_);
         } catch (...) {
         }
     }
@@ -205,12 +225,12 @@ private:
         const std::size_t i = names_.size() - (next.empty() ? 1 : 2);
         const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
         ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
-        WritePageFile(outputFolder_ / names_[i], text);
+        files_.Put(names_[i], std::move(text));
     }
 
-    fs::path outputFolder_;
     std::vector<std::string> names_;
     std::optional<std::string> held_;
+    leafwright::PageFileQueue files_;
 };
 
 // Cuts, merges and writes every page; the names of the pages in order.
@@ -219,6 +239,7 @@ std::vector<std::string> WritePages(
 {
     PageWriter writer(in.outputFolder);
     PageNames names;
+    leafwright::MergedTemplates merged(in.settings);
     try {
         for (long long h = 1; h <= pageCount; ++h) {
             reporter.ProcessEvents();
@@ -226,7 +247,7 @@ std::vector<std::string> WritePages(
             std::string page = ReadLinesText(in.templateFile);
             CutPage cut = CutNamedPage(in.settings, cutter, static_cast<std::uint64_t>(h), names);
             writer.Name(cut.name);
-            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article));
+            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article), merged);
             writer.Hold(std::move(page));
         }
         writer.Finish();
@@ -246,7 +267,7 @@ void WriteIndexPage(const PageInputs& in, const std::vector<std::string>& pageNa
         index, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
-    WritePageFile(in.outputFolder / "index.html", index);
+    leafwright::PageFolder(in.outputFolder).Write("index.html", index);
 }
 
 } // namespace
