@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "builder/PageFile.h"
 
 namespace leafwright {
 
@@ -92,7 +92,7 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file)
         } else {
             // Not a plain file (a folder, a pipe): read by name, which says what it is, and
             // kept with a status no file has, so it is read again next time.
-            e.text = ToLinesText(ReadWholeFile(file));
+            e.text = ToLinesText(ReadFileBytes(file));
         }
     } catch (...) {
         ::close(e.fd);

@@ -7,13 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
 #include "builder/LinesTextCache.h"
 #include "builder/MergedTemplates.h"
-#include "builder/PageFile.h"
 #include "builder/PageFileQueue.h"
 #include "builder/PageFolder.h"
 #include "builder/PageNavigation.h"
@@ -59,20 +59,10 @@ bool FileExists(const std::string& path)
     return fs::is_regular_file(fs::path(path), ec);
 }
 
-void CreateFolder(const fs::path& folder)
-{
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!ec && !fs::is_directory(folder, ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec)
-        throw LeafwrightError("Cannot create folder \"" + folder.string() + "\": " + ec.message(), folder);
-}
-
 // The template or RSS.INI read afresh, as the text of its line list.
 std::string ReadLinesText(const fs::path& file)
 {
-    return g_buildTexts ? g_buildTexts->Text(file) : ToLinesText(ReadWholeFile(file));
+    return g_buildTexts ? g_buildTexts->Text(file) : ToLinesText(leafwright::ReadFileBytes(file));
 }
 
 // The numbers of the settings, once the checks have passed.
@@ -114,8 +104,8 @@ void StampLastRun(const fs::path& appFolder, const std::string& projectName, Bui
 void PrepareOutputFolder(
     const fs::path& outputFolder, const ProjectSettings& settings, const std::string& headerImage)
 {
-    CreateFolder(outputFolder);
-    CreateFolder(outputFolder / "Images");
+    leafwright::CreateFolders(outputFolder);
+    leafwright::CreateFolders(outputFolder / "Images");
     if (!headerImage.empty()) {
         const fs::path logo(settings.HeaderLogo);
         CopyFileSilently(logo, outputFolder / "Images" / logo.filename());
@@ -335,7 +325,9 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     StampLastRun(appFolder, projectName, reporter);
 
     reporter.Progress(0);
-    const Content content = ReadContent(settings, appFolder);
+    const Content content = ReadContent(settings, appFolder,
+        { [&reporter](const fs::path& document) { reporter.Converting(document.string()); },
+            [&reporter] { return reporter.StopRequested(); } });
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
