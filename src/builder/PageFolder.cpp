@@ -151,21 +151,20 @@ bool PageFolder::Holds(const std::string& name, std::string_view bytes)
 bool PageFolder::Write(const std::string& name, std::string_view bytes)
 {
     const char* const n = name.c_str();
+    // While the pages keep turning out new (a new site, or pages added at its end), making the
+    // file comes first: one call instead of two. The first page found in place ends that.
+    if (expectNew_ && CreateNew(name, bytes))
+        return true;
     struct stat st { };
     if (::fstatat(fd_, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) {
-            // The common case of a new site: one call makes the file.
-            FileDescriptor fd(::openat(fd_, n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (fd.get() >= 0) {
-                WriteAndClose(fd, path_ / name, bytes);
-                return true;
-            }
-            if (errno != EEXIST)
-                FailWrite(path_ / name, errno);
+        if (errno == ENOENT && CreateNew(name, bytes)) {
+            expectNew_ = true;
+            return true;
         }
         Replace(fd_, n, path_ / name, bytes);
         return true;
     }
+    expectNew_ = false;
     if (IsOwnPlainFile(st)) {
         if (HoldsSize(st, bytes) && SameBytes(fd_, n, bytes, scratch_))
             return false;
@@ -173,6 +172,20 @@ bool PageFolder::Write(const std::string& name, std::string_view bytes)
             return true;
     }
     Replace(fd_, n, path_ / name, bytes);
+    return true;
+}
+
+bool PageFolder::CreateNew(const std::string& name, std::string_view bytes)
+{
+    FileDescriptor fd(
+        ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        if (errno != EEXIST)
+            FailWrite(path_ / name, errno);
+        expectNew_ = false;
+        return false;
+    }
+    WriteAndClose(fd, path_ / name, bytes);
     return true;
 }
 

@@ -39,9 +39,13 @@ public:
     bool Holds(const std::string& name, std::string_view bytes);
 
 private:
+    // Makes `name` as a new file holding `bytes`; false when something of that name exists.
+    bool CreateNew(const std::string& name, std::string_view bytes);
+
     std::filesystem::path path_;
     int fd_ = -1;
     std::string scratch_; // reading space for the comparisons
+    bool expectNew_ = false; // the last file written was new
 };
 
 } // namespace leafwright
