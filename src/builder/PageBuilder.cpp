@@ -12,6 +12,10 @@
 #include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
+#include "builder/LinesTextCache.h"
+#include "builder/MergedTemplates.h"
+#include "builder/PageFileQueue.h"
+#include "builder/PageFolder.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/SiteMetadata.h"
@@ -23,18 +27,29 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<bool> g_buildRunning { false };
+// The files the running build reads for every page (ReadLinesText).
+leafwright::LinesTextCache* g_buildTexts = nullptr;
 
-// Marks a build as running for as long as it lives; a second one refuses to start.
+// Marks a build as running for as long as it lives; a second one refuses to start. Keeps the
+// template and RSS.INI the build reads for as long.
 class BuildGuard {
 public:
     BuildGuard()
     {
         if (g_buildRunning.exchange(true))
             throw LeafwrightError(kBuildRunningMessage);
+        g_buildTexts = &texts_;
     }
-    ~BuildGuard() { g_buildRunning = false; }
+    ~BuildGuard()
+    {
+        g_buildTexts = nullptr;
+        g_buildRunning = false;
+    }
     BuildGuard(const BuildGuard&) = delete;
     BuildGuard& operator=(const BuildGuard&) = delete;
+
+private:
+    leafwright::LinesTextCache texts_;
 };
 
 bool FileExists(const std::string& path)
@@ -48,7 +63,7 @@ bool FileExists(const std::string& path)
 // The template or RSS.INI read afresh, as the text of its line list.
 std::string ReadLinesText(const fs::path& file)
 {
-    return ToLinesText(leafwright::ReadFileBytes(file));
+    return g_buildTexts ? g_buildTexts->Text(file) : ToLinesText(leafwright::ReadFileBytes(file));
 }
 
 // The numbers of the settings, once the checks have passed.
@@ -162,24 +177,25 @@ CutPage CutNamedPage(
 
 // Fills `page` (the template's text) for page h: placeholders, feed, logo and the article
 // with its keyword links; %PAGES% is left for the page writer.
-void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article)
+void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article,
+    leafwright::MergedTemplates& merged)
 {
     const std::string feed = FeedSnippet(
         ReadLinesText(in.rssFile), in.settings.FeedsList, FeedNumber(h, in.settings.FeedsList.size()));
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
-    MergeTemplate(
-        page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
+    merged.Merge(page, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
     ReplacePlaceholder(page, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), in.keywordLinks));
 }
 
 // Writes the pages of a build in order, each file once: a merged page is held until the page
-// after it is named, since its navigation links to that page.
+// after it is named, since its navigation links to that page. The files go out through a
+// PageFileQueue, so making pages and writing them can overlap.
 class PageWriter {
 public:
-    PageWriter(fs::path outputFolder, const leafwright::SiteTags& site)
-        : outputFolder_(std::move(outputFolder))
-        , site_(site)
+    PageWriter(const fs::path& outputFolder, const leafwright::SiteTags& site)
+        : site_(site)
+        , files_(outputFolder, leafwright::PageFileQueue::BackgroundPays())
     {
     }
 
@@ -199,21 +215,25 @@ public:
         heldArticle_ = std::move(article);
     }
 
-    // Writes the last page, which has no next page.
+    // Writes the last page, which has no next page, and waits for every page to be written.
     void Finish()
     {
         if (held_)
             WriteHeld({});
+        files_.Finish();
     }
 
-    // After a failure: the page merged last is written as it stands, so no merged page is
-    // lost; a failure to write it is left unsaid behind the first.
-    void SaveHeld() noexcept
+    // After a failure: the pages queued are written and the page merged last as it stands, so
+    // no merged page is lost. When writing a page failed, that failure came first (the pages
+    // queued were all made before the one that failed to be made): it is thrown, and nothing
+    // after that page is written. A later failure to write is left unsaid behind the first.
+    void SaveHeld()
     {
+        files_.Finish();
         if (!held_)
             return;
         try {
-            leafwright::WriteFileInPlace(outputFolder_ / names_.back(), *held_);
+            files_.Folder().Write(names_.back(), *held_);
         } catch (...) {
         }
     }
@@ -230,14 +250,14 @@ private:
         const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
         ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
         leafwright::PlaceMetaTags(text, leafwright::PageTags(site_, names_[i], previous, next, heldArticle_));
-        leafwright::WriteFileInPlace(outputFolder_ / names_[i], text);
+        files_.Put(names_[i], std::move(text));
     }
 
-    fs::path outputFolder_;
     const leafwright::SiteTags& site_;
     std::string heldArticle_;
     std::vector<std::string> names_;
     std::optional<std::string> held_;
+    leafwright::PageFileQueue files_;
 };
 
 // Cuts, merges and writes every page; the names of the pages in order. Pages are cut until the
@@ -248,6 +268,7 @@ std::vector<std::string> WritePages(const PageInputs& in, ContentCutter& cutter,
 {
     PageWriter writer(in.outputFolder, in.site);
     PageNames names;
+    leafwright::MergedTemplates merged(in.settings);
     if (!in.allPageName.empty())
         names.Reserve(in.allPageName);
     try {
@@ -264,7 +285,7 @@ std::vector<std::string> WritePages(const PageInputs& in, ContentCutter& cutter,
                 in.wholeArticle->append(cut.article);
             }
             std::string article = in.site.base.empty() ? std::string() : cut.article;
-            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article));
+            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article), merged);
             writer.Hold(std::move(page), std::move(article));
         }
         writer.Finish();
@@ -287,7 +308,7 @@ void WriteIndexPage(
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
     leafwright::PlaceMetaTags(index, leafwright::PageTags(in.site, "index.html", {}, {}, articleStart));
-    leafwright::WriteFileInPlace(in.outputFolder / "index.html", index);
+    leafwright::PageFolder(in.outputFolder).Write("index.html", index);
 }
 
 // The whole-article page: the template with every page's article, one after the other, with the
@@ -303,7 +324,7 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), in.keywordLinks));
     ReplacePlaceholder(page, "%PAGES%", "");
     leafwright::PlaceMetaTags(page, tags);
-    leafwright::WriteFileInPlace(in.outputFolder / in.allPageName, page);
+    leafwright::PageFolder(in.outputFolder).Write(in.allPageName, page);
 }
 
 } // namespace

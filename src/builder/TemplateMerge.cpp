@@ -15,7 +15,12 @@ namespace {
 // lines; any other value leaves a CR LF page as it is.
 bool ChangesLines(std::string_view value)
 {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    // One pass over the value: find_first_of searches the set once per byte of it, the
+    // article's bytes on every page.
+    for (const char c : value)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    return false;
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
@@ -326,6 +330,84 @@ TEST_F(PageBuilderTest, RebuildReplacesEveryFile)
     Build();
     EXPECT_EQ(Page("p1.html"), "ABCD|<a href=\"p2.html\">Next Page >></a>\r\n");
     EXPECT_EQ(Page("p3.html"), "<br>|<a href=\"p2.html\"><< Previous Page</a>\r\n");
+}
+
+TEST_F(PageBuilderTest, RebuildWritesOnlyThePagesThatChange)
+{
+    Build();
+    // Every file a day older, so that a write shows in its time whatever the clock's grain.
+    const auto age = [&] {
+        std::map<std::string, std::pair<ino_t, time_t>> stamps;
+        for (const std::string& name : OutputFiles()) {
+            const fs::path file = out / name;
+            struct stat st { };
+            EXPECT_EQ(::stat(file.c_str(), &st), 0);
+            const timespec times[2] = { st.st_atim, { st.st_mtim.tv_sec - 86400, 0 } };
+            EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+            stamps[name] = { st.st_ino, st.st_mtim.tv_sec - 86400 };
+        }
+        return stamps;
+    };
+    const auto changed = [&](const std::map<std::string, std::pair<ino_t, time_t>>& before) {
+        V names;
+        for (const auto& [name, stamp] : before) {
+            struct stat st { };
+            EXPECT_EQ(::stat((out / name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, stamp.first) << name;
+            if (st.st_mtim.tv_sec != stamp.second)
+                names.push_back(name);
+        }
+        return names;
+    };
+
+    auto before = age();
+    Build();
+    EXPECT_EQ(changed(before), V {});
+
+    // A keyword found on page 2 only.
+    s.KeywordLinks = "FG,fg.html|fg";
+    before = age();
+    Build();
+    EXPECT_EQ(changed(before), V { "p2.html" });
+    EXPECT_EQ(Page("p2.html"),
+        "e<a href=\"fg.html\">fg</a>h|<a href=\"p1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+        "<a href=\"p3.html\">Next Page >></a>\r\n");
+
+    // A longer content: the old last page gets a next page, and two new pages come.
+    WriteBytes(dir / "content.txt", "abcdefgh\nijklmn\n");
+    before = age();
+    Build();
+    EXPECT_EQ(changed(before), (V { "index.html", "p3.html" }));
+    EXPECT_EQ(
+        OutputFiles(), (V { "Images", "index.html", "p1.html", "p2.html", "p3.html", "p4.html", "p5.html" }));
+}
+
+TEST_F(PageBuilderTest, TemplateChangedDuringTheBuildShowsFromTheNextPage)
+{
+    // Each row: how the template changes while page 2 is made.
+    const struct {
+        const char* how;
+        std::function<void(const fs::path&)> change;
+    } rows[] = {
+        { "written in place, same size", [](const fs::path& t) { WriteBytes(t, "%ARTICLE%!%PAGES%\n"); } },
+        { "replaced by rename",
+            [](const fs::path& t) {
+                WriteBytes(t.string() + ".new", "%ARTICLE%!%PAGES%\n");
+                fs::rename(t.string() + ".new", t);
+            } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        WriteBytes(dir / "template.html", "%ARTICLE%|%PAGES%\n");
+        reporter.onEvents = [&](int events) {
+            if (events == 2)
+                row.change(dir / "template.html");
+        };
+        reporter.events = 0;
+        Build();
+        EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
+        EXPECT_EQ(Page("p3.html"), "<br>!<a href=\"p2.html\"><< Previous Page</a>\r\n");
+    }
 }
 
 TEST_F(PageBuilderTest, ASecondBuildCannotStartWhileOneRuns)
