@@ -26,6 +26,7 @@
 
 #include "CorpusGenerator.h"
 #include "base/TextLines.h"
+#include "base/TextUnits.h"
 #include "builder/ContentCutter.h"
 #include "builder/PageBuilder.h"
 
@@ -352,9 +353,9 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
 
     // The article texts exactly as Leafwright cuts them.
     const std::string text = ToLinesText(GenerateArticle(bytes, 7));
-    ContentCutter cutter(text, ContentCutter::Mode::Characters, kCharsPerPage);
-    const std::uint64_t pages = cutter.PageCount();
-    for (std::uint64_t h = 1; h <= pages; ++h)
+    ContentCutter cutter(
+        text, ContentCutter::Mode::Characters, kCharsPerPage, leafwright::CountCharacters(text));
+    for (std::uint64_t h = 1; !cutter.AtEnd(); ++h)
         WriteFile(hugo / "content" / ("page" + std::to_string(h) + ".html"),
             "---\ntitle: \"Page " + std::to_string(h) + "\"\nweight: " + std::to_string(h) + "\n---\n"
                 + cutter.NextPage() + "\n");

@@ -10,7 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
+class TWebPreview;
 class QToolButton;
 
 // Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo, the one-page version;
@@ -57,7 +57,7 @@ private:
     QComboBox* HeaderOnPage;
     QLineEdit* SiteAddress;
     QCheckBox* AllPage;
-    QTextBrowser* HTMLPreview;
+    TWebPreview* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;

@@ -1,23 +1,26 @@
 #include "builder/ContentCutter.h"
 
+#include "base/TextUnits.h"
 #include "builder/PageNavigation.h"
 
-namespace {
-
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b)
-{
-    return a / b + (a % b != 0 ? 1 : 0);
-}
-
-} // namespace
-
 ContentCutter::ContentCutter(
-    std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t wordCount)
+    std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t unitCount)
     : source_(source)
     , mode_(mode)
     , perPage_(perPage == 0 ? 1 : perPage)
+    , unitCount_(unitCount)
 {
-    pageCount_ = CeilDiv(mode_ == Mode::Characters ? source_.size() : wordCount, perPage_);
+    if (mode_ == Mode::Words)
+        offset_ = leafwright::SkipSeparators(source_, 0);
+}
+
+std::uint64_t ContentCutter::PagesLeft() const
+{
+    if (AtEnd())
+        return 0;
+    const std::uint64_t left = unitCount_ > unitsTaken_ ? unitCount_ - unitsTaken_ : 0;
+    const std::uint64_t pages = left / perPage_ + (left % perPage_ != 0 ? 1 : 0);
+    return pages == 0 ? 1 : pages;
 }
 
 std::vector<std::string_view> ContentCutter::NextWords() const
@@ -32,14 +35,17 @@ std::string ContentCutter::NextPage()
 
 std::string ContentCutter::NextCharacters()
 {
-    const std::size_t remaining = source_.size() - offset_;
-    const std::size_t n = perPage_ < remaining ? static_cast<std::size_t>(perPage_) : remaining;
-    const std::string_view piece = source_.substr(offset_, n);
-    offset_ += n;
-    // A cut between CR and LF: the rest, put back into a line list, reads "\r\n" + what
-    // follows the LF, which is exactly the source from the CR on.
-    if (offset_ < source_.size() && source_[offset_] == '\n' && offset_ > 0 && source_[offset_ - 1] == '\r')
-        --offset_;
+    const std::size_t start = offset_;
+    const leafwright::Step step = leafwright::StepCharacters(source_, offset_, perPage_);
+    offset_ = step.end;
+    unitsTaken_ += step.count;
+    // The LF of a CR LF goes with its CR: a page never ends inside a line break.
+    if (offset_ < source_.size() && source_[offset_] == '\n' && offset_ > start
+        && source_[offset_ - 1] == '\r') {
+        ++offset_;
+        ++unitsTaken_;
+    }
+    const std::string_view piece = source_.substr(start, offset_ - start);
 
     std::string article;
     article.reserve(piece.size() + piece.size() / 16);
@@ -61,20 +67,23 @@ std::string ContentCutter::NextWordsPage()
     std::string article;
     std::uint64_t taken = 0;
     std::size_t i = offset_;
+    std::size_t previousEnd = i;
     const std::size_t n = source_.size();
-    while (taken < perPage_) {
-        while (i < n && source_[i] == ' ')
-            ++i;
-        if (i == n)
-            break;
-        const std::size_t start = i;
-        while (i < n && source_[i] != ' ')
-            ++i;
-        if (taken != 0)
-            article.push_back(' ');
-        article.append(source_.substr(start, i - start));
+    while (taken < perPage_ && i < n) {
+        const std::size_t end = leafwright::WordEnd(source_, i);
+        if (taken != 0 && i > previousEnd) {
+            const std::string_view gap = source_.substr(previousEnd, i - previousEnd);
+            if (gap.find_first_not_of(' ') == std::string_view::npos)
+                article.push_back(' ');
+            else
+                article.append(gap);
+        }
+        article.append(source_.substr(i, end - i));
         ++taken;
+        previousEnd = end;
+        i = leafwright::SkipSeparators(source_, end);
     }
     offset_ = i;
+    unitsTaken_ += taken;
     return article;
 }

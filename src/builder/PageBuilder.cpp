@@ -240,20 +240,22 @@ private:
     std::optional<std::string> held_;
 };
 
-// Cuts, merges and writes every page; the names of the pages in order.
-std::vector<std::string> WritePages(
-    const PageInputs& in, ContentCutter& cutter, long long pageCount, BuildReporter& reporter)
+// Cuts, merges and writes every page; the names of the pages in order. Pages are cut until the
+// whole text is placed. A page that takes a line break's LF past its share leaves one page
+// fewer than counted, so each page's progress is taken once it is cut, from what is left: the
+// last page shows 100.
+std::vector<std::string> WritePages(const PageInputs& in, ContentCutter& cutter, BuildReporter& reporter)
 {
     PageWriter writer(in.outputFolder, in.site);
     PageNames names;
     if (!in.allPageName.empty())
         names.Reserve(in.allPageName);
     try {
-        for (long long h = 1; h <= pageCount; ++h) {
+        for (long long h = 1; !cutter.AtEnd(); ++h) {
             reporter.ProcessEvents();
-            reporter.Progress(ProgressPercent(h, pageCount));
             std::string page = ReadLinesText(in.templateFile);
             CutPage cut = CutNamedPage(in.settings, cutter, static_cast<std::uint64_t>(h), names);
+            reporter.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
             writer.Name(cut.name);
             if (in.wholeArticle) {
                 // Pages cut by words end at a word: the whole article puts a space between them.
@@ -372,12 +374,13 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     const Content content = ReadContent(settings, appFolder,
         { [&reporter](const fs::path& document) { reporter.Converting(document.string()); },
             [&reporter] { return reporter.StopRequested(); } });
+    for (const std::string& note : content.notes)
+        reporter.Warning(note);
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
-        static_cast<std::uint64_t>(numbers->perPage), content.wordCount);
-    const long long pageCount = static_cast<long long>(cutter.PageCount());
-    if (pageCount == 0) {
+        static_cast<std::uint64_t>(numbers->perPage), byWords ? content.wordCount : content.characterCount);
+    if (cutter.AtEnd()) {
         reporter.Warning(kNoPagesMessage);
         return {};
     }
@@ -390,7 +393,8 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
         allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
-    std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
+    std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
+    const auto pageCount = static_cast<long long>(pageNames.size());
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     WriteIndexPage(inputs, pageNames, source.substr(0, kDescribedStart));

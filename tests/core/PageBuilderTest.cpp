@@ -204,11 +204,12 @@ TEST_F(PageBuilderTest, BuildsPagesNavigationAndIndex)
 
 TEST_F(PageBuilderTest, ProgressOverEightPages)
 {
-    s.CharsPerPage = "1"; // "abcdef\r\n": 8 characters, 8 pages
-    WriteBytes(dir / "content.txt", "abcdef");
+    s.CharsPerPage = "1"; // "abcdefg" + "\r\n": 9 characters, but the line break stays whole
+    WriteBytes(dir / "content.txt", "abcdefg");
     Build();
-    EXPECT_EQ(reporter.progress, (std::vector<int> { 0, 12, 25, 38, 50, 62, 75, 88, 100, 0 }));
+    EXPECT_EQ(reporter.progress, (std::vector<int> { 0, 11, 22, 33, 44, 56, 67, 78, 100, 0 }));
     EXPECT_EQ(reporter.events, 8);
+    EXPECT_EQ(reporter.information, (V { PagesCreatedMessage(8) }));
 }
 
 TEST_F(PageBuilderTest, FeedsRotateAndTheHeaderShowsOnEveryNthPage)
@@ -221,12 +222,12 @@ TEST_F(PageBuilderTest, FeedsRotateAndTheHeaderShowsOnEveryNthPage)
     s.FeedsList = { "a", "b", "c" };
     WriteBytes(dir / "template.html", "%RSS%%HEADERIMAGE%%ARTICLE%");
     Build();
-    // "1234567\r\n": 9 pages; a cut between CR and LF leaves the last two pages a CR each.
-    const V feeds = { "a", "b", "c", "a", "b", "c", "a", "b", "c" };
-    const V articles = { "1", "2", "3", "4", "5", "6", "7", "\r", "\r" };
-    for (std::size_t h = 1; h <= 9; ++h) {
+    // "1234567\r\n": 8 pages, the last one the whole line break.
+    const V feeds = { "a", "b", "c", "a", "b", "c", "a", "b" };
+    const V articles = { "1", "2", "3", "4", "5", "6", "7", "<br>" };
+    for (std::size_t h = 1; h <= 8; ++h) {
         const std::string header = h % 3 == 0 ? "Images/logo.png" : "";
-        const std::string article = articles[h - 1] == "\r" ? "\r\n" : articles[h - 1];
+        const std::string article = articles[h - 1];
         EXPECT_EQ(
             Page("p" + std::to_string(h) + ".html"), "[" + feeds[h - 1] + "]\r\n" + header + article + "\r\n")
             << h;
@@ -265,6 +266,57 @@ TEST_F(PageBuilderTest, NamesByTextNeverShareAFile)
     Build();
     EXPECT_EQ(
         OutputFiles(), (V { "Images", "__br_c_d_e.html", "_g_br_.html", "_one_two_ab.html", "index.html" }));
+}
+
+TEST_F(PageBuilderTest, PageNamesStayInsideTheOutputFolder)
+{
+    // "/" and NUL become "_", and so do the leading dots of a name that starts with "..".
+    const struct {
+        std::string prefix;
+        V files;
+    } cases[] = {
+        { (dir / "escaped-").string(), { "Images", "index.html" } },
+        { "../../dotdot-",
+            { "Images", "___.._dotdot-1.html", "___.._dotdot-2.html", "___.._dotdot-3.html", "index.html" } },
+        { "..", { "Images", "__1.html", "__2.html", "__3.html", "index.html" } },
+        { std::string("a\0b", 3), { "Images", "a_b1.html", "a_b2.html", "a_b3.html", "index.html" } },
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        s.Prefix = c.prefix;
+        EXPECT_EQ(Build().status, BuildStatus::Built);
+        V files = c.files;
+        if (files.size() == 2) {
+            const std::string stem = dir.path().relative_path().string() + "/escaped-";
+            std::string flat = "_" + stem;
+            for (char& ch : flat)
+                ch = ch == '/' ? '_' : ch;
+            for (int h = 1; h <= 3; ++h)
+                files.push_back(flat + std::to_string(h) + ".html");
+            std::sort(files.begin(), files.end());
+        }
+        EXPECT_EQ(OutputFiles(), files) << c.prefix;
+        EXPECT_FALSE(fs::exists(dir / "escaped-1.html"));
+        EXPECT_FALSE(fs::exists(dir.path().parent_path().parent_path() / "dotdot-1.html"));
+    }
+}
+
+TEST_F(PageBuilderTest, LongNamesByTextFitAFileName)
+{
+    // A 300-character address opens two pages: both names are cut to 255 bytes, so the second
+    // (whose word ends in "<br>") meets the first and still gets its page number, and the
+    // index page is written.
+    const std::string url = "https://example.com/" + std::string(280, 'a');
+    WriteBytes(dir / "content.txt", url + " " + url);
+    s.PrefixType = 0;
+    s.Prefix = "";
+    s.ContentType = 1;
+    s.CharsPerPage = "1";
+    EXPECT_EQ(Build().status, BuildStatus::Built);
+    const std::string stem = "_https___example_com_" + std::string(280, 'a');
+    EXPECT_EQ(OutputFiles(),
+        (V { "Images", "___.html", stem.substr(0, 248) + "_2.html", stem.substr(0, 250) + ".html",
+            "index.html" }));
 }
 
 TEST_F(PageBuilderTest, RebuildReplacesEveryFile)
