@@ -7,6 +7,7 @@
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
 #include "builder/SiteMetadata.h"
+#include "publish/PublishAddress.h"
 #include "store/ProjectStore.h"
 
 namespace leafwright {
@@ -316,6 +317,14 @@ std::string FieldText(const ProjectSettings& settings, const ProjectField& field
 void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value)
 {
     const std::string key = field.key;
+    // A publishing address must be one, and never with a password: the error masks it.
+    if (key == "PublishTo" && !value.empty()) {
+        try {
+            leafwright::ParsePublishAddress(value);
+        } catch (const LeafwrightError& e) {
+            throw LeafwrightError(key + " is refused: " + e.what());
+        }
+    }
     auto refuse
         = [&](const std::string& why) { throw LeafwrightError(key + "=" + value + " is refused: " + why); };
     if (key == "ProjectName")
