@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 
@@ -17,6 +16,7 @@
 #include "app/WidgetPlacing.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
 TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent)
@@ -91,14 +91,10 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     helpBottom->setProperty("helpText", true);
 
     QGroupBox* creating = PlaceBox(this, QStringLiteral(" Creating Pages "), 16, 184, 385, 121);
-    HTMLPreview = new QTextBrowser(creating);
+    // The built site as a browser shows it; the engine starts on the first preview.
+    HTMLPreview = new TWebPreview(creating);
     HTMLPreview->setObjectName(QStringLiteral("HTMLPreview"));
     HTMLPreview->setGeometry(8, 16, 369, 73);
-    HTMLPreview->setFrameShape(QFrame::Box);
-    HTMLPreview->setLineWidth(1);
-    HTMLPreview->document()->setDefaultFont(QFont(QStringLiteral("Times New Roman")));
-    HTMLPreview->document()->setDefaultStyleSheet(
-        QStringLiteral("pre, code, tt { font-family: 'Courier New'; }"));
     PBar = new QProgressBar(creating);
     PBar->setObjectName(QStringLiteral("PBar"));
     PBar->setGeometry(8, 96, 169, 17);
@@ -120,8 +116,15 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
         Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
-    connect(btnFTP, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().StartProgram(PathText(appFolder_ / "FTP.exe")); }));
+    // An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
+    connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
+        const std::filesystem::path tool = appFolder_ / "FTP.exe";
+        std::error_code ec;
+        if (std::filesystem::exists(tool, ec))
+            UiServices::instance().StartProgram(PathText(tool));
+        else
+            emit publishRequested();
+    }));
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
     connect(btnSaveAndCreatePages, &QPushButton::clicked, this, &TBuildPagesStep::buildRequested);
     connect(btnPreviewOnePage, &QPushButton::clicked, this, &TBuildPagesStep::previewRequested);
@@ -149,7 +152,8 @@ void TBuildPagesStep::Reset()
 {
     ClearFields();
     HeaderOnPage->setEditText(QString());
-    HTMLPreview->setPlainText(QString());
+    HTMLPreview->Clear();
+    publishTo_.clear();
 }
 
 void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
@@ -162,6 +166,7 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
     settings.SiteAddress = ToCore(SiteAddress->text());
     settings.AllPage = AllPage->isChecked() ? 1 : 0;
+    settings.PublishTo = ToCore(publishTo_);
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -175,6 +180,7 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
     SiteAddress->setText(FromCore(settings.SiteAddress));
     AllPage->setChecked(settings.AllPage != 0);
+    publishTo_ = FromCore(settings.PublishTo);
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
@@ -185,18 +191,12 @@ void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
     file += QStringLiteral("index.html");
     const QFileInfo index(file);
     if (!index.isFile()) {
-        HTMLPreview->setHtml(
+        HTMLPreview->ShowHtml(
             QStringLiteral("<p>Cannot find the page <b>%1</b>.</p>").arg(file.toHtmlEscaped()));
         return;
     }
-    // The output folder is searched too, so the pages' Images/ references resolve.
-    HTMLPreview->setSearchPaths({ index.absolutePath() });
-    const QUrl url = QUrl::fromLocalFile(index.absoluteFilePath());
-    if (HTMLPreview->source() == url)
-        HTMLPreview->reload();
-    else
-        HTMLPreview->setSource(url);
-    HTMLPreview->clearHistory();
+    // Loaded from its file, so the pages' Images/ references resolve beside it.
+    HTMLPreview->ShowFile(index.absoluteFilePath());
 }
 
 void TBuildPagesStep::btnSelectHeaderLogoClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <filesystem>
 
 #include "app/TWizardStep.h"
@@ -9,7 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
+class TWebPreview;
 class QToolButton;
 
 // Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo, the one-page version;
@@ -31,12 +32,16 @@ public:
     void ShowIndexPage(const QString& outputLocation);
 
     QProgressBar* progressBar() const { return PBar; }
+    // Where the site is published (PublishTo); edited in the Publish dialog.
+    void setPublishTo(const QString& address) { publishTo_ = address; }
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
 
 signals:
     void saveRequested();
     void buildRequested();
     void previewRequested();
+    // "FTP" without an FTP.exe beside the program: the window opens the Publish dialog.
+    void publishRequested();
 
 private:
     void btnSelectHeaderLogoClick();
@@ -52,10 +57,11 @@ private:
     QComboBox* HeaderOnPage;
     QLineEdit* SiteAddress;
     QCheckBox* AllPage;
-    QTextBrowser* HTMLPreview;
+    TWebPreview* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;
     QPushButton* btnSave4;
     QPushButton* btnSaveAndCreatePages;
+    QString publishTo_;
 };

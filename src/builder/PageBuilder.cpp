@@ -122,6 +122,10 @@ struct PageInputs {
     std::string* wholeArticle = nullptr; // collects the pages' articles for the whole-article page
 };
 
+// How much of the article's start describes the index and the whole-article page: a
+// description needs far less.
+constexpr std::size_t kDescribedStart = 64 * 1024;
+
 // The link to the whole-article page that %ALLPAGE% becomes; nothing without that page.
 std::string AllPageLink(const std::string& allPageName)
 {
@@ -294,7 +298,8 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
     MergeTemplate(
         page, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
     ReplacePlaceholder(page, "%ALLPAGE%", "");
-    std::string tags = leafwright::PageTags(in.site, in.allPageName, {}, {}, wholeArticle);
+    std::string tags = leafwright::PageTags(
+        in.site, in.allPageName, {}, {}, std::string_view(wholeArticle).substr(0, kDescribedStart));
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), in.keywordLinks));
     ReplacePlaceholder(page, "%PAGES%", "");
     leafwright::PlaceMetaTags(page, tags);
@@ -390,11 +395,9 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
     const auto pageCount = static_cast<long long>(pageNames.size());
-    // A description needs far less than this of the article's start.
-    constexpr std::size_t describedStart = 64 * 1024;
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
-    WriteIndexPage(inputs, pageNames, source.substr(0, describedStart));
+    WriteIndexPage(inputs, pageNames, source.substr(0, kDescribedStart));
     if (!allPageName.empty()) {
         WriteAllPage(inputs, std::move(wholeArticle));
         pageNames.push_back(allPageName); // the sitemap lists it after the pages

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -629,10 +630,17 @@ TEST_F(FtpPublish, ADroppedConnectionIsTriedAgain)
     };
     PublishOptions options;
     options.manifestFolder = PublishManifestFolder(app);
-    options.firstWait = std::chrono::milliseconds(300);
-    const PublishResult r = PublishSite(site, Address(server), Connection(), options, reporter);
-    restart.join();
-    EXPECT_EQ(r.sent, 6u);
+    options.firstWait = std::chrono::milliseconds(1000); // then 2 s: time for the server to come back
+    std::optional<PublishResult> r;
+    try {
+        r = PublishSite(site, Address(server), Connection(), options, reporter);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    if (restart.joinable())
+        restart.join();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->sent, 6u);
     EXPECT_GE(reporter.notices.size(), 2u); // the clear password, then the retry
     std::string why;
     EXPECT_TRUE(SameTree(site, remote, why)) << why;
