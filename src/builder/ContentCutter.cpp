@@ -2,6 +2,27 @@
 
 #include "base/TextUnits.h"
 #include "builder/PageNavigation.h"
+#include "builder/ParagraphCut.h"
+
+namespace {
+
+// Appends `piece` with every CR LF in it as "<br>".
+void AppendWithBreaks(std::string& article, std::string_view piece)
+{
+    article.reserve(article.size() + piece.size() + piece.size() / 16);
+    std::size_t i = 0;
+    while (i < piece.size()) {
+        const std::size_t cr = piece.find("\r\n", i);
+        if (cr == std::string_view::npos) {
+            article.append(piece.substr(i));
+            break;
+        }
+        article.append(piece.substr(i, cr - i)).append("<br>");
+        i = cr + 2;
+    }
+}
+
+} // namespace
 
 ContentCutter::ContentCutter(
     std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t unitCount)
@@ -12,13 +33,20 @@ ContentCutter::ContentCutter(
 {
     if (mode_ == Mode::Words)
         offset_ = leafwright::SkipSeparators(source_, 0);
+    else if (mode_ == Mode::Paragraphs)
+        offset_ = leafwright::SkipWhiteSpace(source_, 0);
 }
 
 std::uint64_t ContentCutter::PagesLeft() const
 {
     if (AtEnd())
         return 0;
-    const std::uint64_t left = unitCount_ > unitsTaken_ ? unitCount_ - unitsTaken_ : 0;
+    std::uint64_t left = unitCount_ > unitsTaken_ ? unitCount_ - unitsTaken_ : 0;
+    // By paragraphs the characters left are estimated from the bytes left: counting them would
+    // take another pass over the text.
+    if (mode_ == Mode::Paragraphs)
+        left = static_cast<std::uint64_t>(static_cast<long double>(unitCount_)
+            * static_cast<long double>(source_.size() - offset_) / static_cast<long double>(source_.size()));
     const std::uint64_t pages = left / perPage_ + (left % perPage_ != 0 ? 1 : 0);
     return pages == 0 ? 1 : pages;
 }
@@ -28,9 +56,51 @@ std::vector<std::string_view> ContentCutter::NextWords() const
     return FirstWords(source_.substr(offset_), 3);
 }
 
+std::vector<std::string> ContentCutter::PageWords() const
+{
+    return leafwright::PageWordsAsCutByWords(source_, pageStart_, pageEnd_, 3);
+}
+
 std::string ContentCutter::NextPage()
 {
-    return mode_ == Mode::Characters ? NextCharacters() : NextWordsPage();
+    switch (mode_) {
+    case Mode::Characters:
+        return NextCharacters();
+    case Mode::Words:
+        return NextWordsPage();
+    case Mode::Paragraphs:
+        break;
+    }
+    return NextParagraphs();
+}
+
+std::string ContentCutter::Joint() const
+{
+    switch (mode_) {
+    case Mode::Characters:
+        break;
+    case Mode::Words:
+        return " ";
+    case Mode::Paragraphs: {
+        std::string joint;
+        AppendWithBreaks(joint, source_.substr(previousEnd_, pageStart_ - previousEnd_));
+        return joint;
+    }
+    }
+    return {};
+}
+
+std::string ContentCutter::NextParagraphs()
+{
+    if (AtEnd())
+        return {};
+    previousEnd_ = pageEnd_;
+    pageStart_ = offset_;
+    pageEnd_ = leafwright::ParagraphPageEnd(source_, offset_, perPage_);
+    offset_ = leafwright::SkipWhiteSpace(source_, pageEnd_);
+    std::string article;
+    AppendWithBreaks(article, source_.substr(pageStart_, pageEnd_ - pageStart_));
+    return article;
 }
 
 std::string ContentCutter::NextCharacters()
@@ -45,20 +115,8 @@ std::string ContentCutter::NextCharacters()
         ++offset_;
         ++unitsTaken_;
     }
-    const std::string_view piece = source_.substr(start, offset_ - start);
-
     std::string article;
-    article.reserve(piece.size() + piece.size() / 16);
-    std::size_t i = 0;
-    while (i < piece.size()) {
-        const std::size_t cr = piece.find("\r\n", i);
-        if (cr == std::string_view::npos) {
-            article.append(piece.substr(i));
-            break;
-        }
-        article.append(piece.substr(i, cr - i)).append("<br>");
-        i = cr + 2;
-    }
+    AppendWithBreaks(article, source_.substr(start, offset_ - start));
     return article;
 }
 

@@ -18,9 +18,20 @@
 // perPage words. Words that the source separates by spaces only are joined by one space;
 // other separators (an ideographic space) stay as they stand, and words with none between
 // them (Chinese or Japanese characters) stay together.
+//
+// By paragraphs the source is the text of the line list, as by characters; a page takes about
+// perPage characters and ends at a paragraph's end, a sentence's end or white space, as
+// ParagraphPageEnd (builder/ParagraphCut.h) says. The white space at a cut, and at the start
+// of the text, reaches no page; CR LF becomes "<br>".
 class ContentCutter {
 public:
-    enum class Mode { Characters, Words };
+    enum class Mode { Characters, Words, Paragraphs };
+
+    // The mode of a project's ContentType: 0 characters, 2 paragraphs, any other words.
+    static Mode ModeOf(int contentType)
+    {
+        return contentType == 0 ? Mode::Characters : contentType == 2 ? Mode::Paragraphs : Mode::Words;
+    }
 
     // `source` must outlive the cutter; perPage >= 1. `unitCount` is the number of characters
     // or words of the source; it serves only the count of pages left.
@@ -30,19 +41,30 @@ public:
     bool AtEnd() const { return offset_ == source_.size(); }
 
     // The pages still to come if no later page takes a line break's LF beyond its share:
-    // the units left divided by perPage, rounded up; at least 1 until AtEnd.
+    // the units left divided by perPage, rounded up; at least 1 until AtEnd. By paragraphs the
+    // characters left are estimated from the bytes left, and pages may end early: an estimate.
     std::uint64_t PagesLeft() const;
 
     // The first three words of the words still to be cut (by words: a page named "by text"
     // is named after them before it takes its share).
     std::vector<std::string_view> NextWords() const;
 
+    // The first three words of the page cut last, as cutting by words shows them (by
+    // paragraphs, a page named "by text" is named after them).
+    std::vector<std::string> PageWords() const;
+
     // Cuts the next page's article text (empty at the end).
     std::string NextPage();
+
+    // What stands between the page cut last and the one before it in the whole text, as the
+    // whole article on one page puts it: nothing by characters, a space by words, the white
+    // space at the cut (CR LF as "<br>") by paragraphs.
+    std::string Joint() const;
 
 private:
     std::string NextCharacters();
     std::string NextWordsPage();
+    std::string NextParagraphs();
 
     std::string_view source_;
     Mode mode_;
@@ -50,4 +72,7 @@ private:
     std::uint64_t unitCount_;
     std::uint64_t unitsTaken_ = 0;
     std::size_t offset_ = 0;
+    std::size_t pageStart_ = 0; // where the page cut last starts in the source
+    std::size_t pageEnd_ = 0; // ... and where it ends
+    std::size_t previousEnd_ = 0; // where the page before it ended
 };

@@ -11,6 +11,7 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "builder/ContentBlocks.h"
+#include "builder/ContentCutter.h"
 #include "builder/DocumentConverter.h"
 #include "builder/ShellOps.h"
 
@@ -176,7 +177,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder, 
     std::error_code tempError;
     fs::create_directories(tempFolder, tempError);
 
-    const bool byWords = settings.ContentType != 0;
+    const bool byWords = ContentCutter::ModeOf(settings.ContentType) == ContentCutter::Mode::Words;
     const std::vector<std::string_view> pieces = leafwright::SplitContentPieces(settings.ContentFile);
     // The raw sizes of the pieces still to come: the estimate by which the result grows.
     std::vector<std::uint64_t> restSize(pieces.size() + 1, 0);

@@ -12,9 +12,9 @@
 
 // The article text of a build, in the form its pages are cut from. ReadContent fills only the
 // form the build needs, so a large content file is held once: `lines` and `characterCount`
-// when the settings cut by characters (ContentType 0), `words` and `wordCount` when they cut
-// by words. Every file is decoded to UTF-8 first (base/TextDecoding.h); characters and words
-// are those of base/TextUnits.h.
+// when the settings cut by characters or paragraphs (ContentType 0 or 2), `words` and
+// `wordCount` when they cut by words. Every file is decoded to UTF-8 first (base/TextDecoding.h); characters
+// and words are those of base/TextUnits.h.
 struct Content {
     // Text of ContentLines: every line of every content file, file after file, each line
     // followed by CR LF.

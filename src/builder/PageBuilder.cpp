@@ -157,20 +157,26 @@ struct CutPage {
 };
 
 // Cuts page h and names it: by number, by the first words still to be cut (cutting by words),
-// or by the first words of its article (cutting by characters).
+// by its first words as cutting by words shows them (by paragraphs), or by the first words of
+// its article (cutting by characters).
 CutPage CutNamedPage(
     const ProjectSettings& settings, ContentCutter& cutter, std::uint64_t h, PageNames& names)
 {
     const bool byNumbers = settings.PrefixType != 0;
-    const bool byWords = settings.ContentType != 0;
+    const ContentCutter::Mode mode = ContentCutter::ModeOf(settings.ContentType);
     CutPage page;
     if (byNumbers)
         page.name = PageNameByNumber(settings.Prefix, h);
-    else if (byWords)
+    else if (mode == ContentCutter::Mode::Words)
         page.name = PageNameByText(settings.Prefix, cutter.NextWords());
     page.article = cutter.NextPage();
-    if (!byNumbers && !byWords)
+    if (!byNumbers && mode == ContentCutter::Mode::Characters)
         page.name = PageNameByText(settings.Prefix, FirstWords(page.article, 3));
+    if (!byNumbers && mode == ContentCutter::Mode::Paragraphs) {
+        const std::vector<std::string> words = cutter.PageWords();
+        page.name
+            = PageNameByText(settings.Prefix, std::vector<std::string_view>(words.begin(), words.end()));
+    }
     page.name = names.Claim(std::move(page.name), h);
     return page;
 }
@@ -279,9 +285,8 @@ std::vector<std::string> WritePages(const PageInputs& in, ContentCutter& cutter,
             reporter.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
             writer.Name(cut.name);
             if (in.wholeArticle) {
-                // Pages cut by words end at a word: the whole article puts a space between them.
-                if (in.settings.ContentType != 0 && h > 1)
-                    in.wholeArticle->push_back(' ');
+                if (h > 1)
+                    in.wholeArticle->append(cutter.Joint());
                 in.wholeArticle->append(cut.article);
             }
             std::string article = in.site.base.empty() ? std::string() : cut.article;
@@ -397,9 +402,9 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
             [&reporter] { return reporter.StopRequested(); } });
     for (const std::string& note : content.notes)
         reporter.Warning(note);
-    const bool byWords = settings.ContentType != 0;
-    ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
-        byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
+    const ContentCutter::Mode mode = ContentCutter::ModeOf(settings.ContentType);
+    const bool byWords = mode == ContentCutter::Mode::Words;
+    ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines), mode,
         static_cast<std::uint64_t>(numbers->perPage), byWords ? content.wordCount : content.characterCount);
     if (cutter.AtEnd()) {
         reporter.Warning(kNoPagesMessage);
