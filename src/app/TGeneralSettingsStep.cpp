@@ -18,7 +18,7 @@
 #include "ui/UiServices.h"
 
 TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent)
-    : QWidget(parent)
+    : TWizardStep(parent)
     , appFolder_(std::move(appFolder))
 {
     setObjectName(QStringLiteral("GeneralSettingsPanel"));
@@ -87,9 +87,8 @@ TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWid
     PageBreak = PlaceEdit(page, QStringLiteral("PageBreak"), 512, 43, 73);
     PageBreak->hide();
 
-    btnClear1 = PlaceButton(this, QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 320, 91);
-    btnSave1
-        = PlaceButton(this, QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 320, 145);
+    PlaceNavigationRow({ QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 91 }, std::nullopt,
+        NavigationButton { QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 145 });
 
     connect(ContentFile, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
     connect(btnOpenContentFile, &QToolButton::clicked, this,
@@ -110,8 +109,6 @@ TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWid
         Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
     connect(ContentType, &QComboBox::activated, this,
         Guarded(this, [this] { ContentTypeActivated(ContentType->currentIndex()); }));
-    connect(btnClear1, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
-    connect(btnSave1, &QPushButton::clicked, this, &TGeneralSettingsStep::nextStep);
 }
 
 QString TGeneralSettingsStep::outputLocation() const

@@ -5,9 +5,10 @@
 #include <QTimer>
 
 #include "app/TLeafwrightForm.h"
-#include "app/TScreenshotTour.h"
 #include "base/AppFolder.h"
 #include "dialogs/THTMLForm.h"
+#include "ui/DesktopUiServices.h"
+#include "ui/UiServices.h"
 
 int main(int argc, char* argv[])
 {
@@ -15,6 +16,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Leafwright"));
     QApplication::setApplicationDisplayName(QStringLiteral("Leafwright"));
     QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
+    DesktopUiServices desktop;
+    const ScopedUiServices services(desktop);
 
     TLeafwrightForm window(ExecutableFolder());
     // The form builder lives until the program ends, so its texts survive between openings.
@@ -28,12 +31,6 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, &app, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
-            QApplication::quit();
-        });
-    // For the documentation's screenshots: show the steps of a sample project and save each.
-    if (qEnvironmentVariableIsSet("LEAFWRIGHT_SCREENSHOTS"))
-        QTimer::singleShot(0, &window, [&window] {
-            TakeScreenshotTour(window, qEnvironmentVariable("LEAFWRIGHT_SCREENSHOTS"));
             QApplication::quit();
         });
     return app.exec();

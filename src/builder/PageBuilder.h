@@ -31,7 +31,9 @@ struct BuildResult {
 };
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
-// the section `projectName` of appFolder/Projects.ini. Any other failure throws
+// the section `projectName` of appFolder/Projects.ini. Four checks come first, before the
+// stamp, each stopping the build with its message as a warning: characters/words per page, the
+// header's page number, the template, the output folder (not blank). Any other failure throws
 // LeafwrightError naming the file and the system's reason; a second build while one runs
 // throws as well.
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,

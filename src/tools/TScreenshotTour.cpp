@@ -1,4 +1,4 @@
-#include "app/TScreenshotTour.h"
+#include "tools/TScreenshotTour.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,7 +10,6 @@
 #include <QTreeView>
 
 #include "app/TLeafwrightForm.h"
-#include "base/AppFolder.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/UiServices.h"
 
@@ -41,12 +40,13 @@ void Settle()
 
 } // namespace
 
-void TakeScreenshotTour(TLeafwrightForm& window, const QString& folder)
+void TakeScreenshotTour(
+    TLeafwrightForm& window, const std::filesystem::path& programFolder, const QString& folder)
 {
     QuietServices quiet;
-    UiServices::setInstance(&quiet);
+    const ScopedUiServices services(quiet);
     QDir().mkpath(folder);
-    const QString program = QString::fromStdString(ExecutableFolder().string());
+    const QString program = QString::fromStdString(programFolder.string());
     const QString site = QDir::tempPath() + QStringLiteral("/leafwright-sample-site");
 
     const auto edit
@@ -103,5 +103,4 @@ void TakeScreenshotTour(TLeafwrightForm& window, const QString& folder)
     list->setCurrentIndex(list->model()->index(3, 0));
     Settle();
     window.grab().save(folder + QStringLiteral("/saved-projects.png"));
-    UiServices::setInstance(nullptr);
 }
