@@ -15,6 +15,9 @@
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/TemplateMerge.h"
+#include "feeds/FeedCache.h"
+#include "feeds/FeedItemsHtml.h"
+#include "feeds/FeedReader.h"
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +119,7 @@ struct PageInputs {
     std::string headerImage;
     std::uint64_t headerOnPage = 0;
     std::vector<KeywordLink> keywordLinks;
+    leafwright::FeedBoxes feeds; // the items of each entry of FeedsList
 };
 
 // One page's article and its file name, unique within the build.
@@ -143,12 +147,49 @@ CutPage CutNamedPage(
     return page;
 }
 
+// The snippet of RSS.INI for feed number k, read afresh, with its feed's address and items.
+std::string FeedSnippetWithItems(const PageInputs& in, std::size_t k)
+{
+    static const leafwright::FeedItems none;
+    const std::string snippet = FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, k);
+    return leafwright::FillFeedItems(snippet, k < in.feeds.items.size() ? in.feeds.items[k] : none);
+}
+
+// The items of every feed, read when RSS.INI shows them: an RSS.INI of older versions, which
+// holds only %RSSURL%, costs no download. One notice per feed that could not be read.
+leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const fs::path& appFolder,
+    const fs::path& rssFile, const BuildOptions& options, BuildReporter& reporter)
+{
+    if (settings.FeedsList.empty())
+        return {};
+    std::string rss;
+    try {
+        rss = ReadWholeFile(rssFile);
+    } catch (const LeafwrightError&) {
+        return {}; // the pages report the missing RSS.INI
+    }
+    if (ToUpperAscii(rss).find("%RSSITEMS") == std::string::npos)
+        return {};
+    leafwright::FeedOptions feedOptions;
+    feedOptions.offline = options.offline;
+    feedOptions.cacheFolder = leafwright::FeedCacheFolder(appFolder);
+    const std::size_t count = settings.FeedsList.size();
+    reporter.Status(std::string(options.offline ? "Reading " : "Fetching ") + std::to_string(count) + " feed"
+        + (count == 1 ? "" : "s") + "...");
+    leafwright::FeedBoxes boxes
+        = leafwright::ReadFeeds(settings.FeedsList, feedOptions, [&reporter] { reporter.ProcessEvents(); });
+    reporter.Status({});
+    for (const std::string& warning : boxes.warnings)
+        reporter.Notice(warning);
+    return boxes;
+}
+
 // Fills `page` (the template's text) for page h: placeholders, feed, logo and the article
 // with its keyword links; %PAGES% is left for the page writer.
 void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article)
 {
-    const std::string feed = FeedSnippet(
-        ReadLinesText(in.rssFile), in.settings.FeedsList, FeedNumber(h, in.settings.FeedsList.size()));
+    const std::size_t feedNumber = FeedNumber(h, in.settings.FeedsList.size());
+    const std::string feed = FeedSnippetWithItems(in, feedNumber);
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
     MergeTemplate(
         page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
@@ -242,8 +283,7 @@ std::vector<std::string> WritePages(
 void WriteIndexPage(const PageInputs& in, const std::vector<std::string>& pageNames)
 {
     std::string index = ReadLinesText(in.templateFile);
-    MergeTemplate(
-        index, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    MergeTemplate(index, in.settings, FeedSnippetWithItems(in, 0), in.headerImage);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
     WritePageFile(in.outputFolder / "index.html", index);
@@ -304,7 +344,7 @@ std::string LastRunStamp()
 }
 
 BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
-    const fs::path& appFolder, BuildReporter& reporter)
+    const fs::path& appFolder, BuildReporter& reporter, const BuildOptions& options)
 {
     const BuildGuard guard;
     const ProjectSettings settings = settingsAtStart;
@@ -325,9 +365,11 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         return {};
     }
 
+    const fs::path rssFile = appFolder / "RSS.INI";
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
-        appFolder / "RSS.INI", HeaderImageValue(settings), static_cast<std::uint64_t>(numbers->headerOnPage),
-        ParseKeywordLinks(settings.KeywordLinks) };
+        rssFile, HeaderImageValue(settings), static_cast<std::uint64_t>(numbers->headerOnPage),
+        ParseKeywordLinks(settings.KeywordLinks),
+        ReadFeedBoxes(settings, appFolder, rssFile, options, reporter) };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     const std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
     WriteIndexPage(inputs, pageNames);

@@ -19,15 +19,17 @@ constexpr int kError = 2;
 
 const char* const kUsage
     = "Usage: leafwright-cli [--app-folder DIR] list\n"
-      "       leafwright-cli [--app-folder DIR] build NAME\n"
+      "       leafwright-cli [--app-folder DIR] build [--offline] NAME\n"
       "       leafwright-cli --help\n"
       "\n"
       "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
       "  build NAME   build the saved project NAME and stamp its last run\n"
+      "  --offline    fill the feed boxes from the feed cache only, downloading nothing\n"
       "  --app-folder DIR\n"
       "               the folder of Projects.ini, RSS.INI and Temp\n"
       "               (default: the folder of this program)\n"
       "\n"
+      "A feed that cannot be read is a warning on standard error; the build goes on.\n"
       "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
 
 void PrintLine(std::FILE* stream, const std::string& text)
@@ -51,7 +53,7 @@ int List(ProjectStore& store, std::FILE* out)
 }
 
 int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
-    std::FILE* out, std::FILE* err, bool showProgress)
+    const BuildOptions& options, std::FILE* out, std::FILE* err, bool showProgress)
 {
     if (!store.HasProject(name)) {
         PrintLine(err, "no project named \"" + name + "\"");
@@ -60,7 +62,7 @@ int Build(ProjectStore& store, const std::string& name, const std::filesystem::p
     const ProjectSettings settings = store.LoadProject(name);
     StreamReporter reporter(out, err, showProgress);
     try {
-        const BuildResult result = BuildPages(settings, name, appFolder, reporter);
+        const BuildResult result = BuildPages(settings, name, appFolder, reporter, options);
         return result.status == BuildStatus::Built ? kDone : kStopped;
     } catch (...) {
         reporter.ClearProgress();
@@ -74,6 +76,7 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
 {
     std::filesystem::path appFolder;
     bool appFolderGiven = false;
+    BuildOptions options;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -88,6 +91,8 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
                 return WrongArguments(err, "--app-folder given twice");
             appFolder = argv[++i];
             appFolderGiven = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
         } else if (!arg.empty() && arg[0] == '-' && words.empty()) {
             return WrongArguments(err, "unknown option \"" + arg + "\"");
         } else {
@@ -103,6 +108,8 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         return WrongArguments(err, "build takes one project name");
     if (command != "list" && command != "build")
         return WrongArguments(err, "unknown command \"" + command + "\"");
+    if (command != "build" && options.offline)
+        return WrongArguments(err, "--offline is for build only");
 
     if (!appFolderGiven)
         appFolder = ExecutableFolder();
@@ -110,7 +117,7 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         ProjectStore store(appFolder, [err](const std::string& text) { PrintLine(err, text); });
         if (command == "list")
             return List(store, out);
-        return Build(store, words[1], appFolder, out, err, showProgress);
+        return Build(store, words[1], appFolder, options, out, err, showProgress);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());
         return kError;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 // leafwright-cli [--app-folder DIR] list
-// leafwright-cli [--app-folder DIR] build NAME
+// leafwright-cli [--app-folder DIR] build [--offline] NAME
 // leafwright-cli --help
 //
 // Runs one command and gives the exit status: 0 done (a build reported its page count),
