@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextBrowser;
@@ -30,6 +31,8 @@ public:
     void ShowIndexPage(const QString& outputLocation);
 
     QProgressBar* progressBar() const { return PBar; }
+    // One line under the pages box: what a build is doing, and the feeds it could not read.
+    QLabel* statusLabel() const { return lblBuildStatus; }
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
 
 signals:
@@ -51,6 +54,7 @@ private:
     QComboBox* HeaderOnPage;
     QTextBrowser* HTMLPreview;
     QProgressBar* PBar;
+    QLabel* lblBuildStatus;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;
     QPushButton* btnSave4;

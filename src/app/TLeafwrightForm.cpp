@@ -93,7 +93,7 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     MainPages->setObjectName(QStringLiteral("MainPages"));
     MainPages->setGeometry(8, 11, 625, 385);
     generalStep_ = new TGeneralSettingsStep(appFolder_);
-    feedsStep_ = new TRssFeedsStep;
+    feedsStep_ = new TRssFeedsStep(appFolder_);
     linksStep_ = new TLinksFormStep;
     buildStep_ = new TBuildPagesStep(appFolder_);
     steps_ = { generalStep_, feedsStep_, linksStep_, buildStep_ };
@@ -195,7 +195,7 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
 {
     const ProjectSettings settings = CurrentSettings();
     const BuildButtonsLock lock { buildStep_->buildButton(), savedProjects_->runButton() };
-    TWindowBuildReporter reporter(this, buildStep_->progressBar());
+    TWindowBuildReporter reporter(this, buildStep_->progressBar(), buildStep_->statusLabel());
     BuildPages(settings, projectName, appFolder_, reporter);
 }
 
