@@ -1,3 +1,4 @@
+#include "app/TLeafwrightForm.h"
 #include "app/TRssFeedsStep.h"
 #include "dialogs/TFeedPreviewForm.h"
 #include "ui/UiServices.h"
@@ -5,7 +6,12 @@
 #include "FakeUiServices.h"
 #include "GuiTestSupport.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +79,46 @@ private slots:
         QVERIFY2(failed.contains("Feed \"" + base_ + "/missing\": the server answered HTTP 404"),
             qPrintable(failed));
         QCOMPARE(ui_.messages, QStringList());
+    }
+
+    // A build in the window reads the feeds too: a feed that fails is a line in the status, not
+    // a box that stops the build, and the pages hold the items of the feed that was read.
+    void windowBuildShowsFeedWarningsInItsStatus()
+    {
+        const ScopedUiServices scoped(ui_);
+        ui_.messages.clear();
+        const QString app = folder_.path() + "/app";
+        QVERIFY(QDir().mkpath(app));
+        auto write = [](const QString& file, const QByteArray& bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(app + "/RSS.INI", "<div>%RSSITEMS:2%</div>\r\n");
+        write(app + "/article.txt", "abcdefgh\r\n");
+        write(app + "/page.html", "%RSS%%ARTICLE%\r\n");
+        TLeafwrightForm window(app.toStdString());
+        window.findChild<QLineEdit*>("ProjectName")->setText("Feeds");
+        window.findChild<QLineEdit*>("ContentFile")->setText(app + "/article.txt");
+        window.findChild<QLineEdit*>("PageTemplate")->setText(app + "/page.html");
+        window.findChild<QLineEdit*>("OutputLocation")->setText(app + "/site");
+        window.findChild<QLineEdit*>("CharsPerPage")->setText("100");
+        window.findChild<QComboBox*>("PrefixType")->setCurrentIndex(1);
+        window.findChild<QLineEdit*>("Prefix")->setText("page");
+        window.findChild<QListWidget*>("FeedsList")
+            ->addItems({ base_ + "/feeds/atom.xml", base_ + "/missing" });
+        Click(window, "btnSaveAndCreatePages");
+
+        QCOMPARE(
+            ui_.messages, QStringList({ "Information|Approximately 1 page(s) were created.|information" }));
+        auto* status = window.findChild<QLabel*>("lblBuildStatus");
+        QCOMPARE(status->toolTip(),
+            "Feed \"" + base_
+                + "/missing\": the server answered HTTP 404; its box shows the heading link only.");
+        QVERIFY2(status->text().startsWith("Feed \"" + base_ + "/missing\""), qPrintable(status->text()));
+        QFile page(app + "/site/page1.html");
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll().contains("Sowing under glass</a>"));
     }
 };
 
