@@ -6,6 +6,7 @@ Prints its port on the first line of standard output, then serves until it is ki
   /feeds/NAME        the file FOLDER/NAME, "@PORT@" in it replaced by the port, with an ETag and
                      a Last-Modified; a matching If-None-Match or If-Modified-Since gets 304.
                      A name ending in "-latin1header.xml" is sent as text/xml; charset=ISO-8859-1.
+  /delayed/MS/NAME   /feeds/NAME after a wait of MS milliseconds (a distant server)
   /hops/N            N redirects: to /hops/N-1, and from /hops/1 to /feeds/rss2.xml
   /loop              a redirect to itself
   /to-file           a redirect to file:///etc/passwd
@@ -98,6 +99,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         count(self.path)
         if path.startswith("/feeds/"):
             return self.feed(path[len("/feeds/"):])
+        if path.startswith("/delayed/"):
+            ms, name = path[len("/delayed/"):].split("/", 1)
+            time.sleep(int(ms) / 1000)
+            return self.feed(name)
         if path.startswith("/hops/"):
             n = int(path[len("/hops/"):])
             return self.redirect("/feeds/rss2.xml" if n <= 1 else f"/hops/{n - 1}")
@@ -115,6 +120,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    request_queue_size = 64  # many feeds at once: the default 5 drops connections
 
 
 def main():

@@ -21,8 +21,8 @@ struct FeedOptions {
     // with its ETag and Last-Modified.
     std::chrono::seconds freshFor { 3600 };
     FetchLimits limits;
-    // Downloads at once, at most.
-    std::size_t parallel = 8;
+    // Downloads at once, at most: a site's feeds usually all fit in one round.
+    std::size_t parallel = 16;
 };
 
 // One feed as a page shows it.
