@@ -96,6 +96,8 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     lblBuildStatus = new QLabel(this);
     lblBuildStatus->setObjectName(QStringLiteral("lblBuildStatus"));
     lblBuildStatus->setGeometry(16, 305, 385, 14);
+    // Feed addresses and the reasons of failures are shown as they are, never as markup.
+    lblBuildStatus->setTextFormat(Qt::PlainText);
 
     PlaceNavigationRow({ QStringLiteral("btnClear4"), QStringLiteral("Start Over"), 8, 75 },
         NavigationButton { QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 91 },

@@ -50,7 +50,11 @@ void TWindowBuildReporter::Notice(const std::string& text)
         ? notices_.front()
         : QString::number(notices_.size()) + QStringLiteral(" feeds could not be read. ") + notices_.front();
     status_->setText(QFontMetrics(status_->font()).elidedText(line, Qt::ElideRight, status_->width()));
-    status_->setToolTip(notices_.join(QLatin1Char('\n')));
+    QStringList escaped;
+    for (const QString& notice : notices_)
+        escaped.append(notice.toHtmlEscaped());
+    status_->setToolTip(
+        QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
 }
 
 void TWindowBuildReporter::Status(const std::string& text)

@@ -112,9 +112,10 @@ private slots:
         QCOMPARE(
             ui_.messages, QStringList({ "Information|Approximately 1 page(s) were created.|information" }));
         auto* status = window.findChild<QLabel*>("lblBuildStatus");
+        // The tooltip is markup: the address and the reason are escaped in it.
         QCOMPARE(status->toolTip(),
-            "Feed \"" + base_
-                + "/missing\": the server answered HTTP 404; its box shows the heading link only.");
+            "<p>Feed &quot;" + base_
+                + "/missing&quot;: the server answered HTTP 404; its box shows the heading link only.</p>");
         QVERIFY2(status->text().startsWith("Feed \"" + base_ + "/missing\""), qPrintable(status->text()));
         QFile page(app + "/site/page1.html");
         QVERIFY(page.open(QIODevice::ReadOnly));
