@@ -108,9 +108,12 @@ int Spawn(const std::vector<std::string>& args, pid_t& pid)
     return posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
 }
 
-// Waits for `pid` until `timeLimit` has passed. The result is false on time-out, with the
-// whole process group killed and the process reaped.
-bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status)
+enum class WaitResult { Ended, TimedOut, Stopped };
+
+// Waits for `pid` until `timeLimit` has passed or `stopRequested` answers true. Unless the
+// process ended, the whole process group is killed and the process reaped.
+WaitResult WaitWithin(
+    pid_t pid, std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested, int& status)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     auto pause = std::chrono::milliseconds(2);
@@ -122,10 +125,11 @@ bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status)
             status = 0;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const bool stop = stopRequested && stopRequested();
+        if (stop || std::chrono::steady_clock::now() >= deadline) {
             ::kill(-pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-            return false;
+            return stop ? WaitResult::Stopped : WaitResult::TimedOut;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -133,7 +137,7 @@ bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status)
     // Whatever the converter left running in its group goes too: nothing may keep using the
     // profile folder after it is removed.
     ::kill(-pid, SIGKILL);
-    return true;
+    return WaitResult::Ended;
 }
 
 // Copies `from`, skipping a UTF-8 byte-order mark at its start, to `target`, replacing it.
@@ -141,12 +145,12 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        ThrowFileError("Cannot read file", from, errno);
+        leafwright::ThrowFileError("Cannot read file", from, errno);
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        ThrowFileError("Cannot write file", target, err);
+        leafwright::ThrowFileError("Cannot write file", target, err);
     }
     std::vector<char> buffer(std::size_t { 1 } << 20);
     bool first = true;
@@ -183,9 +187,9 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
     if (::close(out) != 0 && !writeErr)
         writeErr = errno;
     if (readErr)
-        ThrowFileError("Cannot read file", from, readErr);
+        leafwright::ThrowFileError("Cannot read file", from, readErr);
     if (writeErr)
-        ThrowFileError("Cannot write file", target, writeErr);
+        leafwright::ThrowFileError("Cannot write file", target, writeErr);
 }
 
 } // namespace
@@ -208,13 +212,14 @@ std::string FileUrl(const fs::path& path)
     return url;
 }
 
-void ConvertDocumentToText(const fs::path& source, const fs::path& target)
-{
-    ConvertDocumentToText(source, target, kConversionTimeLimit);
-}
-
 void ConvertDocumentToText(
     const fs::path& source, const fs::path& target, std::chrono::milliseconds timeLimit)
+{
+    ConvertDocumentToText(source, target, timeLimit, {});
+}
+
+void ConvertDocumentToText(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested)
 {
     std::error_code ec;
     // An absolute path starts with "/", so no file name can pass for an option of soffice.
@@ -249,7 +254,10 @@ void ConvertDocumentToText(
         Fail(source, std::string("cannot start LibreOffice (soffice): ") + std::strerror(err));
     }
     int status = 0;
-    if (!WaitWithin(pid, timeLimit, status)) {
+    const WaitResult waited = WaitWithin(pid, timeLimit, stopRequested, status);
+    if (waited == WaitResult::Stopped)
+        throw OperationCancelled();
+    if (waited == WaitResult::TimedOut) {
         const auto ms = timeLimit.count();
         const std::string span = ms == 1000 ? "1 second"
             : ms % 1000 == 0                ? std::to_string(ms / 1000) + " seconds"

@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
-#include "builder/PageFile.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/TemplateMerge.h"
@@ -47,20 +47,10 @@ bool FileExists(const std::string& path)
     return fs::is_regular_file(fs::path(path), ec);
 }
 
-void CreateFolder(const fs::path& folder)
-{
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!ec && !fs::is_directory(folder, ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec)
-        throw LeafwrightError("Cannot create folder \"" + folder.string() + "\": " + ec.message(), folder);
-}
-
 // The template or RSS.INI read afresh, as the text of its line list.
 std::string ReadLinesText(const fs::path& file)
 {
-    return ToLinesText(ReadWholeFile(file));
+    return ToLinesText(leafwright::ReadFileBytes(file));
 }
 
 // The numbers of the settings, once the checks have passed.
@@ -102,8 +92,8 @@ void StampLastRun(const fs::path& appFolder, const std::string& projectName, Bui
 void PrepareOutputFolder(
     const fs::path& outputFolder, const ProjectSettings& settings, const std::string& headerImage)
 {
-    CreateFolder(outputFolder);
-    CreateFolder(outputFolder / "Images");
+    leafwright::CreateFolders(outputFolder);
+    leafwright::CreateFolders(outputFolder / "Images");
     if (!headerImage.empty()) {
         const fs::path logo(settings.HeaderLogo);
         CopyFileSilently(logo, outputFolder / "Images" / logo.filename());
@@ -164,7 +154,7 @@ leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const fs::p
         return {};
     std::string rss;
     try {
-        rss = ReadWholeFile(rssFile);
+        rss = leafwright::ReadFileBytes(rssFile);
     } catch (const LeafwrightError&) {
         return {}; // the pages report the missing RSS.INI
     }
@@ -230,7 +220,7 @@ public:
         if (!held_)
             return;
         try {
-            WritePageFile(outputFolder_ / names_.back(), *held_);
+            leafwright::WriteFileInPlace(outputFolder_ / names_.back(), *held_);
         } catch (...) {
         }
     }
@@ -246,7 +236,7 @@ private:
         const std::size_t i = names_.size() - (next.empty() ? 1 : 2);
         const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
         ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
-        WritePageFile(outputFolder_ / names_[i], text);
+        leafwright::WriteFileInPlace(outputFolder_ / names_[i], text);
     }
 
     fs::path outputFolder_;
@@ -286,7 +276,7 @@ void WriteIndexPage(const PageInputs& in, const std::vector<std::string>& pageNa
     MergeTemplate(index, in.settings, FeedSnippetWithItems(in, 0), in.headerImage);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
-    WritePageFile(in.outputFolder / "index.html", index);
+    leafwright::WriteFileInPlace(in.outputFolder / "index.html", index);
 }
 
 } // namespace
@@ -354,7 +344,9 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     StampLastRun(appFolder, projectName, reporter);
 
     reporter.Progress(0);
-    const Content content = ReadContent(settings, appFolder);
+    const Content content = ReadContent(settings, appFolder,
+        { [&reporter](const fs::path& document) { reporter.Converting(document.string()); },
+            [&reporter] { return reporter.StopRequested(); } });
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,

@@ -8,6 +8,7 @@
 #include "base/AppFolder.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
+#include "cli/PublishCommand.h"
 #include "cli/StreamReporter.h"
 #include "store/ProjectStore.h"
 
@@ -19,18 +20,28 @@ constexpr int kError = 2;
 
 const char* const kUsage
     = "Usage: leafwright-cli [--app-folder DIR] list\n"
-      "       leafwright-cli [--app-folder DIR] build [--offline] NAME\n"
+      "       leafwright-cli [--app-folder DIR] build [--offline] NAME [--publish]\n"
+      "       leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run]\n"
+      "                      [--accept-host-key FINGERPRINT]\n"
       "       leafwright-cli --help\n"
       "\n"
       "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
       "  build NAME   build the saved project NAME and stamp its last run\n"
+      "               (--publish: then publish it, as publish NAME does)\n"
+      "  publish NAME send what changed in the built site of NAME to its address, or once to\n"
+      "               --to ADDRESS: sftp://user@host[:port]/folder, ftps://..., ftp://... or a\n"
+      "               folder; --dry-run lists what would be sent and removed. SFTP logs in with\n"
+      "               the SSH agent or ~/.ssh/id_ed25519, id_ecdsa, id_rsa and checks the host in\n"
+      "               ~/.ssh/known_hosts (--accept-host-key adds a new host with that key).\n"
+      "               FTP and FTPS passwords come from LEAFWRIGHT_PASSWORD or ~/.netrc.\n"
       "  --offline    fill the feed boxes from the feed cache only, downloading nothing\n"
       "  --app-folder DIR\n"
       "               the folder of Projects.ini, RSS.INI and Temp\n"
       "               (default: the folder of this program)\n"
       "\n"
       "A feed that cannot be read is a warning on standard error; the build goes on.\n"
-      "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
+      "Exit status: 0 built, listed or published (or nothing to publish), 1 a check of the\n"
+      "build stopped it, 2 an error.\n";
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
@@ -52,8 +63,10 @@ int List(ProjectStore& store, std::FILE* out)
     return kDone;
 }
 
+// `publish`, when set, publishes the site once it is built.
 int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
-    const BuildOptions& options, std::FILE* out, std::FILE* err, bool showProgress)
+    const BuildOptions& options, std::FILE* out, std::FILE* err, bool showProgress,
+    const PublishArguments* publish)
 {
     if (!store.HasProject(name)) {
         PrintLine(err, "no project named \"" + name + "\"");
@@ -63,7 +76,9 @@ int Build(ProjectStore& store, const std::string& name, const std::filesystem::p
     StreamReporter reporter(out, err, showProgress);
     try {
         const BuildResult result = BuildPages(settings, name, appFolder, reporter, options);
-        return result.status == BuildStatus::Built ? kDone : kStopped;
+        if (result.status != BuildStatus::Built)
+            return kStopped;
+        return publish ? RunPublish(settings, appFolder, *publish, out, err, showProgress) : kDone;
     } catch (...) {
         reporter.ClearProgress();
         throw;
@@ -104,12 +119,24 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
     const std::string& command = words[0];
     if (command == "list" && words.size() != 1)
         return WrongArguments(err, "list takes no argument");
-    if (command == "build" && words.size() != 2)
-        return WrongArguments(err, "build takes one project name");
-    if (command != "list" && command != "build")
+    if ((command == "build" || command == "publish") && words.size() < 2)
+        return WrongArguments(err, command + " takes one project name");
+    if (command != "list" && command != "build" && command != "publish")
         return WrongArguments(err, "unknown command \"" + command + "\"");
     if (command != "build" && options.offline)
         return WrongArguments(err, "--offline is for build only");
+    PublishArguments publishArguments;
+    bool publishAfterBuild = command == "publish";
+    if (words.size() > 2) {
+        std::string why;
+        const std::vector<std::string> rest(words.begin() + 2, words.end());
+        if (!ParsePublishArguments(
+                rest, publishArguments, command == "build" ? &publishAfterBuild : nullptr, why))
+            return WrongArguments(err, why);
+        if (!publishAfterBuild)
+            return WrongArguments(
+                err, "build takes --to, --dry-run and --accept-host-key only with --publish");
+    }
 
     if (!appFolderGiven)
         appFolder = ExecutableFolder();
@@ -117,7 +144,16 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         ProjectStore store(appFolder, [err](const std::string& text) { PrintLine(err, text); });
         if (command == "list")
             return List(store, out);
-        return Build(store, words[1], appFolder, options, out, err, showProgress);
+        if (command == "publish") {
+            if (!store.HasProject(words[1])) {
+                PrintLine(err, "no project named \"" + words[1] + "\"");
+                return kError;
+            }
+            return RunPublish(
+                store.LoadProject(words[1]), appFolder, publishArguments, out, err, showProgress);
+        }
+        return Build(store, words[1], appFolder, options, out, err, showProgress,
+            publishAfterBuild ? &publishArguments : nullptr);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());
         return kError;

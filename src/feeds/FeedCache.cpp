@@ -1,13 +1,11 @@
 #include "feeds/FeedCache.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "base/FileDescriptor.h"
+#include "base/AtomicFile.h"
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 
 namespace fs = std::filesystem;
@@ -46,20 +44,13 @@ namespace {
         return std::string(line.substr(key.size() + 1));
     }
 
+    // The file's bytes; empty when it cannot be read (a cache without a copy).
     std::string ReadAll(const fs::path& file)
     {
-        const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0)
+        try {
+            return ReadFileBytes(file);
+        } catch (const LeafwrightError&) {
             return {};
-        std::string out;
-        char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n == 0 ? out : std::string();
-            out.append(buffer, static_cast<std::size_t>(n));
         }
     }
 
@@ -127,12 +118,7 @@ void FeedCache::Store(const CachedFeed& feed) const
     if (HasLineBreak(feed.address) || HasLineBreak(feed.validators.etag)
         || HasLineBreak(feed.validators.lastModified) || HasLineBreak(feed.charset))
         return; // not from a well-behaved server: not worth keeping
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    if (ec)
-        throw LeafwrightError(
-            "Cannot create the feed cache folder \"" + folder_.string() + "\": " + ec.message(), folder_);
-
+    CreateFolders(folder_);
     std::string text(kMagic);
     text += "address " + feed.address + "\n";
     text += "fetched " + std::to_string(feed.fetchedAt) + "\n";
@@ -140,35 +126,10 @@ void FeedCache::Store(const CachedFeed& feed) const
     text += "last-modified " + feed.validators.lastModified + "\n";
     text += "charset " + feed.charset + "\n\n";
     text += feed.body;
-
-    static std::atomic<unsigned> serial { 0 };
-    const fs::path file = FileOf(feed.address);
-    const fs::path temp
-        = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
-        ThrowFileError("Cannot write the feed cache file", temp, errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::unlink(temp.c_str());
-            ThrowFileError("Cannot write the feed cache file", temp, err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (const int err = fd.Close(); err != 0) {
-        ::unlink(temp.c_str());
-        ThrowFileError("Cannot write the feed cache file", temp, err);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        ThrowFileError("Cannot replace the feed cache file", file, err);
-    }
+    // Builds that run at once read either the old copy or the new one.
+    AtomicFile file(FileOf(feed.address));
+    file.Write(text);
+    file.Commit();
 }
 
 } // namespace leafwright

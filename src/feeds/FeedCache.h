@@ -26,9 +26,9 @@ struct CachedFeed {
 };
 
 // The downloaded feeds in one folder, one file per address (named by a hash of it, the
-// address kept inside). Files are replaced by renaming a whole new one over them, so builds
-// that run at once read either the old copy or the new one. A missing or damaged file reads as
-// no copy; a folder empty of meaning (the empty path) keeps nothing.
+// address kept inside). Files are replaced atomically (AtomicFile), so builds that run at once
+// read either the old copy or the new one. A missing or damaged file reads as no copy; the
+// empty path keeps nothing.
 class FeedCache {
 public:
     explicit FeedCache(std::filesystem::path folder);

@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "base/ProjectSettings.h"
-
-// Receives a warning's text (the window shows it in a box titled "Warning",
-// the command-line tool prints it on standard error).
-using WarningSink = std::function<void(const std::string& text)>;
+#include "base/WarningSink.h"
 
 enum class SaveOutcome {
     Written, // the project is on disk
@@ -33,7 +30,8 @@ public:
 
     std::filesystem::path FilePath() const;
 
-    // Writes `settings` under settings.ProjectName (untrimmed) with the nineteen keys.
+    // Writes `settings` under settings.ProjectName (untrimmed) with the nineteen keys, and
+    // PublishTo when it is set.
     // `beforeWrite` runs after the blank-name check and before the file is touched: the
     // window appends its saved-projects row there.
     SaveOutcome SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite = {});
