@@ -1,19 +1,21 @@
 #pragma once
 
+#include <QString>
 #include <filesystem>
 
 #include "app/TWizardStep.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
+class TWebPreview;
 class QToolButton;
 
-// Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
-// preview the built site.
+// Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo, the one-page version;
+// save, build and preview the built site.
 class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     void ShowIndexPage(const QString& outputLocation);
 
     QProgressBar* progressBar() const { return PBar; }
+    // Where the site is published (PublishTo); edited in the Publish dialog.
+    void setPublishTo(const QString& address) { publishTo_ = address; }
     // One line under the pages box: what a build is doing, and the feeds it could not read.
     QLabel* statusLabel() const { return lblBuildStatus; }
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
@@ -39,6 +43,8 @@ signals:
     void saveRequested();
     void buildRequested();
     void previewRequested();
+    // "FTP" without an FTP.exe beside the program: the window opens the Publish dialog.
+    void publishRequested();
 
 private:
     void btnSelectHeaderLogoClick();
@@ -52,11 +58,14 @@ private:
     QLineEdit* HeaderLogo;
     QToolButton* btnSelectHeaderLogo;
     QComboBox* HeaderOnPage;
-    QTextBrowser* HTMLPreview;
+    QLineEdit* SiteAddress;
+    QCheckBox* AllPage;
+    TWebPreview* HTMLPreview;
     QProgressBar* PBar;
     QLabel* lblBuildStatus;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;
     QPushButton* btnSave4;
     QPushButton* btnSaveAndCreatePages;
+    QString publishTo_;
 };

@@ -8,10 +8,12 @@
 #include "base/AppFolder.h"
 #include "dialogs/THTMLForm.h"
 #include "ui/DesktopUiServices.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
 int main(int argc, char* argv[])
 {
+    TWebPreview::PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Leafwright"));
     // No display name: Qt would append it to every window title ("Information — Leafwright"),

@@ -17,7 +17,7 @@ namespace {
 
 QString Escaped(const QString& text)
 {
-    return FromCore(leafwright::EscapeHtml(ToCore(text)));
+    return FromCore(leafwright::EscapeFeedText(ToCore(text)));
 }
 
 // The heading of the page: the feed's host, as the shipped feed box names it.
@@ -100,7 +100,7 @@ void TFeedPreviewForm::ShowResult(const leafwright::FeedRead& read)
     QString html = Heading(address_);
     html += FromCore(leafwright::FeedItemsHtml(read.items, leafwright::kMaxFeedItemsShown));
     if (!read.warning.empty())
-        html += QStringLiteral("<p><i>") + FromCore(leafwright::EscapeHtml(read.warning))
+        html += QStringLiteral("<p><i>") + FromCore(leafwright::EscapeFeedText(read.warning))
             + QStringLiteral("</i></p>");
     else if (read.items.empty())
         html += QStringLiteral("<p>The feed has no items.</p>");

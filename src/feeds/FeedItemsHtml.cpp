@@ -66,7 +66,7 @@ namespace {
 
 } // namespace
 
-std::string EscapeHtml(std::string_view text)
+std::string EscapeFeedText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -107,10 +107,10 @@ std::string FeedItemsHtml(const FeedItems& items, std::size_t count)
         const FeedItem& item = items[k];
         out += "<li>";
         if (!item.link.empty())
-            out += "<a href=\"" + EscapeHtml(item.link) + "\" rel=\"nofollow noopener\">"
-                + EscapeHtml(item.title) + "</a>";
+            out += "<a href=\"" + EscapeFeedText(item.link) + "\" rel=\"nofollow noopener\">"
+                + EscapeFeedText(item.title) + "</a>";
         else
-            out += "<span>" + EscapeHtml(item.title) + "</span>";
+            out += "<span>" + EscapeFeedText(item.title) + "</span>";
         if (item.date)
             AppendDate(out, *item.date);
         out += "</li>";

@@ -24,7 +24,8 @@ std::string FeedItemsHtml(const FeedItems& items, std::size_t count);
 // digits) replaced by FeedItemsHtml of `items` with 5 or N items.
 std::string FillFeedItems(std::string_view snippet, const FeedItems& items);
 
-// `text` with & < > " ' and % written as character references.
-std::string EscapeHtml(std::string_view text);
+// `text` with & < > " ' and % written as character references: downloaded text as a page shows
+// it, unable to open a tag or to form a placeholder.
+std::string EscapeFeedText(std::string_view text);
 
 } // namespace leafwright

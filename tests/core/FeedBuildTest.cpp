@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
+struct BuildRun {
     int exit = -1;
     std::string err;
 };
@@ -32,7 +32,7 @@ protected:
         WriteBytes(work_ / "app" / "template.html", "%RSS%|%ARTICLE%");
     }
 
-    CliRun Cli(const std::string& args) const
+    BuildRun Cli(const std::string& args) const
     {
         // Paths in Projects.ini are relative to the working folder.
         const std::string command = "cd " + (work_ / "app").string() + " && " + LEAFWRIGHT_CLI
@@ -65,7 +65,7 @@ TEST_F(FeedBuild, OfflineUsesTheCacheOnlyAndAFailingFeedIsAWarning)
     const std::string missing = server_.Url("/missing?cli");
 
     // Nothing cached yet: both boxes show no items, nothing is downloaded, the build succeeds.
-    CliRun run = Cli("build --offline Site");
+    BuildRun run = Cli("build --offline Site");
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err,
         "Feed \"" + rss
