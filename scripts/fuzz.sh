@@ -9,7 +9,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${2:-$here/build-fuzz}"
-targets=(fuzz_ini_roundtrip fuzz_content_cutting fuzz_template_merge fuzz_read_integer)
+targets=(fuzz_ini_roundtrip fuzz_content_cutting fuzz_template_merge fuzz_read_integer fuzz_feed_parse)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEAFWRIGHT_FUZZ=ON -DLEAFWRIGHT_BUILD_GUI=OFF -DLEAFWRIGHT_BUILD_TESTS=OFF \

@@ -104,6 +104,11 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     btnPreviewOnePage = PlaceButton(
         creating, QStringLiteral("btnPreviewOnePage"), QStringLiteral("Preview A Page"), 184, 94, 121);
     btnFTP = PlaceButton(creating, QStringLiteral("btnFTP"), QStringLiteral("FTP"), 312, 94, 65);
+    lblBuildStatus = new QLabel(this);
+    lblBuildStatus->setObjectName(QStringLiteral("lblBuildStatus"));
+    lblBuildStatus->setGeometry(16, 305, 385, 14);
+    // Feed addresses and the reasons of failures are shown as they are, never as markup.
+    lblBuildStatus->setTextFormat(Qt::PlainText);
 
     PlaceNavigationRow({ QStringLiteral("btnClear4"), QStringLiteral("Start Over"), 8, 75 },
         NavigationButton { QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 91 },

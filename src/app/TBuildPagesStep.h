@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class TWebPreview;
@@ -34,6 +35,8 @@ public:
     QProgressBar* progressBar() const { return PBar; }
     // Where the site is published (PublishTo); edited in the Publish dialog.
     void setPublishTo(const QString& address) { publishTo_ = address; }
+    // One line under the pages box: what a build is doing, and the feeds it could not read.
+    QLabel* statusLabel() const { return lblBuildStatus; }
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
 
 signals:
@@ -59,6 +62,7 @@ private:
     QCheckBox* AllPage;
     TWebPreview* HTMLPreview;
     QProgressBar* PBar;
+    QLabel* lblBuildStatus;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;
     QPushButton* btnSave4;

@@ -113,7 +113,7 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     MainPages->setObjectName(QStringLiteral("MainPages"));
     MainPages->setGeometry(8, 11, 625, 385);
     generalStep_ = new TGeneralSettingsStep(appFolder_);
-    feedsStep_ = new TRssFeedsStep;
+    feedsStep_ = new TRssFeedsStep(appFolder_);
     linksStep_ = new TLinksFormStep;
     buildStep_ = new TBuildPagesStep(appFolder_);
     steps_ = { generalStep_, feedsStep_, linksStep_, buildStep_ };
@@ -239,7 +239,8 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
     status.setAutoClose(false);
     status.setMinimumDuration(300);
     QTimer::singleShot(300, &status, &QProgressDialog::show);
-    TWindowBuildReporter reporter(this, buildStep_->progressBar(), &status, settings.ContentFile);
+    TWindowBuildReporter reporter(
+        this, buildStep_->progressBar(), &status, settings.ContentFile, buildStep_->statusLabel());
     // Cancel, Escape and closing the box all stop the build.
     const auto stop = [&reporter, &status] {
         reporter.RequestStop();

@@ -10,12 +10,15 @@
 
 #include "app/WidgetPlacing.h"
 #include "base/TextLines.h"
+#include "dialogs/TFeedPreviewForm.h"
+#include "feeds/FeedCache.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
-TRssFeedsStep::TRssFeedsStep(QWidget* parent)
+TRssFeedsStep::TRssFeedsStep(std::filesystem::path appFolder, QWidget* parent)
     : TWizardStep(parent)
+    , appFolder_(std::move(appFolder))
 {
     setObjectName(QStringLiteral("RssFeedsPanel"));
     setFixedSize(621, 359);
@@ -44,7 +47,7 @@ TRssFeedsStep::TRssFeedsStep(QWidget* parent)
     PlaceRightLabel(feeds, QStringLiteral("Add RSS URL:"), 140, 92);
     RSSURL = PlaceEdit(feeds, QStringLiteral("RSSURL"), 96, 136, 241);
     btnPreviewRSS = PlacePictureButton(feeds, QStringLiteral("btnPreviewRSS"),
-        QStyle::SP_FileDialogContentsView, QStringLiteral("Preview In Browser"), 339, 136);
+        QStyle::SP_FileDialogContentsView, QStringLiteral("Preview Feed"), 339, 136);
     btnAddFeed = PlaceButton(feeds, QStringLiteral("btnAddFeed"), QStringLiteral("Add Feed"), 264, 162, 75);
 
     QGroupBox* codes = PlaceBox(this, QStringLiteral(" Your Affiliate Codes "), 16, 232, 385, 81, true);
@@ -103,5 +106,10 @@ void TRssFeedsStep::btnPreviewRSSClick()
             QStringLiteral("Please enter a valid RSS URL!"), UiServices::Icon::Warning);
         return;
     }
-    UiServices::instance().Open(RSSURL->text());
+    // Read off the window's thread, the same way a build reads it; the window stays usable.
+    if (!preview_)
+        preview_ = new TFeedPreviewForm(leafwright::FeedCacheFolder(appFolder_), this);
+    preview_->Preview(RSSURL->text());
+    preview_->show();
+    preview_->raise();
 }

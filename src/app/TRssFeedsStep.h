@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "app/TWizardStep.h"
 
 class QLineEdit;
@@ -7,12 +9,14 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class TFeedPreviewForm;
 
 // Step 2, "RSS Feeds": the feed addresses and the affiliate or ad codes.
 class TRssFeedsStep : public TWizardStep {
     Q_OBJECT
 public:
-    explicit TRssFeedsStep(QWidget* parent = nullptr);
+    // `appFolder` decides where the feed preview keeps downloads (FeedCacheFolder).
+    explicit TRssFeedsStep(std::filesystem::path appFolder = {}, QWidget* parent = nullptr);
 
     // "Start Over": no feeds, empty entry edit, no codes.
     void StartOver() override;
@@ -31,4 +35,6 @@ private:
     QPushButton* btnAddFeed;
     QPlainTextEdit* AffiliateCodes;
     QToolButton* btnClearAffiliateCodes;
+    std::filesystem::path appFolder_;
+    TFeedPreviewForm* preview_ = nullptr; // made on the first preview
 };

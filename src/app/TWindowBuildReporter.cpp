@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -29,6 +31,20 @@ QStringList MissingContentFiles(const std::string& contentFile)
 }
 
 } // namespace
+
+TWindowBuildReporter::TWindowBuildReporter(QWidget* window, QProgressBar* progress, QProgressDialog* status,
+    std::string contentFile, QLabel* statusLine)
+    : window_(window)
+    , progress_(progress)
+    , status_(status)
+    , contentFile_(std::move(contentFile))
+    , statusLine_(statusLine)
+{
+    if (statusLine_) {
+        statusLine_->clear();
+        statusLine_->setToolTip({});
+    }
+}
 
 void TWindowBuildReporter::Progress(int percent)
 {
@@ -89,4 +105,43 @@ void TWindowBuildReporter::Warning(const std::string& text)
 void TWindowBuildReporter::Information(const std::string& text)
 {
     ShowBox(QStringLiteral("Information"), text, UiServices::Icon::Information);
+}
+
+void TWindowBuildReporter::Notice(const std::string& text)
+{
+    if (!statusLine_)
+        return;
+    const QString notice = FromCore(text);
+    QMetaObject::invokeMethod(
+        statusLine_,
+        [this, notice] {
+            notices_.append(notice);
+            const QString line = notices_.size() == 1 ? notices_.front()
+                                                      : QString::number(notices_.size())
+                    + QStringLiteral(" feeds could not be read. ") + notices_.front();
+            statusLine_->setText(
+                QFontMetrics(statusLine_->font()).elidedText(line, Qt::ElideRight, statusLine_->width()));
+            QStringList escaped;
+            for (const QString& n : notices_)
+                escaped.append(n.toHtmlEscaped());
+            statusLine_->setToolTip(
+                QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
+        },
+        Qt::QueuedConnection);
+}
+
+void TWindowBuildReporter::Status(const std::string& text)
+{
+    if (text.empty())
+        return;
+    const QString label = FromCore(text);
+    QMetaObject::invokeMethod(
+        progress_,
+        [this, label] {
+            // How long the feeds take is not known: the bars show that work goes on.
+            progress_->setRange(0, 0);
+            status_->setRange(0, 0);
+            status_->setLabelText(label);
+        },
+        Qt::QueuedConnection);
 }

@@ -20,6 +20,9 @@
 #include "builder/ShellOps.h"
 #include "builder/SiteMetadata.h"
 #include "builder/TemplateMerge.h"
+#include "feeds/FeedCache.h"
+#include "feeds/FeedItemsHtml.h"
+#include "feeds/FeedReader.h"
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +138,7 @@ struct PageInputs {
     std::string allPageName; // the whole-article page; empty when the project makes none
     std::string allPageLink; // the %ALLPAGE% value of the pages and the index
     std::string* wholeArticle = nullptr; // collects the pages' articles for the whole-article page
+    leafwright::FeedBoxes feeds; // the items of each entry of FeedsList
 };
 
 // How much of the article's start describes the index and the whole-article page: a
@@ -181,13 +185,50 @@ CutPage CutNamedPage(
     return page;
 }
 
+// The snippet of RSS.INI for feed number k, read afresh, with its feed's address and items.
+std::string FeedSnippetWithItems(const PageInputs& in, std::size_t k)
+{
+    static const leafwright::FeedItems none;
+    const std::string snippet = FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, k);
+    return leafwright::FillFeedItems(snippet, k < in.feeds.items.size() ? in.feeds.items[k] : none);
+}
+
+// The items of every feed, read when RSS.INI shows them: an RSS.INI of older versions, which
+// holds only %RSSURL%, costs no download. One notice per feed that could not be read.
+leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const fs::path& appFolder,
+    const fs::path& rssFile, const BuildOptions& options, BuildReporter& reporter)
+{
+    if (settings.FeedsList.empty())
+        return {};
+    std::string rss;
+    try {
+        rss = leafwright::ReadFileBytes(rssFile);
+    } catch (const LeafwrightError&) {
+        return {}; // the pages report the missing RSS.INI
+    }
+    if (ToUpperAscii(rss).find("%RSSITEMS") == std::string::npos)
+        return {};
+    leafwright::FeedOptions feedOptions;
+    feedOptions.offline = options.offline;
+    feedOptions.cacheFolder = leafwright::FeedCacheFolder(appFolder);
+    const std::size_t count = settings.FeedsList.size();
+    reporter.Status(std::string(options.offline ? "Reading " : "Fetching ") + std::to_string(count) + " feed"
+        + (count == 1 ? "" : "s") + "...");
+    leafwright::FeedBoxes boxes
+        = leafwright::ReadFeeds(settings.FeedsList, feedOptions, [&reporter] { reporter.ProcessEvents(); });
+    reporter.Status({});
+    for (const std::string& warning : boxes.warnings)
+        reporter.Notice(warning);
+    return boxes;
+}
+
 // Fills `page` (the template's text) for page h: placeholders, feed, logo and the article
 // with its keyword links; %PAGES% is left for the page writer.
 void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article,
     leafwright::MergedTemplates& merged)
 {
-    const std::string feed = FeedSnippet(
-        ReadLinesText(in.rssFile), in.settings.FeedsList, FeedNumber(h, in.settings.FeedsList.size()));
+    const std::size_t feedNumber = FeedNumber(h, in.settings.FeedsList.size());
+    const std::string feed = FeedSnippetWithItems(in, feedNumber);
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
     merged.Merge(page, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
     ReplacePlaceholder(page, "%ALLPAGE%", in.allPageLink);
@@ -307,8 +348,7 @@ void WriteIndexPage(
     const PageInputs& in, const std::vector<std::string>& pageNames, std::string_view articleStart)
 {
     std::string index = ReadLinesText(in.templateFile);
-    MergeTemplate(
-        index, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    MergeTemplate(index, in.settings, FeedSnippetWithItems(in, 0), in.headerImage);
     ReplacePlaceholder(index, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
@@ -321,8 +361,7 @@ void WriteIndexPage(
 void WriteAllPage(const PageInputs& in, std::string wholeArticle)
 {
     std::string page = ReadLinesText(in.templateFile);
-    MergeTemplate(
-        page, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    MergeTemplate(page, in.settings, FeedSnippetWithItems(in, 0), in.headerImage);
     ReplacePlaceholder(page, "%ALLPAGE%", "");
     std::string tags = leafwright::PageTags(
         in.site, in.allPageName, {}, {}, std::string_view(wholeArticle).substr(0, kDescribedStart));
@@ -387,7 +426,7 @@ std::string LastRunStamp()
 }
 
 BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
-    const fs::path& appFolder, BuildReporter& reporter)
+    const fs::path& appFolder, BuildReporter& reporter, const BuildOptions& options)
 {
     const BuildGuard guard;
     const ProjectSettings settings = settingsAtStart;
@@ -414,10 +453,12 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     const std::string headerImage = HeaderImageValue(settings);
     const std::string allPageName = settings.AllPage != 0 ? AllPageName(settings.Prefix) : std::string();
     std::string wholeArticle;
+    const fs::path rssFile = appFolder / "RSS.INI";
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
-        appFolder / "RSS.INI", headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
+        rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
         ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
-        allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle };
+        allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle,
+        ReadFeedBoxes(settings, appFolder, rssFile, options, reporter) };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
     const auto pageCount = static_cast<long long>(pageNames.size());

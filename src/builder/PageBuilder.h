@@ -23,6 +23,18 @@ public:
     // Asked while a document converts: true stops the conversion and the build ends with
     // OperationCancelled. Called from the building thread.
     virtual bool StopRequested() { return false; }
+    // A problem the build goes on after (a feed that could not be read): the warnings stream,
+    // the window's status line. A box titled "Warning" unless the front end says otherwise.
+    virtual void Notice(const std::string& text) { Warning(text); }
+    // What the build is doing while the progress cannot move ("Reading 3 feeds..."); empty when
+    // that is over.
+    virtual void Status(const std::string&) { }
+};
+
+// How a build is run, beyond the project's settings.
+struct BuildOptions {
+    // Feed boxes from the feed cache only: nothing is downloaded.
+    bool offline = false;
 };
 
 enum class BuildStatus {
@@ -41,8 +53,13 @@ struct BuildResult {
 // header's page number, the template, the output folder (not blank). Any other failure throws
 // LeafwrightError naming the file and the system's reason; a second build while one runs
 // throws as well.
+//
+// Before the pages, the feeds of FeedsList are read when RSS.INI asks for their items
+// (%RSSITEMS%): each distinct one once, in parallel, through the feed cache, while the
+// reporter's ProcessEvents keeps being called. A feed that cannot be read is one Notice; the
+// build goes on.
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
-    const std::filesystem::path& appFolder, BuildReporter& reporter);
+    const std::filesystem::path& appFolder, BuildReporter& reporter, const BuildOptions& options = {});
 
 // The messages of a build's checks and its result.
 inline constexpr const char* kCharsPerPageMessage

@@ -22,7 +22,7 @@ constexpr int kError = 2;
 
 const char* const kUsage
     = "Usage: leafwright-cli [--app-folder DIR] list [--json]\n"
-      "       leafwright-cli [--app-folder DIR] build NAME [--publish]\n"
+      "       leafwright-cli [--app-folder DIR] build [--offline] NAME [--publish]\n"
       "       leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run]\n"
       "                      [--accept-host-key FINGERPRINT]\n"
       "       leafwright-cli [--app-folder DIR] show NAME [--json]\n"
@@ -41,6 +41,7 @@ const char* const kUsage
       "               the SSH agent or ~/.ssh/id_ed25519, id_ecdsa, id_rsa and checks the host in\n"
       "               ~/.ssh/known_hosts (--accept-host-key adds a new host with that key).\n"
       "               FTP and FTPS passwords come from LEAFWRIGHT_PASSWORD or ~/.netrc.\n"
+      "  --offline    fill the feed boxes from the feed cache only, downloading nothing\n"
       "  show NAME    every setting of NAME as KEY=VALUE, in the order of Projects.ini; the lines\n"
       "               of a memo or of the feeds after the first begin with a TAB\n"
       "  --json       list or show as JSON, for scripts\n"
@@ -54,6 +55,7 @@ const char* const kUsage
       "               the folder of Projects.ini, RSS.INI and Temp\n"
       "               (default: the folder of this program)\n"
       "\n"
+      "A feed that cannot be read is a warning on standard error; the build goes on.\n"
       "Exit status: 0 done (built, listed, changed, published or nothing to publish), 1 a check\n"
       "of the build stopped it (or a delete was not confirmed), 2 an error.\n";
 
@@ -72,7 +74,8 @@ int WrongArguments(std::FILE* err, const std::string& why)
 
 // `publish`, when set, publishes the site once it is built.
 int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
-    std::FILE* out, std::FILE* err, bool showProgress, const PublishArguments* publish)
+    const BuildOptions& options, std::FILE* out, std::FILE* err, bool showProgress,
+    const PublishArguments* publish)
 {
     if (!store.HasProject(name)) {
         PrintLine(err, "no project named \"" + name + "\"");
@@ -81,7 +84,7 @@ int Build(ProjectStore& store, const std::string& name, const std::filesystem::p
     const ProjectSettings settings = store.LoadProject(name);
     StreamReporter reporter(out, err, showProgress);
     try {
-        const BuildResult result = BuildPages(settings, name, appFolder, reporter);
+        const BuildResult result = BuildPages(settings, name, appFolder, reporter, options);
         if (result.status != BuildStatus::Built)
             return kStopped;
         return publish ? RunPublish(settings, appFolder, *publish, out, err, showProgress) : kDone;
@@ -97,6 +100,7 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
 {
     std::filesystem::path appFolder;
     bool appFolderGiven = false;
+    BuildOptions options;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -111,6 +115,8 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
                 return WrongArguments(err, "--app-folder given twice");
             appFolder = argv[++i];
             appFolderGiven = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
         } else if (!arg.empty() && arg[0] == '-' && words.empty()) {
             return WrongArguments(err, "unknown option \"" + arg + "\"");
         } else {
@@ -124,6 +130,8 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         return WrongArguments(err, command + " takes one project name");
     if (command != "build" && command != "publish" && !leafwright::IsProjectCommand(command))
         return WrongArguments(err, "unknown command \"" + command + "\"");
+    if (command != "build" && options.offline)
+        return WrongArguments(err, "--offline is for build only");
     PublishArguments publishArguments;
     bool publishAfterBuild = command == "publish";
     if (words.size() > 2 && (command == "build" || command == "publish")) {
@@ -155,7 +163,7 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
                 std::vector<std::string>(words.begin() + 1, words.end()), store, streams,
                 [err](const std::string& why) { return WrongArguments(err, why); });
         }
-        return Build(store, words[1], appFolder, out, err, showProgress,
+        return Build(store, words[1], appFolder, options, out, err, showProgress,
             publishAfterBuild ? &publishArguments : nullptr);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 // leafwright-cli [--app-folder DIR] list [--json]
-// leafwright-cli [--app-folder DIR] build NAME [--publish]
+// leafwright-cli [--app-folder DIR] build [--offline] NAME [--publish]
 // leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run] [--accept-host-key FP]
 // leafwright-cli [--app-folder DIR] show|new|set|rename|delete ... (ProjectCommands.h)
 // leafwright-cli --help

@@ -47,3 +47,21 @@ struct CliOptions {
 CliRun RunCli(
     const std::vector<std::string>& args, bool terminal = false, const std::string& program = LEAFWRIGHT_CLI);
 CliRun RunCliWith(const std::vector<std::string>& args, const CliOptions& options);
+
+// The feed server of tests/feed_server.py, started on 127.0.0.1 (a free port) with the feed
+// fixtures of tests/data/feeds, and stopped when the object goes.
+class FeedServer {
+public:
+    FeedServer();
+    ~FeedServer();
+    FeedServer(const FeedServer&) = delete;
+    FeedServer& operator=(const FeedServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT" + path
+    std::string Url(const std::string& path) const;
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+};

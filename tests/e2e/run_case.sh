@@ -13,17 +13,33 @@
 #   stamped         "yes" when the build stamps LastRun, "no" when Projects.ini stays as it was
 #   expected/       the site the build writes into input/site; absent when it writes none
 #                   (.gitkeep files keep empty folders in it and are not compared)
+#   feed-server     present when the case reads feeds: tests/feed_server.py serves
+#                   tests/data/feeds on 127.0.0.1, and "@PORT@" in the input and in the
+#                   expected files stands for its port
+# The feed cache goes into the work folder, never the user's.
 set -uo pipefail
 
 cli="$1"
 case_dir="$2"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+export XDG_CACHE_HOME="$work/cache"
+server_pid=""
+trap '[ -n "$server_pid" ] && kill "$server_pid"; rm -rf "$work"' EXIT
 cp -r "$case_dir/input" "$work/app"
+if [ -e "$case_dir/feed-server" ]; then
+  here="$(cd "$(dirname "$0")" && pwd)"
+  coproc SERVER { exec python3 "$here/../feed_server.py" "$here/../data/feeds"; }
+  server_pid=$SERVER_PID
+  read -r port <&"${SERVER[0]}" || { echo "FAIL: the feed server did not start"; exit 1; }
+  # The expected files with the port put in, compared in place of the case's own.
+  cp -r "$case_dir" "$work/case"
+  grep -rlZ '@PORT@' "$work/app" "$work/case" | xargs -0 -r sed -i "s/@PORT@/$port/g"
+  case_dir="$work/case"
+fi
 cp "$work/app/Projects.ini" "$work/Projects.before"
 cd "$work/app"
 

@@ -1,4 +1,5 @@
 #include "app/TLeafwrightForm.h"
+#include "dialogs/TFeedPreviewForm.h"
 #include "dialogs/THTMLForm.h"
 #include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
@@ -276,7 +277,7 @@ private slots:
             { "FeedsList", 10, 51, 327, 78, "" },
             { "btnClearFeeds", 339, 108, 30, 21, "Remove Selected Feed" },
             { "RSSURL", 96, 136, 241, 21, "" },
-            { "btnPreviewRSS", 339, 136, 30, 21, "Preview In Browser" },
+            { "btnPreviewRSS", 339, 136, 30, 21, "Preview Feed" },
             { "btnAddFeed", 264, 162, 75, 23, "Add Feed" },
             { "AffiliateCodes", 104, 24, 233, 49, "" },
             { "btnClearAffiliateCodes", 339, 23, 30, 21, "Remove All Codes" },
@@ -466,14 +467,21 @@ private slots:
         Click("btnPreviewRSS");
         QCOMPARE(ui_.messages, QStringList({ "Warning|Please enter a valid RSS URL!|warning" }));
         QCOMPARE(ui_.opened, QStringList());
-        url->setText(" http://x/rss ");
+        url->setText(" http://127.0.0.1:1/rss ");
         Click("btnAddFeed");
         Click("btnAddFeed");
         QCOMPARE(Feeds()->count(), 2);
-        QCOMPARE(Feeds()->item(1)->text(), QString(" http://x/rss "));
-        QCOMPARE(url->text(), QString(" http://x/rss "));
+        QCOMPARE(Feeds()->item(1)->text(), QString(" http://127.0.0.1:1/rss "));
+        QCOMPARE(url->text(), QString(" http://127.0.0.1:1/rss "));
+        // The preview reads the feed in a window of its own (a closed port here: a warning).
         Click("btnPreviewRSS");
-        QCOMPARE(ui_.opened, QStringList({ " http://x/rss " }));
+        auto* preview = window_->findChild<TFeedPreviewForm*>("FeedPreviewForm");
+        QVERIFY(preview);
+        QCOMPARE(preview->isVisible(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->IsReading(), false, 15000);
+        QVERIFY2(preview->ShownHtml().contains("its box shows the heading link only"),
+            qPrintable(preview->ShownHtml()));
+        QCOMPARE(ui_.opened, QStringList());
     }
 
     void insertKeywordLink_data()

@@ -12,7 +12,8 @@ logo on every second page, keyword links, bottom links with a long unbroken link
   - served over HTTP, shows the feed box with the latest items of an RSS and an Atom feed,
   - at 360 px and at 1440 px, finds the form, both ads and the long link inside their boxes
     and the article's and the boxes' text at WCAG AA contrast,
-  - opened from disk (where the browser may not read the feeds), still shows the feed link;
+  - opened from disk (where the browser may not read the feeds), still shows the feed link and
+    the items put in when the site was built;
 and with no feeds, a script address as feed or a missing logo, shows neither box nor logo.
 A project with a site address is built as well: its sitemap.xml must validate against the
 sitemaps.org schema (xmllint) and name only files that exist, and the browser reads the
@@ -127,7 +128,7 @@ for (const img of document.images) {
 const feed = document.querySelector('.lw-feed');
 facts.feedShown = !!feed && !feed.hidden && feed.getBoundingClientRect().height > 0;
 facts.feedHref = feed ? (feed.querySelector('h3 a') || {}).href || '' : '';
-facts.feedItems = feed ? Array.from(feed.querySelectorAll('li')).map(li => li.textContent.trim()) : [];
+facts.feedItems = feed ? Array.from(feed.querySelectorAll('li')).map(li => li.firstElementChild.textContent.trim()) : [];
 facts.title = document.title;
 facts.overflow = document.documentElement.scrollWidth - document.documentElement.clientWidth;
 let article = null;
@@ -360,6 +361,11 @@ def serve(www):
     (www / "feeds" / "caf\u00e9 news.rss").write_text(RSS_FEED.replace("HOST", host))
     for file_name, text in AD_FILES.items():
         (www / "ads" / file_name).write_text(text)
+    # The pages the feed items link to, so the link check finds them.
+    for page in ("news/leaves.html", "news/worms.html", "news/browns.html", "almanac/feb.html",
+                 "almanac/mulch.html"):
+        (www / page).parent.mkdir(parents=True, exist_ok=True)
+        (www / page).write_text("<!DOCTYPE html><title>item</title>")
     return server, host
 
 
@@ -522,10 +528,24 @@ def check_boxes(driver, name, pages, site_url, problems):
     driver.size(*DESKTOP)
 
 
+FEED_ITEMS = [["Autumn leaves: start a leaf cage now", "Worm bins on balconies", "Five browns you already own"],
+              ["Sowing under glass in February", "Mulching fruit bushes"]]
+
+
+def check_built_feeds(driver, name, pages, problems):
+    """Opened from disk, where the browser cannot read the feeds, the boxes show the items the
+    build put in: page 1 the RSS feed, page 2 the Atom feed."""
+    for k in (0, 1):
+        driver.open(pages[k])
+        driver.wait_loaded()
+        items = driver.run(PAGE_FACTS)["feedItems"]
+        if items != FEED_ITEMS[k]:
+            problems.append(f"{name}/page {k + 1} from disk: feed items {items}, expected {FEED_ITEMS[k]}")
+
+
 def check_feeds(driver, name, pages, site_url, problems):
     """Over HTTP the feed box reads its feed: page 1 the RSS feed, page 2 the Atom feed."""
-    expected = [["Autumn leaves: start a leaf cage now", "Worm bins on balconies", "Five browns you already own"],
-                ["Sowing under glass in February", "Mulching fruit bushes"]]
+    expected = FEED_ITEMS
     for k in (0, 1):
         driver.open(site_url + pathlib.PurePosixPath(urllib.parse.urlsplit(pages[k]).path).name)
         driver.wait_loaded()
@@ -710,7 +730,8 @@ def main():
     try:
         for name in [t.stem for t in templates] + list(EDGE_PROJECTS) + [SEARCH_READY]:
             run = subprocess.run([args.cli, "--app-folder", str(app), "build", name],
-                                 capture_output=True, text=True)
+                                 capture_output=True, text=True, errors="replace",
+                                 env=dict(os.environ, XDG_CACHE_HOME=str(work / "cache")))
             if run.returncode != 0:
                 problems.append(f"{name}: leafwright-cli exit {run.returncode}: {run.stderr.strip()}")
         driver = WebDriver(args.chromedriver, args.chromium, profile)
@@ -722,6 +743,7 @@ def main():
             pages = walk_site(driver, name, site, roots, problems)
             if len(pages) >= 3:
                 check_phone(driver, name, site, pages, roots, problems)
+                check_built_feeds(driver, name, pages, problems)
                 check_feeds(driver, name, pages, f"http://{host}/sites/{name}/", problems)
                 check_boxes(driver, name, pages, f"http://{host}/sites/{name}/", problems)
                 if args.screenshots:
