@@ -14,13 +14,14 @@
 
 #include "app/FileFilter.h"
 #include "app/WidgetPlacing.h"
+#include "app/WindowFolders.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
-TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent)
+TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent)
     : QWidget(parent)
-    , appFolder_(std::move(appFolder))
+    , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
@@ -104,9 +105,10 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     connect(btnSelectHeaderLogo, &QToolButton::clicked, this,
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
-    connect(btnFTP, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().StartProgram(PathText(appFolder_ / "FTP.exe")); }));
+        Guarded(this, [this] { OpenFolder(this, folders_.themesFolder / "Images"); }));
+    connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
+        UiServices::instance().StartProgram(PathText(folders_.programFolder / "FTP.exe"));
+    }));
     connect(btnClear4, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
     connect(btnPrevious4, &QPushButton::clicked, this, &TBuildPagesStep::previousStep);
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
@@ -183,7 +185,7 @@ void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
 void TBuildPagesStep::btnSelectHeaderLogoClick()
 {
     const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
-        PathText(appFolder_ / "Themes" / "Images"),
+        PathText(folders_.themesFolder / "Images"),
         QtFileFilter(QStringLiteral("Known images (*.GIF, *.JPG)|*.gif;*.jpg;*.jpeg")));
     if (!file.isEmpty())
         HeaderLogo->setText(file);

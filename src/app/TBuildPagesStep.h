@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "base/DataFolders.h"
+
 #include "base/ProjectSettings.h"
 
 class QComboBox;
@@ -18,7 +20,7 @@ class QToolButton;
 class TBuildPagesStep : public QWidget {
     Q_OBJECT
 public:
-    TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent = nullptr);
 
     // "Start Over": empties the step's fields, with "1" in HeaderOnPage and "by text" in PrefixType.
     void StartOver();
@@ -44,7 +46,7 @@ private:
     void btnSelectHeaderLogoClick();
     void ClearFields();
 
-    std::filesystem::path appFolder_;
+    leafwright::DataFolders folders_;
     QLineEdit* HeaderTitle;
     QLineEdit* HeaderSlogan;
     QLineEdit* Prefix;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "base/DataFolders.h"
+
 #include "base/ProjectSettings.h"
 
 class QComboBox;
@@ -17,7 +19,7 @@ class QToolButton;
 class TGeneralSettingsStep : public QWidget {
     Q_OBJECT
 public:
-    TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    TGeneralSettingsStep(leafwright::DataFolders folders, QWidget* parent = nullptr);
 
     // "Start Over": empties this step's fields; the totals follow ContentFile.
     void StartOver();
@@ -42,7 +44,7 @@ private:
     void btnOutputLocationClick();
     void ContentTypeActivated(int index);
 
-    std::filesystem::path appFolder_;
+    leafwright::DataFolders folders_;
     QLineEdit* ProjectName;
     QLineEdit* ContentFile;
     QToolButton* btnOpenContentFile;

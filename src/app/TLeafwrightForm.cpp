@@ -65,11 +65,16 @@ QWidget* TabPage(QWidget* panel)
 
 } // namespace
 
-TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* parent)
+TLeafwrightForm::TLeafwrightForm(const std::filesystem::path& appFolder, QWidget* parent)
+    : TLeafwrightForm(leafwright::SingleFolder(appFolder), parent)
+{
+}
+
+TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , appFolder_(std::move(appFolder))
+    , folders_(std::move(folders))
 {
     RegisterResources();
     setObjectName(QStringLiteral("LeafwrightForm"));
@@ -93,10 +98,10 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     MainPages = new QTabWidget(settingsPage);
     MainPages->setObjectName(QStringLiteral("MainPages"));
     MainPages->setGeometry(8, 11, 625, 385);
-    generalStep_ = new TGeneralSettingsStep(appFolder_);
+    generalStep_ = new TGeneralSettingsStep(folders_);
     feedsStep_ = new TRssFeedsStep;
     linksStep_ = new TLinksFormStep;
-    buildStep_ = new TBuildPagesStep(appFolder_);
+    buildStep_ = new TBuildPagesStep(folders_);
     MainPages->addTab(TabPage(generalStep_), QStringLiteral("General Settings"));
     MainPages->addTab(TabPage(feedsStep_), QStringLiteral("RSS Feeds"));
     // "&&" shows one literal ampersand on the tab.
@@ -169,14 +174,14 @@ ProjectSettings TLeafwrightForm::CurrentSettings() const
 void TLeafwrightForm::FillProjectsList()
 {
     savedProjects_->SetRows({});
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     savedProjects_->SetRows(store.ListProjects());
 }
 
 SaveOutcome TLeafwrightForm::SaveProject()
 {
     const ProjectSettings settings = CurrentSettings();
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     return store.SaveProject(settings, [this, &settings] {
         savedProjects_->AppendUnlessListed(settings.ProjectName, settings.OutputLocation);
     });
@@ -184,7 +189,7 @@ SaveOutcome TLeafwrightForm::SaveProject()
 
 void TLeafwrightForm::LoadProject(const std::string& name)
 {
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     const ProjectSettings settings = store.LoadProject(name);
     generalStep_->PutSettings(settings);
     feedsStep_->PutSettings(settings);
@@ -205,7 +210,7 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
     const ProjectSettings settings = CurrentSettings();
     const BuildButtonsLock lock { buildStep_->buildButton(), savedProjects_->runButton() };
     TWindowBuildReporter reporter(this, buildStep_->progressBar());
-    BuildPages(settings, projectName, appFolder_, reporter);
+    BuildPages(settings, projectName, folders_, reporter);
 }
 
 void TLeafwrightForm::btnSave4Click()
@@ -248,7 +253,7 @@ void TLeafwrightForm::btnDeleteProjectClick()
     if (!UiServices::instance().AskYesNo(
             this, QStringLiteral("Confirm Delete"), question, UiServices::Icon::Question))
         return;
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     store.DeleteProject(*name);
     savedProjects_->RemoveSelected();
 }

@@ -21,6 +21,7 @@
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "builder/DocumentConverter.h"
 #include "builder/ShellOps.h"
 
 namespace fs = std::filesystem;
@@ -374,15 +375,8 @@ std::string TotalText(std::uint64_t value, const char* caption)
 
 } // namespace
 
-Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
+Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder)
 {
-    const fs::path tempFolder = appFolder / "Temp";
-    const fs::path conversionFile = tempFolder / "Temp.txt";
-    // The folder matters only when a document is converted: a failure to make it is reported
-    // then, and plain-text content reads without it.
-    std::error_code tempError;
-    fs::create_directories(tempFolder, tempError);
-
     const bool byWords = settings.ContentType != 0;
     const std::vector<std::string_view> pieces = SplitPieces(settings.ContentFile);
     // The raw sizes of the pieces still to come: the estimate by which the result grows.
@@ -397,18 +391,13 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder)
         if (!Exists(piece) || IsBlank(pieces[i]))
             continue;
         if (IsWordProcessorDocument(piece)) {
-            if (tempError)
-                ThrowFileError("Cannot create folder", tempFolder, tempError.value());
-            ConvertDocumentToText(piece, conversionFile);
-            AppendFile(conversionFile, byWords, out, content.wordCount, restSize[i + 1]);
+            const ConversionFolder work(tempFolder, piece);
+            const fs::path text = ConvertDocumentInFolder(piece, work);
+            AppendFile(text, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
             AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);
         }
     }
-    // Only a folder goes: a file of that name is not ours to delete.
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(tempFolder, ec)))
-        DeleteFolderSilently(tempFolder);
     return content;
 }
 

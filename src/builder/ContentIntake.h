@@ -25,11 +25,11 @@ struct Content {
 
 // Reads every content file named by settings.ContentFile (pieces joined by "|"), in order.
 // Pieces that are blank or name no existing file are skipped. Word-processor documents
-// (.doc, .rtf, .docx, .odt, any case) are converted to text first, through the folder
-// appFolder/Temp, which is removed afterwards.
+// (.doc, .rtf, .docx, .odt, any case) are converted to text first, each in a private folder
+// of its own under `tempFolder` (see ConversionFolder), removed afterwards.
 // Throws LeafwrightError naming the file when a file exists but can't be read, or a
 // conversion fails.
-Content ReadContent(const ProjectSettings& settings, const std::filesystem::path& appFolder);
+Content ReadContent(const ProjectSettings& settings, const std::filesystem::path& tempFolder);
 
 // Empties `list`, then adds every word of `text` in order: longest runs of bytes other than
 // the space (tabs, CR and LF are word bytes).

@@ -120,8 +120,14 @@ std::string LastRunStamp()
     return std::string(buffer, n);
 }
 
-BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
+BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
     const fs::path& appFolder, BuildReporter& reporter)
+{
+    return BuildPages(settings, projectName, leafwright::SingleFolder(appFolder), reporter);
+}
+
+BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
+    const leafwright::DataFolders& folders, BuildReporter& reporter)
 {
     const BuildGuard guard;
     const ProjectSettings settings = settingsAtStart;
@@ -143,12 +149,12 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     if (IsBlank(settings.OutputLocation))
         throw LeafwrightError(kOutputNotSetMessage);
 
-    ProjectStore(appFolder, [&reporter](const std::string& text) {
+    ProjectStore(folders.userFolder, [&reporter](const std::string& text) {
         reporter.Warning(text);
     }).WriteValue(projectName, "LastRun", LastRunStamp());
 
     reporter.Progress(0);
-    const Content content = ReadContent(settings, appFolder);
+    const Content content = ReadContent(settings, folders.tempFolder);
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
@@ -169,7 +175,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     }
 
     const fs::path templateFile(settings.PageTemplate);
-    const fs::path rssFile = appFolder / "RSS.INI";
+    const fs::path& rssFile = folders.rssFile;
     const bool byNumbers = settings.PrefixType != 0;
     const std::vector<KeywordLink> keywordLinks = ParseKeywordLinks(settings.KeywordLinks);
     PageNames names;

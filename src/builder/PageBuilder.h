@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/DataFolders.h"
 #include "base/ProjectSettings.h"
 
 // What a build tells the one who started it. The window fills it with its progress bar and
@@ -31,9 +32,13 @@ struct BuildResult {
 };
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
-// the section `projectName` of appFolder/Projects.ini. Any other failure throws
-// LeafwrightError naming the file and the system's reason; a second build while one runs
-// throws as well.
+// the section `projectName` of folders.ProjectsFile(); the feed snippet is folders.rssFile and
+// documents are converted under folders.tempFolder. Any other failure throws LeafwrightError
+// naming the file and the system's reason; a second build while one runs throws as well.
+BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
+    const leafwright::DataFolders& folders, BuildReporter& reporter);
+
+// BuildPages with everything in `appFolder` (leafwright::SingleFolder).
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
     const std::filesystem::path& appFolder, BuildReporter& reporter);
 

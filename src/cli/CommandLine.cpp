@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/AppFolder.h"
+#include "base/DataFolders.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "cli/StreamReporter.h"
@@ -20,13 +21,14 @@ constexpr int kError = 2;
 const char* const kUsage
     = "Usage: leafwright-cli [--app-folder DIR] list\n"
       "       leafwright-cli [--app-folder DIR] build NAME\n"
-      "       leafwright-cli --help\n"
+      "       leafwright-cli --help | --version\n"
       "\n"
       "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
       "  build NAME   build the saved project NAME and stamp its last run\n"
       "  --app-folder DIR\n"
-      "               the folder of Projects.ini, RSS.INI and Temp\n"
-      "               (default: the folder of this program)\n"
+      "               the folder of Projects.ini, RSS.INI, Themes and Temp (default: the\n"
+      "               program's folder when it holds Themes and is writable, else\n"
+      "               $XDG_DATA_HOME/leafwright, ~/.local/share/leafwright when unset)\n"
       "\n"
       "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
 
@@ -50,7 +52,7 @@ int List(ProjectStore& store, std::FILE* out)
     return kDone;
 }
 
-int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
+int Build(ProjectStore& store, const std::string& name, const leafwright::DataFolders& folders,
     std::FILE* out, std::FILE* err, bool showProgress)
 {
     if (!store.HasProject(name)) {
@@ -60,7 +62,7 @@ int Build(ProjectStore& store, const std::string& name, const std::filesystem::p
     const ProjectSettings settings = store.LoadProject(name);
     StreamReporter reporter(out, err, showProgress);
     try {
-        const BuildResult result = BuildPages(settings, name, appFolder, reporter);
+        const BuildResult result = BuildPages(settings, name, folders, reporter);
         return result.status == BuildStatus::Built ? kDone : kStopped;
     } catch (...) {
         reporter.ClearProgress();
@@ -74,11 +76,16 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
 {
     std::filesystem::path appFolder;
     bool appFolderGiven = false;
+    bool help = false;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, out);
+            help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            std::fputs("leafwright-cli " LEAFWRIGHT_VERSION "\n", out);
             return kDone;
         }
         if (arg == "--app-folder") {
@@ -94,6 +101,13 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
             words.push_back(arg);
         }
     }
+    const leafwright::DataFolders folders
+        = appFolderGiven ? leafwright::SingleFolder(appFolder) : leafwright::DefaultDataFolders();
+    if (help) {
+        std::fputs(kUsage, out);
+        PrintLine(out, "\nProjects.ini in use: " + folders.ProjectsFile().string());
+        return kDone;
+    }
     if (words.empty())
         return WrongArguments(err, "no command given");
     const std::string& command = words[0];
@@ -104,13 +118,14 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
     if (command != "list" && command != "build")
         return WrongArguments(err, "unknown command \"" + command + "\"");
 
-    if (!appFolderGiven)
-        appFolder = ExecutableFolder();
+    // The user's own folder is made with the first command that may write into it.
+    if (!folders.portable)
+        leafwright::MakePrivateFolders(folders.userFolder);
     try {
-        ProjectStore store(appFolder, [err](const std::string& text) { PrintLine(err, text); });
+        ProjectStore store(folders.userFolder, [err](const std::string& text) { PrintLine(err, text); });
         if (command == "list")
             return List(store, out);
-        return Build(store, words[1], appFolder, out, err, showProgress);
+        return Build(store, words[1], folders, out, err, showProgress);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());
         return kError;

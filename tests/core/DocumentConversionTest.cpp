@@ -66,10 +66,11 @@ std::vector<std::string> LoggedArgs(const fs::path& folder)
 
 // The text of the error, which must be about `atFault` (the document unless given).
 std::string ConversionError(const fs::path& source, const fs::path& target,
-    std::chrono::milliseconds limit = kConversionTimeLimit, fs::path atFault = {})
+    std::chrono::milliseconds limit = kConversionTimeLimit, fs::path atFault = {},
+    std::uint64_t memoryLimit = kConversionMemoryLimit)
 {
     try {
-        ConvertDocumentToText(source, target, limit);
+        ConvertDocumentToText(source, target, limit, memoryLimit);
     } catch (const LeafwrightError& e) {
         EXPECT_EQ(e.file(), atFault.empty() ? source : atFault);
         return e.what();
@@ -113,12 +114,14 @@ TEST(DocumentConversion, TextIsMovedToTheTargetWithoutByteOrderMark)
     for (std::size_t first : { std::size_t { 0 }, std::size_t { 13 } }) {
         const std::vector<std::string> call(args.begin() + first, args.begin() + first + 13);
         EXPECT_EQ(call.back(), "---");
-        EXPECT_EQ(call[11], source.string());
+        // The document under a plain name beside the output folder, in the call's own folder.
+        EXPECT_EQ(fs::path(call[11]).filename(), "document.doc");
+        EXPECT_EQ(fs::path(call[11]).parent_path(), fs::path(call[10]).parent_path());
         EXPECT_EQ(call[8], "txt:Text (encoded):UTF8,CRLF,,,false");
         ASSERT_EQ(call[0].rfind("-env:UserInstallation=file:///", 0), 0u) << call[0];
         profiles.push_back(call[0]);
-        // Every call's own folders are gone afterwards.
-        EXPECT_FALSE(fs::exists(call[10])) << call[10];
+        // Every call's own folder is gone afterwards.
+        EXPECT_FALSE(fs::exists(fs::path(call[10]).parent_path())) << call[10];
     }
     EXPECT_NE(profiles[0], profiles[1]);
 }
@@ -220,4 +223,84 @@ TEST(DocumentConversionSofficeFailure, DocumentThatDoesNotLoad)
     EXPECT_EQ(ConversionError(source, tmp / "Temp.txt"),
         "Cannot convert \"" + source.string() + "\" to text: LibreOffice could not load the document");
     EXPECT_FALSE(fs::exists(tmp / "Temp.txt"));
+}
+
+TEST(DocumentConversion, EachConversionHasAPrivateFolderAndRemovesOnlyWhatItMade)
+{
+    TempFolder tmp;
+    const fs::path document = tmp / "a.rtf";
+    {
+        // A missing parent is made, and goes again with the last private folder in it.
+        const ConversionFolder first(tmp / "Temp", document);
+        const ConversionFolder second(tmp / "Temp", document);
+        EXPECT_NE(first.path(), second.path());
+        EXPECT_EQ(first.path().parent_path(), tmp / "Temp");
+        EXPECT_EQ(fs::status(first.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        WriteBytes(first.path() / "profile/registrymodifications.xcu", "x");
+    }
+    EXPECT_FALSE(fs::exists(tmp / "Temp"));
+
+    // A folder that was there stays, with everything of the user's in it.
+    WriteBytes(tmp / "Kept/mine.txt", "mine");
+    {
+        const ConversionFolder work(tmp / "Kept", document);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(tmp / "Kept"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "mine.txt" });
+}
+
+TEST(DocumentConversion, TheMemoryBoundIsSetBeforeTheConverterStarts)
+{
+    TempFolder tmp;
+    const fs::path source = tmp / "report.doc";
+    WriteBytes(source, "document");
+    {
+        WriteFakeSoffice(tmp / "show", "ulimit -v > \"$out/limit.txt\"");
+        ScopedPath path((tmp / "show/bin").string());
+        ConvertDocumentToText(source, tmp / "out.txt", kConversionTimeLimit, std::uint64_t { 300 } << 20);
+        EXPECT_EQ(ReadBytes(tmp / "out.txt"), "307200\n");
+    }
+    {
+        // A converter that keeps taking memory until an allocation fails.
+        WriteFakeSoffice(tmp / "grow",
+            "python3 -c 'import time\nchunks = []\nwhile True: chunks.append(bytearray(8 << 20)); "
+            "time.sleep(0.002)'");
+        ScopedPath path((tmp / "grow/bin").string());
+        EXPECT_EQ(
+            ConversionError(source, tmp / "out2.txt", kConversionTimeLimit, {}, std::uint64_t { 256 } << 20),
+            "Cannot convert \"" + source.string()
+                + "\" to text: LibreOffice needed more than the 256 MB of memory a conversion may take and "
+                  "was "
+                  "stopped");
+    }
+}
+
+TEST(DocumentConversionSofficeFailure, DocumentThatNeedsTooMuchMemory)
+{
+    ASSERT_TRUE(SofficeOnPath()) << "LibreOffice (soffice) is needed: scripts/install-deps.sh installs it";
+    TempFolder tmp;
+    // 25 KB of .docx that unpack to an 8 MB document of 200,000 paragraphs: LibreOffice needs
+    // about 700 MB of address space for it, against 460 MB for the small documents. With the
+    // bound at 600 MB it stops, and the message says why.
+    const fs::path source = tmp / "expanding.docx";
+    WriteBytes(source, ReadBytes(kData + "expanding.docx"));
+    EXPECT_EQ(
+        ConversionError(source, tmp / "Temp.txt", kConversionTimeLimit, {}, std::uint64_t { 600 } << 20),
+        "Cannot convert \"" + source.string()
+            + "\" to text: LibreOffice needed more than the 600 MB of memory a conversion may take and was "
+              "stopped");
+}
+
+TEST(DocumentConversionSofficeFailure, NameThatIsNotUtf8)
+{
+    ASSERT_TRUE(SofficeOnPath()) << "LibreOffice (soffice) is needed: scripts/install-deps.sh installs it";
+    TempFolder tmp;
+    const fs::path source = tmp / "bad\xff\xfename.rtf";
+    WriteBytes(source, ReadBytes(kData + "report.rtf"));
+    ConvertDocumentToText(source, tmp / "Temp.txt", kConversionTimeLimit);
+    EXPECT_EQ(
+        ReadBytes(tmp / "Temp.txt"), "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\n");
+    EXPECT_EQ(ReadBytes(source), ReadBytes(kData + "report.rtf"));
 }
