@@ -5,12 +5,17 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "builder/ContentIntake.h"
 #include "builder/DocumentConverter.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -303,4 +308,120 @@ TEST(DocumentConversionSofficeFailure, NameThatIsNotUtf8)
     EXPECT_EQ(
         ReadBytes(tmp / "Temp.txt"), "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\n");
     EXPECT_EQ(ReadBytes(source), ReadBytes(kData + "report.rtf"));
+}
+
+namespace {
+
+// Starts leafwright-cli with `args`, PATH set to `path`, its output dropped.
+pid_t StartCli(const std::vector<std::string>& args, const std::string& path)
+{
+    std::vector<std::string> envText { "PATH=" + path };
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("PATH=", 0) != 0)
+            envText.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText { LEAFWRIGHT_CLI };
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
+}
+
+int ExitOf(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Two projects of one app folder, each with one .rtf document as its content.
+struct TwoProjects {
+    explicit TwoProjects(const std::string& converterPath)
+        : path(converterPath)
+    {
+        WriteBytes(dir / "t.html", "%ARTICLE%");
+        WriteBytes(app / "RSS.INI", "");
+        std::string ini;
+        for (const char* name : { "A", "B" })
+            ini += std::string("[") + name + "]\r\nProjectName=" + name
+                + "\r\nContentFile=" + (dir / (std::string(name) + ".rtf")).string()
+                + "\r\nPageTemplate=" + (dir / "t.html").string()
+                + "\r\nOutputLocation=" + (dir / (std::string("site") + name)).string()
+                + "\r\nCharsPerPage=1000\r\nPrefixType=1\r\nHeaderOnPage=0\r\n\r\n";
+        WriteBytes(app / "Projects.ini", ini);
+    }
+
+    // Writes both documents, builds both projects at once and says what went wrong, if anything.
+    std::string Round(int round)
+    {
+        const std::string a = "alpha " + std::to_string(round);
+        const std::string b = "bravo " + std::to_string(round);
+        WriteBytes(dir / "A.rtf", "{\\rtf1\\ansi " + a + "\\par}");
+        WriteBytes(dir / "B.rtf", "{\\rtf1\\ansi " + b + "\\par}");
+        const pid_t first = StartCli({ "--app-folder", app.string(), "build", "A" }, path);
+        const pid_t second = StartCli({ "--app-folder", app.string(), "build", "B" }, path);
+        const int exitA = ExitOf(first);
+        const int exitB = ExitOf(second);
+        if (exitA != 0 || exitB != 0)
+            return "exit " + std::to_string(exitA) + " and " + std::to_string(exitB);
+        const std::string pageA = ReadBytes(dir / "siteA/1.html");
+        const std::string pageB = ReadBytes(dir / "siteB/1.html");
+        if (pageA != a + "<br>\r\n" || pageB != b + "<br>\r\n")
+            return "pages \"" + pageA + "\" and \"" + pageB + "\"";
+        return "";
+    }
+
+    TempFolder dir;
+    fs::path app = dir / "app";
+    std::string path;
+};
+
+} // namespace
+
+TEST(DocumentConversionConcurrency, TwoBuildsInOneAppFolderNeverShareTheirConversion)
+{
+    // A converter as quick as the operating system allows, with a pause that widens the window
+    // in which the two builds convert at once: it gives the document's text (an .rtf of one
+    // line) as the text file.
+    TempFolder stand;
+    WriteBytes(stand / "bin/soffice",
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+        "sleep 0.05\n"
+        "sed -e 's/^{\\\\rtf1\\\\ansi //' -e 's/\\\\par}$//' \"$1\" > \"$out/document.txt\"\n");
+    fs::permissions(stand / "bin/soffice", fs::perms::owner_all);
+    TwoProjects projects((stand / "bin").string());
+    // A Temp folder the user keeps things in: the builds leave it as it is.
+    WriteBytes(projects.app / "Temp/notes.txt", "kept");
+    for (int round = 0; round < 60; ++round)
+        ASSERT_EQ(projects.Round(round), "") << "round " << round;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(projects.app / "Temp"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "notes.txt" });
+}
+
+TEST(DocumentConversionConcurrency, TwoBuildsWithLibreOffice)
+{
+    ASSERT_TRUE(SofficeOnPath()) << "LibreOffice (soffice) is needed: scripts/install-deps.sh installs it";
+    const char* path = std::getenv("PATH");
+    TwoProjects projects(path ? path : "/usr/bin:/bin");
+    for (int round = 0; round < 3; ++round)
+        ASSERT_EQ(projects.Round(round), "") << "round " << round;
+    // Nothing of the conversions stays. The Temp folder goes with the last build that made it,
+    // but a build that found it made by the other leaves it (empty) when it ends last.
+    EXPECT_TRUE(!fs::exists(projects.app / "Temp") || fs::is_empty(projects.app / "Temp"));
 }
