@@ -11,8 +11,8 @@ inline constexpr std::chrono::seconds kConversionTimeLimit { 120 };
 
 // The address space LibreOffice may take while converting one document (RLIMIT_AS, set in the
 // child before it starts LibreOffice, inherited by everything it starts). Starting and
-// converting the test documents and a 3 MB article peaks at about 460 MB; a 60 MB document
-// packed into a 200 KB file goes past 2 GB.
+// converting the test documents, or an RTF of 650,000 words (3.8 MB), peaks at about 460 MB;
+// a 60 MB document packed into a 180 KB .doc goes past 2.5 GB and is stopped.
 inline constexpr std::uint64_t kConversionMemoryLimit = std::uint64_t { 2 } << 30;
 
 // A private folder for one conversion, made by mkdtemp (mode 0700) in `parent` and removed
