@@ -12,6 +12,7 @@ packages=(
   libreoffice-writer-nogui
   fonts-dejavu fonts-liberation
   xvfb xauth imagemagick
+  lintian appstream dpkg-dev file man-db bash-completion
   python3 hugo
   chromium chromium-driver
 )
