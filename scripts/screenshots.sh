@@ -8,6 +8,7 @@ build="${1:-$here/build}"
 if [ ! -x "$build/Leafwright/leafwright" ]; then
   bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
+cmake --build "$build" --target leafwright-screenshot-tour >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -18,6 +19,6 @@ rm -f "$work/Leafwright/Projects.ini"
 out="$here/docs/screenshots"
 mkdir -p "$out"
 
-TMPDIR="$work" LEAFWRIGHT_SCREENSHOTS="$out" \
-  xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$work/Leafwright/leafwright"
+TMPDIR="$work" xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+  "$build/tools-bin/leafwright-screenshot-tour" "$work/Leafwright" "$out"
 ls -1 "$out"

@@ -20,7 +20,7 @@
 #include "ui/UiServices.h"
 
 TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent)
-    : QWidget(parent)
+    : TWizardStep(parent)
     , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("BuildPagesPanel"));
@@ -95,9 +95,9 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
         creating, QStringLiteral("btnPreviewOnePage"), QStringLiteral("Preview A Page"), 184, 94, 121);
     btnFTP = PlaceButton(creating, QStringLiteral("btnFTP"), QStringLiteral("FTP"), 312, 94, 65);
 
-    btnClear4 = PlaceButton(this, QStringLiteral("btnClear4"), QStringLiteral("Start Over"), 8, 320, 75);
-    btnPrevious4
-        = PlaceButton(this, QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 320, 91);
+    PlaceNavigationRow({ QStringLiteral("btnClear4"), QStringLiteral("Start Over"), 8, 75 },
+        NavigationButton { QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 91 },
+        std::nullopt);
     btnSave4 = PlaceButton(this, QStringLiteral("btnSave4"), QStringLiteral("Save"), 184, 320, 57);
     btnSaveAndCreatePages = PlaceButton(this, QStringLiteral("btnSaveAndCreatePages"),
         QStringLiteral("Build All Pages Now >>"), 245, 320, 161);
@@ -109,8 +109,6 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
         UiServices::instance().StartProgram(PathText(folders_.programFolder / "FTP.exe"));
     }));
-    connect(btnClear4, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
-    connect(btnPrevious4, &QPushButton::clicked, this, &TBuildPagesStep::previousStep);
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
     connect(btnSaveAndCreatePages, &QPushButton::clicked, this, &TBuildPagesStep::buildRequested);
     connect(btnPreviewOnePage, &QPushButton::clicked, this, &TBuildPagesStep::previewRequested);

@@ -2,11 +2,8 @@
 
 #include <filesystem>
 
-#include <QWidget>
-
+#include "app/TWizardStep.h"
 #include "base/DataFolders.h"
-
-#include "base/ProjectSettings.h"
 
 class QComboBox;
 class QLineEdit;
@@ -17,17 +14,17 @@ class QToolButton;
 
 // Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
 // preview the built site.
-class TBuildPagesStep : public QWidget {
+class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
 public:
     TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent = nullptr);
 
     // "Start Over": empties the step's fields, with "1" in HeaderOnPage and "by text" in PrefixType.
-    void StartOver();
+    void StartOver() override;
     // Empties every field of the step (HeaderOnPage too) and the preview.
-    void Reset();
-    void TakeSettings(ProjectSettings& settings) const;
-    void PutSettings(const ProjectSettings& settings);
+    void Reset() override;
+    void TakeSettings(ProjectSettings& settings) const override;
+    void PutSettings(const ProjectSettings& settings) override;
 
     // Shows the built index page of `outputLocation` in the preview; a missing file is
     // reported inside the preview.
@@ -37,7 +34,6 @@ public:
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
 
 signals:
-    void previousStep();
     void saveRequested();
     void buildRequested();
     void previewRequested();
@@ -58,8 +54,6 @@ private:
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;
-    QPushButton* btnClear4;
-    QPushButton* btnPrevious4;
     QPushButton* btnSave4;
     QPushButton* btnSaveAndCreatePages;
 };

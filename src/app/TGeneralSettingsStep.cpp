@@ -19,7 +19,7 @@
 #include "ui/UiServices.h"
 
 TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWidget* parent)
-    : QWidget(parent)
+    : TWizardStep(parent)
     , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("GeneralSettingsPanel"));
@@ -88,9 +88,8 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
     PageBreak = PlaceEdit(page, QStringLiteral("PageBreak"), 512, 43, 73);
     PageBreak->hide();
 
-    btnClear1 = PlaceButton(this, QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 320, 91);
-    btnSave1
-        = PlaceButton(this, QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 320, 145);
+    PlaceNavigationRow({ QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 91 }, std::nullopt,
+        NavigationButton { QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 145 });
 
     connect(ContentFile, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
     connect(btnOpenContentFile, &QToolButton::clicked, this,
@@ -111,8 +110,6 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
         Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
     connect(ContentType, &QComboBox::activated, this,
         Guarded(this, [this] { ContentTypeActivated(ContentType->currentIndex()); }));
-    connect(btnClear1, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
-    connect(btnSave1, &QPushButton::clicked, this, &TGeneralSettingsStep::nextStep);
 }
 
 QString TGeneralSettingsStep::outputLocation() const

@@ -2,11 +2,8 @@
 
 #include <filesystem>
 
-#include <QWidget>
-
+#include "app/TWizardStep.h"
 #include "base/DataFolders.h"
-
-#include "base/ProjectSettings.h"
 
 class QComboBox;
 class QLabel;
@@ -16,25 +13,22 @@ class QToolButton;
 
 // Step 1, "General Settings": the project's name, content files, template, output folder and
 // the characters or words per page, with the content totals.
-class TGeneralSettingsStep : public QWidget {
+class TGeneralSettingsStep : public TWizardStep {
     Q_OBJECT
 public:
     TGeneralSettingsStep(leafwright::DataFolders folders, QWidget* parent = nullptr);
 
     // "Start Over": empties this step's fields; the totals follow ContentFile.
-    void StartOver();
+    void StartOver() override;
     // Copies this step's fields into `settings`.
-    void TakeSettings(ProjectSettings& settings) const;
+    void TakeSettings(ProjectSettings& settings) const override;
     // Puts a loaded project's fields in, recounting the totals even when ContentFile keeps its text.
-    void PutSettings(const ProjectSettings& settings);
+    void PutSettings(const ProjectSettings& settings) override;
     // Recounts the word and character totals of the files named in ContentFile.
     void UpdateContentTotals();
 
     QLineEdit* projectName() const { return ProjectName; }
     QString outputLocation() const;
-
-signals:
-    void nextStep();
 
 private:
     void btnOpenContentFileClick();
@@ -59,6 +53,4 @@ private:
     QLabel* lblTotalW;
     QLabel* lblTotalC;
     QLineEdit* PageBreak;
-    QPushButton* btnClear1;
-    QPushButton* btnSave1;
 };

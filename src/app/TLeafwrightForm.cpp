@@ -2,12 +2,10 @@
 
 #include <QFile>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 
 #include "app/HomePage.h"
@@ -22,6 +20,7 @@
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
+#include "ui/WindowCentring.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegisterResources()
@@ -102,11 +101,17 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     feedsStep_ = new TRssFeedsStep;
     linksStep_ = new TLinksFormStep;
     buildStep_ = new TBuildPagesStep(folders_);
-    MainPages->addTab(TabPage(generalStep_), QStringLiteral("General Settings"));
-    MainPages->addTab(TabPage(feedsStep_), QStringLiteral("RSS Feeds"));
+    steps_ = { generalStep_, feedsStep_, linksStep_, buildStep_ };
     // "&&" shows one literal ampersand on the tab.
-    MainPages->addTab(TabPage(linksStep_), QStringLiteral("Links && Form"));
-    MainPages->addTab(TabPage(buildStep_), QStringLiteral("Build Your Pages"));
+    const QString stepTitles[] = { QStringLiteral("General Settings"), QStringLiteral("RSS Feeds"),
+        QStringLiteral("Links && Form"), QStringLiteral("Build Your Pages") };
+    for (int step = 0; step < steps_.size(); ++step) {
+        MainPages->addTab(TabPage(steps_[step]), stepTitles[step]);
+        connect(steps_[step], &TWizardStep::previousStep, this,
+            [this, step] { MainPages->setCurrentIndex(step - 1); });
+        connect(steps_[step], &TWizardStep::nextStep, this,
+            [this, step] { MainPages->setCurrentIndex(step + 1); });
+    }
 
     savedProjects_ = new TSavedProjectsPage;
     auto* resourcesPage = new QWidget;
@@ -120,13 +125,6 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     connect(
         Image1, &TBannerImage::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
 
-    const auto showStep = [this](int step) { return [this, step] { MainPages->setCurrentIndex(step); }; };
-    connect(generalStep_, &TGeneralSettingsStep::nextStep, this, showStep(1));
-    connect(feedsStep_, &TRssFeedsStep::previousStep, this, showStep(0));
-    connect(feedsStep_, &TRssFeedsStep::nextStep, this, showStep(2));
-    connect(linksStep_, &TLinksFormStep::previousStep, this, showStep(1));
-    connect(linksStep_, &TLinksFormStep::nextStep, this, showStep(3));
-    connect(buildStep_, &TBuildPagesStep::previousStep, this, showStep(2));
     connect(buildStep_, &TBuildPagesStep::saveRequested, this, Guarded(this, [this] { btnSave4Click(); }));
     connect(buildStep_, &TBuildPagesStep::buildRequested, this,
         Guarded(this, [this] { btnSaveAndCreatePagesClick(); }));
@@ -141,8 +139,7 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     connect(savedProjects_, &TSavedProjectsPage::createRequested, this,
         Guarded(this, [this] { btnCreateNewProjectClick(); }));
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 
     // An unreadable Projects.ini is reported and the window opens with an empty list.
     RunGuarded(this, [this] { FillProjectsList(); });
@@ -164,10 +161,8 @@ WarningSink TLeafwrightForm::Warnings()
 ProjectSettings TLeafwrightForm::CurrentSettings() const
 {
     ProjectSettings settings;
-    generalStep_->TakeSettings(settings);
-    feedsStep_->TakeSettings(settings);
-    linksStep_->TakeSettings(settings);
-    buildStep_->TakeSettings(settings);
+    for (const TWizardStep* step : steps_)
+        step->TakeSettings(settings);
     return settings;
 }
 
@@ -191,18 +186,14 @@ void TLeafwrightForm::LoadProject(const std::string& name)
 {
     ProjectStore store(folders_.userFolder, Warnings());
     const ProjectSettings settings = store.LoadProject(name);
-    generalStep_->PutSettings(settings);
-    feedsStep_->PutSettings(settings);
-    linksStep_->PutSettings(settings);
-    buildStep_->PutSettings(settings);
+    for (TWizardStep* step : steps_)
+        step->PutSettings(settings);
 }
 
 void TLeafwrightForm::ResetSettings()
 {
-    generalStep_->StartOver();
-    feedsStep_->StartOver();
-    linksStep_->Reset();
-    buildStep_->Reset();
+    for (TWizardStep* step : steps_)
+        step->Reset();
 }
 
 void TLeafwrightForm::RunBuild(const std::string& projectName)

@@ -17,6 +17,7 @@ class THTMLForm;
 class TLinksFormStep;
 class TRssFeedsStep;
 class TSavedProjectsPage;
+class TWizardStep;
 
 // The main window: the banner, the wizard's four steps, the saved projects and the useful
 // resources. Its settings controls are the one live copy of the current project; the steps
@@ -69,4 +70,6 @@ private:
     TLinksFormStep* linksStep_;
     TBuildPagesStep* buildStep_;
     TSavedProjectsPage* savedProjects_;
+    // The four steps in their order.
+    QList<TWizardStep*> steps_;
 };

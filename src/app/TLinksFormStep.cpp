@@ -27,7 +27,7 @@ QPushButton* BoldButton(QPushButton* button)
 } // namespace
 
 TLinksFormStep::TLinksFormStep(QWidget* parent)
-    : QWidget(parent)
+    : TWizardStep(parent)
 {
     setObjectName(QStringLiteral("LinksFormPanel"));
     setFixedSize(621, 359);
@@ -69,11 +69,9 @@ TLinksFormStep::TLinksFormStep(QWidget* parent)
     btnClearKeywordLinks = PlacePictureButton(settings, QStringLiteral("btnClearKeywordLinks"),
         QStyle::SP_TrashIcon, QStringLiteral("Clear Keyword Links"), 339, 252);
 
-    btnClear3 = PlaceButton(this, QStringLiteral("btnClear3"), QStringLiteral("Start Over"), 16, 320, 89);
-    btnPrevious3 = PlaceButton(
-        this, QStringLiteral("btnPrevious3"), QStringLiteral("<< Previous Step"), 112, 320, 139);
-    btnSave3
-        = PlaceButton(this, QStringLiteral("btnSave3"), QStringLiteral("Go To Next  Step >>"), 256, 320, 145);
+    PlaceNavigationRow({ QStringLiteral("btnClear3"), QStringLiteral("Start Over"), 16, 89 },
+        NavigationButton { QStringLiteral("btnPrevious3"), QStringLiteral("<< Previous Step"), 112, 139 },
+        NavigationButton { QStringLiteral("btnSave3"), QStringLiteral("Go To Next  Step >>"), 256, 145 });
 
     connect(btnFormBuilder, &QPushButton::clicked, this, Guarded(this, [this] { btnFormBuilderClick(); }));
     connect(btnHTMLEditor, &QPushButton::clicked, this, Guarded(this, [this] { btnHTMLEditorClick(); }));
@@ -84,9 +82,6 @@ TLinksFormStep::TLinksFormStep(QWidget* parent)
         btnClearBottomLinks, &QToolButton::clicked, this, Guarded(this, [this] { BottomLinks->clear(); }));
     connect(
         btnClearKeywordLinks, &QToolButton::clicked, this, Guarded(this, [this] { KeywordLinks->clear(); }));
-    connect(btnClear3, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
-    connect(btnPrevious3, &QPushButton::clicked, this, &TLinksFormStep::previousStep);
-    connect(btnSave3, &QPushButton::clicked, this, &TLinksFormStep::nextStep);
 }
 
 void TLinksFormStep::ShowLinkPrompts()

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-#include "base/ProjectSettings.h"
+#include "app/TWizardStep.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -11,7 +9,7 @@ class QToolButton;
 class THTMLForm;
 
 // Step 3, "Links & Form": the sign-up form code, the bottom links and the keyword links.
-class TLinksFormStep : public QWidget {
+class TLinksFormStep : public TWizardStep {
     Q_OBJECT
 public:
     explicit TLinksFormStep(QWidget* parent = nullptr);
@@ -20,16 +18,12 @@ public:
     void setFormBuilder(THTMLForm* form) { formBuilder_ = form; }
 
     // "Start Over": the keyword-link prompts back, the three memos empty.
-    void StartOver();
+    void StartOver() override;
     // Empties every field of the step, the keyword-link edits included.
-    void Reset();
-    void TakeSettings(ProjectSettings& settings) const;
+    void Reset() override;
+    void TakeSettings(ProjectSettings& settings) const override;
     // Puts a loaded project's memos in and the keyword-link prompts back.
-    void PutSettings(const ProjectSettings& settings);
-
-signals:
-    void nextStep();
-    void previousStep();
+    void PutSettings(const ProjectSettings& settings) override;
 
 private:
     void btnFormBuilderClick();
@@ -49,7 +43,4 @@ private:
     QPushButton* btnInsertKeywordLink;
     QPlainTextEdit* KeywordLinks;
     QToolButton* btnClearKeywordLinks;
-    QPushButton* btnClear3;
-    QPushButton* btnPrevious3;
-    QPushButton* btnSave3;
 };

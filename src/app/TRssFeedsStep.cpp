@@ -15,7 +15,7 @@
 #include "ui/UiServices.h"
 
 TRssFeedsStep::TRssFeedsStep(QWidget* parent)
-    : QWidget(parent)
+    : TWizardStep(parent)
 {
     setObjectName(QStringLiteral("RssFeedsPanel"));
     setFixedSize(621, 359);
@@ -53,11 +53,9 @@ TRssFeedsStep::TRssFeedsStep(QWidget* parent)
     btnClearAffiliateCodes = PlacePictureButton(codes, QStringLiteral("btnClearAffiliateCodes"),
         QStyle::SP_DialogDiscardButton, QStringLiteral("Remove All Codes"), 339, 23);
 
-    btnClear2 = PlaceButton(this, QStringLiteral("btnClear2"), QStringLiteral("Start Over"), 16, 320, 91);
-    btnPrevious2 = PlaceButton(
-        this, QStringLiteral("btnPrevious2"), QStringLiteral("<< Previous Step"), 112, 320, 139);
-    btnSave2
-        = PlaceButton(this, QStringLiteral("btnSave2"), QStringLiteral("Go To Next Step >>"), 256, 320, 145);
+    PlaceNavigationRow({ QStringLiteral("btnClear2"), QStringLiteral("Start Over"), 16, 91 },
+        NavigationButton { QStringLiteral("btnPrevious2"), QStringLiteral("<< Previous Step"), 112, 139 },
+        NavigationButton { QStringLiteral("btnSave2"), QStringLiteral("Go To Next Step >>"), 256, 145 });
 
     connect(btnAddFeed, &QPushButton::clicked, this, Guarded(this, [this] { btnAddFeedClick(); }));
     // The whole list goes, whatever is selected.
@@ -65,9 +63,6 @@ TRssFeedsStep::TRssFeedsStep(QWidget* parent)
     connect(btnPreviewRSS, &QToolButton::clicked, this, Guarded(this, [this] { btnPreviewRSSClick(); }));
     connect(btnClearAffiliateCodes, &QToolButton::clicked, this,
         Guarded(this, [this] { AffiliateCodes->clear(); }));
-    connect(btnClear2, &QPushButton::clicked, this, Guarded(this, [this] { StartOver(); }));
-    connect(btnPrevious2, &QPushButton::clicked, this, &TRssFeedsStep::previousStep);
-    connect(btnSave2, &QPushButton::clicked, this, &TRssFeedsStep::nextStep);
 }
 
 void TRssFeedsStep::StartOver()

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-#include "base/ProjectSettings.h"
+#include "app/TWizardStep.h"
 
 class QLineEdit;
 class QListWidget;
@@ -11,20 +9,16 @@ class QPushButton;
 class QToolButton;
 
 // Step 2, "RSS Feeds": the feed addresses and the affiliate or ad codes.
-class TRssFeedsStep : public QWidget {
+class TRssFeedsStep : public TWizardStep {
     Q_OBJECT
 public:
     explicit TRssFeedsStep(QWidget* parent = nullptr);
 
     // "Start Over": no feeds, empty entry edit, no codes.
-    void StartOver();
-    void TakeSettings(ProjectSettings& settings) const;
+    void StartOver() override;
+    void TakeSettings(ProjectSettings& settings) const override;
     // Puts a loaded project's feeds and codes in and empties the feed entry edit.
-    void PutSettings(const ProjectSettings& settings);
-
-signals:
-    void nextStep();
-    void previousStep();
+    void PutSettings(const ProjectSettings& settings) override;
 
 private:
     void btnAddFeedClick();
@@ -37,7 +31,4 @@ private:
     QPushButton* btnAddFeed;
     QPlainTextEdit* AffiliateCodes;
     QToolButton* btnClearAffiliateCodes;
-    QPushButton* btnClear2;
-    QPushButton* btnPrevious2;
-    QPushButton* btnSave2;
 };

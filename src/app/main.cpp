@@ -7,10 +7,11 @@
 #include <QTimer>
 
 #include "app/TLeafwrightForm.h"
-#include "app/TScreenshotTour.h"
 #include "app/WindowFolders.h"
 #include "base/AppFolder.h"
 #include "dialogs/THTMLForm.h"
+#include "ui/DesktopUiServices.h"
+#include "ui/UiServices.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Leafwright"));
     QApplication::setApplicationDisplayName(QStringLiteral("Leafwright"));
     QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
+    DesktopUiServices desktop;
+    const ScopedUiServices services(desktop);
 
     const leafwright::DataFolders folders
         = appFolder.empty() ? WindowDataFolders(ExecutableFolder()) : leafwright::SingleFolder(appFolder);
@@ -75,12 +78,6 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, &app, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
-            QApplication::quit();
-        });
-    // For the documentation's screenshots: show the steps of a sample project and save each.
-    if (qEnvironmentVariableIsSet("LEAFWRIGHT_SCREENSHOTS"))
-        QTimer::singleShot(0, &window, [&window] {
-            TakeScreenshotTour(window, qEnvironmentVariable("LEAFWRIGHT_SCREENSHOTS"));
             QApplication::quit();
         });
     return app.exec();

@@ -4,11 +4,6 @@
 
 namespace {
 
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Calls `line` for every line of `text` (see the header for the rules).
 template <typename F> void ForEachLine(std::string_view text, F&& line)
 {

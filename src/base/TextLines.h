@@ -31,6 +31,10 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
 
 // The letters a to z turned to capitals; every other byte unchanged.
 std::string ToUpperAscii(std::string_view text);
+inline char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Text from a memo widget (lines separated by LF) to the core's form (CR LF), and back.
 std::string LfToCrLf(std::string_view text);

@@ -178,12 +178,12 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        ThrowFileError("Cannot read file", from, errno);
+        leafwright::ThrowFileError("Cannot read file", from, errno);
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        ThrowFileError("Cannot write file", target, err);
+        leafwright::ThrowFileError("Cannot write file", target, err);
     }
     std::vector<char> buffer(std::size_t { 1 } << 20);
     bool first = true;
@@ -220,9 +220,9 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
     if (::close(out) != 0 && !writeErr)
         writeErr = errno;
     if (readErr)
-        ThrowFileError("Cannot read file", from, readErr);
+        leafwright::ThrowFileError("Cannot read file", from, readErr);
     if (writeErr)
-        ThrowFileError("Cannot write file", target, writeErr);
+        leafwright::ThrowFileError("Cannot write file", target, writeErr);
 }
 
 // LibreOffice does not say when an allocation fails (it crashes or gives up quietly): a failed
@@ -369,11 +369,6 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
     const fs::path result = work.path() / "Temp.txt";
     CopyWithoutBom(text, result);
     return result;
-}
-
-void ConvertDocumentToText(const fs::path& source, const fs::path& target)
-{
-    ConvertDocumentToText(source, target, kConversionTimeLimit);
 }
 
 void ConvertDocumentToText(const fs::path& source, const fs::path& target,

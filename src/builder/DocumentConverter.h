@@ -50,7 +50,8 @@ std::filesystem::path ConvertDocumentInFolder(const std::filesystem::path& sourc
 // ConvertDocumentInFolder in a private folder under the system's temporary folder, the text
 // copied to `target` (replacing it).
 void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target,
-    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit = kConversionMemoryLimit);
+    std::chrono::milliseconds timeLimit = kConversionTimeLimit,
+    std::uint64_t memoryLimit = kConversionMemoryLimit);
 
 // `path` as a file:// URL: every byte outside the unreserved set and "/" is percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);

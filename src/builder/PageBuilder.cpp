@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
-#include "builder/PageFile.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/TemplateMerge.h"
@@ -44,27 +44,200 @@ bool FileExists(const std::string& path)
     return fs::is_regular_file(fs::path(path), ec);
 }
 
-void CreateFolder(const fs::path& folder)
-{
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!ec && !fs::is_directory(folder, ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec)
-        throw LeafwrightError("Cannot create folder \"" + folder.string() + "\": " + ec.message(), folder);
-}
-
 // The template or RSS.INI read afresh, as the text of its line list.
 std::string ReadLinesText(const fs::path& file)
 {
-    return ToLinesText(ReadWholeFile(file));
+    return ToLinesText(leafwright::ReadFileBytes(file));
 }
 
-// A merged page waiting for the name of the page after it, which its navigation needs.
-struct HeldPage {
-    std::string name;
-    std::string text;
+// The numbers of the settings, once the checks have passed.
+struct CheckedNumbers {
+    long long perPage = 0;
+    long long headerOnPage = 0;
 };
+
+// The four checks that stop a build before anything is stamped or written. The first that
+// fails is reported as a warning and gives nothing; otherwise the numbers.
+std::optional<CheckedNumbers> CheckSettings(const ProjectSettings& settings, BuildReporter& reporter)
+{
+    CheckedNumbers numbers;
+    const char* failed = nullptr;
+    if (!ParseWholeNumber(settings.CharsPerPage, numbers.perPage) || numbers.perPage < 1)
+        failed = kCharsPerPageMessage;
+    else if (!ParseWholeNumber(settings.HeaderOnPage, numbers.headerOnPage) || numbers.headerOnPage < 0)
+        failed = kHeaderOnPageMessage;
+    else if (!FileExists(settings.PageTemplate))
+        failed = kTemplateMessage;
+    else if (IsBlank(settings.OutputLocation))
+        failed = kOutputNotSetMessage;
+    if (failed) {
+        reporter.Warning(failed);
+        return std::nullopt;
+    }
+    return numbers;
+}
+
+void StampLastRun(const fs::path& appFolder, const std::string& projectName, BuildReporter& reporter)
+{
+    ProjectStore(appFolder, [&reporter](const std::string& text) {
+        reporter.Warning(text);
+    }).WriteValue(projectName, "LastRun", LastRunStamp());
+}
+
+// The output folder and its Images folder made, and the header logo copied into Images when
+// the pages show it (`headerImage` not empty).
+void PrepareOutputFolder(
+    const fs::path& outputFolder, const ProjectSettings& settings, const std::string& headerImage)
+{
+    leafwright::CreateFolders(outputFolder);
+    leafwright::CreateFolders(outputFolder / "Images");
+    if (!headerImage.empty()) {
+        const fs::path logo(settings.HeaderLogo);
+        CopyFileSilently(logo, outputFolder / "Images" / logo.filename());
+    }
+}
+
+// What every page of one build is made from, beside its share of the content.
+struct PageInputs {
+    const ProjectSettings& settings;
+    fs::path outputFolder;
+    fs::path templateFile;
+    fs::path rssFile;
+    std::string headerImage;
+    std::uint64_t headerOnPage = 0;
+    std::vector<KeywordLink> keywordLinks;
+};
+
+// One page's article and its file name, unique within the build.
+struct CutPage {
+    std::string name;
+    std::string article;
+};
+
+// Cuts page h and names it: by number, by the first words still to be cut (cutting by words),
+// or by the first words of its article (cutting by characters).
+CutPage CutNamedPage(
+    const ProjectSettings& settings, ContentCutter& cutter, std::uint64_t h, PageNames& names)
+{
+    const bool byNumbers = settings.PrefixType != 0;
+    const bool byWords = settings.ContentType != 0;
+    CutPage page;
+    if (byNumbers)
+        page.name = PageNameByNumber(settings.Prefix, h);
+    else if (byWords)
+        page.name = PageNameByText(settings.Prefix, cutter.NextWords());
+    page.article = cutter.NextPage();
+    if (!byNumbers && !byWords)
+        page.name = PageNameByText(settings.Prefix, FirstWords(page.article, 3));
+    page.name = names.Claim(std::move(page.name), h);
+    return page;
+}
+
+// Fills `page` (the template's text) for page h: placeholders, feed, logo and the article
+// with its keyword links; %PAGES% is left for the page writer.
+void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article)
+{
+    const std::string feed = FeedSnippet(
+        ReadLinesText(in.rssFile), in.settings.FeedsList, FeedNumber(h, in.settings.FeedsList.size()));
+    const bool showHeader = HeaderFlag(h, in.headerOnPage);
+    MergeTemplate(
+        page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
+    ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), in.keywordLinks));
+}
+
+// Writes the pages of a build in order, each file once: a merged page is held until the page
+// after it is named, since its navigation links to that page.
+class PageWriter {
+public:
+    explicit PageWriter(fs::path outputFolder)
+        : outputFolder_(std::move(outputFolder))
+    {
+    }
+
+    // Names the next page; the page held before it now knows its next page and is written.
+    void Name(const std::string& name)
+    {
+        names_.push_back(name);
+        if (held_)
+            WriteHeld(name);
+    }
+
+    // Holds the merged text of the page named last.
+    void Hold(std::string text) { held_ = std::move(text); }
+
+    // Writes the last page, which has no next page.
+    void Finish()
+    {
+        if (held_)
+            WriteHeld({});
+    }
+
+    // After a failure: the page merged last is written as it stands, so no merged page is
+    // lost; a failure to write it is left unsaid behind the first.
+    void SaveHeld() noexcept
+    {
+        if (!held_)
+            return;
+        try {
+            leafwright::WriteFileInPlace(outputFolder_ / names_.back(), *held_);
+        } catch (...) {
+        }
+    }
+
+    const std::vector<std::string>& Names() const { return names_; }
+
+private:
+    // The held page is the last named one, or the one before it when `next` is named.
+    void WriteHeld(std::string_view next)
+    {
+        std::string text = std::move(*held_);
+        held_.reset();
+        const std::size_t i = names_.size() - (next.empty() ? 1 : 2);
+        const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
+        ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
+        leafwright::WriteFileInPlace(outputFolder_ / names_[i], text);
+    }
+
+    fs::path outputFolder_;
+    std::vector<std::string> names_;
+    std::optional<std::string> held_;
+};
+
+// Cuts, merges and writes every page; the names of the pages in order.
+std::vector<std::string> WritePages(
+    const PageInputs& in, ContentCutter& cutter, long long pageCount, BuildReporter& reporter)
+{
+    PageWriter writer(in.outputFolder);
+    PageNames names;
+    try {
+        for (long long h = 1; h <= pageCount; ++h) {
+            reporter.ProcessEvents();
+            reporter.Progress(ProgressPercent(h, pageCount));
+            std::string page = ReadLinesText(in.templateFile);
+            CutPage cut = CutNamedPage(in.settings, cutter, static_cast<std::uint64_t>(h), names);
+            writer.Name(cut.name);
+            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article));
+            writer.Hold(std::move(page));
+        }
+        writer.Finish();
+    } catch (...) {
+        writer.SaveHeld();
+        throw;
+    }
+    return writer.Names();
+}
+
+// index.html: the template with the table of all pages as its article, no navigation, the
+// first feed and the logo.
+void WriteIndexPage(const PageInputs& in, const std::vector<std::string>& pageNames)
+{
+    std::string index = ReadLinesText(in.templateFile);
+    MergeTemplate(
+        index, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
+    ReplacePlaceholder(index, "%PAGES%", "");
+    leafwright::WriteFileInPlace(in.outputFolder / "index.html", index);
+}
 
 } // namespace
 
@@ -131,114 +304,29 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
 {
     const BuildGuard guard;
     const ProjectSettings settings = settingsAtStart;
-
-    long long perPage = 0;
-    if (!ParseWholeNumber(settings.CharsPerPage, perPage) || perPage < 1) {
-        reporter.Warning(kCharsPerPageMessage);
+    const std::optional<CheckedNumbers> numbers = CheckSettings(settings, reporter);
+    if (!numbers)
         return {};
-    }
-    long long headerOnPage = 0;
-    if (!ParseWholeNumber(settings.HeaderOnPage, headerOnPage) || headerOnPage < 0) {
-        reporter.Warning(kHeaderOnPageMessage);
-        return {};
-    }
-    if (!FileExists(settings.PageTemplate)) {
-        reporter.Warning(kTemplateMessage);
-        return {};
-    }
-    if (IsBlank(settings.OutputLocation))
-        throw LeafwrightError(kOutputNotSetMessage);
-
-    ProjectStore(folders.userFolder, [&reporter](const std::string& text) {
-        reporter.Warning(text);
-    }).WriteValue(projectName, "LastRun", LastRunStamp());
+    StampLastRun(folders.userFolder, projectName, reporter);
 
     reporter.Progress(0);
     const Content content = ReadContent(settings, folders.tempFolder);
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
-        static_cast<std::uint64_t>(perPage), content.wordCount);
+        static_cast<std::uint64_t>(numbers->perPage), content.wordCount);
     const long long pageCount = static_cast<long long>(cutter.PageCount());
     if (pageCount == 0) {
         reporter.Warning(kNoPagesMessage);
         return {};
     }
 
-    const fs::path outputFolder(settings.OutputLocation);
-    CreateFolder(outputFolder);
-    CreateFolder(outputFolder / "Images");
-    const std::string headerImage = HeaderImageValue(settings);
-    if (!headerImage.empty()) {
-        const fs::path logo(settings.HeaderLogo);
-        CopyFileSilently(logo, outputFolder / "Images" / logo.filename());
-    }
-
-    const fs::path templateFile(settings.PageTemplate);
-    const fs::path& rssFile = folders.rssFile;
-    const bool byNumbers = settings.PrefixType != 0;
-    const std::vector<KeywordLink> keywordLinks = ParseKeywordLinks(settings.KeywordLinks);
-    PageNames names;
-    std::vector<std::string> pageNames;
-    pageNames.reserve(static_cast<std::size_t>(pageCount));
-
-    // Page h is written once page h + 1 is named, with its navigation in place: each page
-    // file is written once.
-    std::optional<HeldPage> held;
-    auto writeHeld = [&](std::string_view next) {
-        HeldPage page = std::move(*held);
-        held.reset();
-        const std::size_t i = pageNames.size() - (next.empty() ? 1 : 2);
-        const std::string_view previous = i > 0 ? std::string_view(pageNames[i - 1]) : std::string_view();
-        ReplacePlaceholder(page.text, "%PAGES%", NavigationText(previous, next));
-        WritePageFile(outputFolder / page.name, page.text);
-    };
-
-    try {
-        for (long long h = 1; h <= pageCount; ++h) {
-            reporter.ProcessEvents();
-            reporter.Progress(ProgressPercent(h, pageCount));
-            std::string page = ReadLinesText(templateFile);
-
-            std::string name;
-            if (byNumbers)
-                name = PageNameByNumber(settings.Prefix, static_cast<std::uint64_t>(h));
-            else if (byWords)
-                name = PageNameByText(settings.Prefix, cutter.NextWords());
-            std::string article = cutter.NextPage();
-            if (!byNumbers && !byWords)
-                name = PageNameByText(settings.Prefix, FirstWords(article, 3));
-            name = names.Claim(std::move(name), static_cast<std::uint64_t>(h));
-            pageNames.push_back(name);
-            if (held)
-                writeHeld(name);
-
-            const std::string feed = FeedSnippet(ReadLinesText(rssFile), settings.FeedsList,
-                FeedNumber(static_cast<std::uint64_t>(h), settings.FeedsList.size()));
-            const bool showHeader
-                = HeaderFlag(static_cast<std::uint64_t>(h), static_cast<std::uint64_t>(headerOnPage));
-            MergeTemplate(
-                page, settings, feed, showHeader ? std::string_view(headerImage) : std::string_view());
-            ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), keywordLinks));
-            held = HeldPage { std::move(name), std::move(page) };
-        }
-        writeHeld({});
-    } catch (...) {
-        // The page merged last is written as it stands, so no merged page is lost.
-        if (held) {
-            try {
-                WritePageFile(outputFolder / held->name, held->text);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-
-    std::string index = ReadLinesText(templateFile);
-    MergeTemplate(index, settings, FeedSnippet(ReadLinesText(rssFile), settings.FeedsList, 0), headerImage);
-    ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
-    ReplacePlaceholder(index, "%PAGES%", "");
-    WritePageFile(outputFolder / "index.html", index);
+    const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
+        folders.rssFile, HeaderImageValue(settings), static_cast<std::uint64_t>(numbers->headerOnPage),
+        ParseKeywordLinks(settings.KeywordLinks) };
+    PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
+    const std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
+    WriteIndexPage(inputs, pageNames);
 
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);

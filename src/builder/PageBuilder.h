@@ -33,8 +33,11 @@ struct BuildResult {
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
 // the section `projectName` of folders.ProjectsFile(); the feed snippet is folders.rssFile and
-// documents are converted under folders.tempFolder. Any other failure throws LeafwrightError
-// naming the file and the system's reason; a second build while one runs throws as well.
+// documents are converted under folders.tempFolder. Four checks come first, before the
+// stamp, each stopping the build with its message as a warning: characters/words per page, the
+// header's page number, the template, the output folder (not blank). Any other failure throws
+// LeafwrightError naming the file and the system's reason; a second build while one runs
+// throws as well.
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
     const leafwright::DataFolders& folders, BuildReporter& reporter);
 

@@ -4,6 +4,7 @@
 #include "base/AppFolder.h"
 #include "dialogs/DialogIcons.h"
 #include "ui/UiServices.h"
+#include "ui/WindowCentring.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,9 +151,5 @@ void TAddFilesForm::btnSelectFileClick()
 void TAddFilesForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
 }

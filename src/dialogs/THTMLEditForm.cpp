@@ -1,7 +1,11 @@
 #include "dialogs/THTMLEditForm.h"
 
+#include "base/FileDescriptor.h"
+#include "base/LeafwrightError.h"
 #include "dialogs/DialogIcons.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/UiServices.h"
+#include "ui/WindowCentring.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -13,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -23,8 +26,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -73,33 +76,26 @@ QString DecodeFileText(const QByteArray& bytes)
     return text;
 }
 
-// Reads the whole file; on failure leaves `bytes` alone and gives the system's reason.
-bool ReadWholeFile(const QString& fileName, QByteArray& bytes, QString& reason)
+// The whole file's bytes; a failure throws a LeafwrightError naming the file and the reason.
+QByteArray ReadWholeFile(const QString& fileName)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
+    const std::filesystem::path path(QFile::encodeName(fileName).toStdString());
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        ThrowFileError("Cannot open file", path, errno);
     QByteArray content;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            return false;
+            ThrowFileError("Cannot open file", path, errno);
         }
         if (got == 0)
-            break;
+            return content;
         content.append(buffer, got);
     }
-    ::close(fd);
-    bytes = content;
-    return true;
 }
 
 QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
@@ -130,8 +126,19 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(BuildToolbar());
+    // The editor takes whatever height the three fixed strips leave.
+    outer->addWidget(BuildEditor(), 1);
+    outer->addWidget(BuildPreviewStrip());
+    outer->addWidget(BuildBottomStrip());
 
-    // Toolbar strip: hint line, tag buttons, the editor's caption; the link inserter at the right.
+    resize(690, 600);
+    HTMLMemo->setFocus();
+}
+
+QWidget* THTMLEditForm::BuildToolbar()
+{
+    // Hint line, tag buttons, the editor's caption; the link inserter at the right.
     auto* toolbar = new QWidget(this);
     toolbar->setObjectName("ToolbarStrip");
     toolbar->setFixedHeight(kToolbarHeight);
@@ -147,22 +154,50 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     smaller.setPointSize(7);
     hintLine->setFont(smaller);
     left->addWidget(hintLine);
+    left->addLayout(BuildTagButtons(toolbar));
+    left->addWidget(new QLabel("Type your HTML code below:", toolbar));
+    left->addStretch();
+    toolbarLayout->addLayout(left, 1);
+    toolbarLayout->addWidget(BuildLinkInserter(toolbar), 0, Qt::AlignTop);
+    return toolbar;
+}
+
+QHBoxLayout* THTMLEditForm::BuildTagButtons(QWidget* toolbar)
+{
+    struct TagButton {
+        const char* name;
+        QIcon icon;
+        const char* hint;
+        const char* openTag;
+        const char* closeTag;
+    };
+    const TagButton tagButtons[] = {
+        { "btnBold", DialogIcons::Bold(), "Insert Bold Text", "<b>", "</b>" },
+        { "btnItalic", DialogIcons::Italic(), "Insert Italic Text", "<i>", "</i>" },
+        { "btnUnderline", DialogIcons::Underline(), "Insert Underlined Text", "<u>", "</u>" },
+        { "btnLeft", DialogIcons::AlignLeft(), "Left-Align Text", "<DIV ALIGN=left>", "</DIV>" },
+        { "btnCenter", DialogIcons::AlignCenter(), "Center Text", "<CENTER>", "</CENTER>" },
+        { "btnRight", DialogIcons::AlignRight(), "Right-Align Text", "<DIV ALIGN=right>", "</DIV>" },
+    };
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(1);
     auto* btnNew = MakeTagButton(toolbar, "btnNew", DialogIcons::NewPage(), "New Empty Document");
-    auto* btnBold = MakeTagButton(toolbar, "btnBold", DialogIcons::Bold(), "Insert Bold Text");
-    auto* btnItalic = MakeTagButton(toolbar, "btnItalic", DialogIcons::Italic(), "Insert Italic Text");
-    auto* btnUnderline
-        = MakeTagButton(toolbar, "btnUnderline", DialogIcons::Underline(), "Insert Underlined Text");
-    auto* btnLeft = MakeTagButton(toolbar, "btnLeft", DialogIcons::AlignLeft(), "Left-Align Text");
-    auto* btnCenter = MakeTagButton(toolbar, "btnCenter", DialogIcons::AlignCenter(), "Center Text");
-    auto* btnRight = MakeTagButton(toolbar, "btnRight", DialogIcons::AlignRight(), "Right-Align Text");
-    auto* btnBR = MakeTagButton(toolbar, "btnBR", DialogIcons::LineBreak(), "Insert New Line (<br>)");
-    for (QToolButton* button :
-        { btnNew, btnBold, btnItalic, btnUnderline, btnLeft, btnCenter, btnRight, btnBR })
+    connect(btnNew, &QToolButton::clicked, this, &THTMLEditForm::btnNewClick);
+    buttonRow->addWidget(btnNew);
+    for (const TagButton& tag : tagButtons) {
+        auto* button = MakeTagButton(toolbar, tag.name, tag.icon, tag.hint);
+        const QString openTag = tag.openTag;
+        const QString closeTag = tag.closeTag;
+        connect(button, &QToolButton::clicked, this,
+            [this, openTag, closeTag] { InsertTags(openTag, closeTag); });
         buttonRow->addWidget(button);
+    }
+    auto* btnBR = MakeTagButton(toolbar, "btnBR", DialogIcons::LineBreak(), "Insert New Line (<br>)");
+    connect(btnBR, &QToolButton::clicked, this, &THTMLEditForm::btnBRClick);
+    buttonRow->addWidget(btnBR);
     buttonRow->addSpacing(6);
+
     auto* btnLoad = new QToolButton(toolbar);
     btnLoad->setObjectName("btnLoad");
     btnLoad->setText("Load From File");
@@ -172,13 +207,14 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     btnLoad->setAutoRaise(true);
     btnLoad->setFixedHeight(23);
     btnLoad->setFocusPolicy(Qt::NoFocus);
+    connect(btnLoad, &QToolButton::clicked, this, Guarded(this, [this] { btnLoadClick(); }));
     buttonRow->addWidget(btnLoad);
     buttonRow->addStretch();
-    left->addLayout(buttonRow);
-    left->addWidget(new QLabel("Type your HTML code below:", toolbar));
-    left->addStretch();
-    toolbarLayout->addLayout(left, 1);
+    return buttonRow;
+}
 
+QGroupBox* THTMLEditForm::BuildLinkInserter(QWidget* toolbar)
+{
     auto* linkGroup = new QGroupBox(" Insert URL ", toolbar);
     linkGroup->setObjectName("InsertURLGroup");
     auto* linkLayout = new QGridLayout(linkGroup);
@@ -196,6 +232,9 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     auto* btnAddLink = new QPushButton("Add Link", linkGroup);
     btnAddLink->setObjectName("btnAddLink");
     btnAddLink->setFixedHeight(21);
+    // Return in a link box must not close the dialog.
+    btnAddLink->setAutoDefault(false);
+    btnAddLink->setDefault(false);
     Underlined = new QCheckBox("Underlined", linkGroup);
     Underlined->setObjectName("Underlined");
     Underlined->setChecked(true);
@@ -203,10 +242,12 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     linkLayout->addWidget(btnAddLink, 0, 1);
     linkLayout->addWidget(LinkURL, 1, 0);
     linkLayout->addWidget(Underlined, 1, 1);
-    toolbarLayout->addWidget(linkGroup, 0, Qt::AlignTop);
-    outer->addWidget(toolbar);
+    connect(btnAddLink, &QPushButton::clicked, this, &THTMLEditForm::btnAddLinkClick);
+    return linkGroup;
+}
 
-    // The editor takes whatever height the three fixed strips leave.
+QsciScintilla* THTMLEditForm::BuildEditor()
+{
     HTMLMemo = new QsciScintilla(this);
     HTMLMemo->setObjectName("HTMLMemo");
     HTMLMemo->setUtf8(true);
@@ -226,9 +267,16 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     HTMLMemo->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
     HTMLMemo->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
     HTMLMemo->installEventFilter(this);
-    outer->addWidget(HTMLMemo, 1);
+    connect(HTMLMemo, &QsciScintilla::textChanged, this, [this] {
+        if (!holdPreview)
+            RefreshPreview();
+    });
+    return HTMLMemo;
+}
 
-    // Preview strip; the preview's width follows the dialog's (see FollowWidth).
+QWidget* THTMLEditForm::BuildPreviewStrip()
+{
+    // The preview's width follows the dialog's (see FollowWidth).
     previewStrip = new QWidget(this);
     previewStrip->setObjectName("PreviewStrip");
     previewStrip->setFixedHeight(kPreviewStripHeight);
@@ -246,8 +294,11 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     HTMLPreview->setPalette(white);
     HTMLPreview->setFocusPolicy(Qt::ClickFocus);
     HTMLPreview->setGeometry(kPreviewLeft, kPreviewTop, 665, kPreviewStripHeight - kPreviewTop - 4);
-    outer->addWidget(previewStrip);
+    return previewStrip;
+}
 
+QWidget* THTMLEditForm::BuildBottomStrip()
+{
     auto* bottom = new QWidget(this);
     bottom->setObjectName("BottomStrip");
     bottom->setFixedHeight(kBottomStripHeight);
@@ -259,36 +310,16 @@ THTMLEditForm::THTMLEditForm(QWidget* parent)
     btnOK->setObjectName("btnOK");
     auto* btnCancel = new QPushButton(DialogIcons::Cross(), "Cancel", bottom);
     btnCancel->setObjectName("btnCancel");
-    for (QPushButton* button : { btnOK, btnCancel, btnAddLink }) {
+    for (QPushButton* button : { btnOK, btnCancel }) {
         // Return in a link box must not close the dialog.
         button->setAutoDefault(false);
         button->setDefault(false);
-    }
-    for (QPushButton* button : { btnOK, btnCancel })
         button->setFixedSize(75, 25);
-    bottomLayout->addWidget(btnOK);
-    bottomLayout->addWidget(btnCancel);
-    outer->addWidget(bottom);
-
-    connect(HTMLMemo, &QsciScintilla::textChanged, this, [this] {
-        if (!holdPreview)
-            RefreshPreview();
-    });
-    connect(btnNew, &QToolButton::clicked, this, &THTMLEditForm::btnNewClick);
-    connect(btnBold, &QToolButton::clicked, this, [this] { InsertTags("<b>", "</b>"); });
-    connect(btnItalic, &QToolButton::clicked, this, [this] { InsertTags("<i>", "</i>"); });
-    connect(btnUnderline, &QToolButton::clicked, this, [this] { InsertTags("<u>", "</u>"); });
-    connect(btnLeft, &QToolButton::clicked, this, [this] { InsertTags("<DIV ALIGN=left>", "</DIV>"); });
-    connect(btnCenter, &QToolButton::clicked, this, [this] { InsertTags("<CENTER>", "</CENTER>"); });
-    connect(btnRight, &QToolButton::clicked, this, [this] { InsertTags("<DIV ALIGN=right>", "</DIV>"); });
-    connect(btnBR, &QToolButton::clicked, this, &THTMLEditForm::btnBRClick);
-    connect(btnAddLink, &QPushButton::clicked, this, &THTMLEditForm::btnAddLinkClick);
-    connect(btnLoad, &QToolButton::clicked, this, &THTMLEditForm::btnLoadClick);
+        bottomLayout->addWidget(button);
+    }
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    resize(690, 600);
-    HTMLMemo->setFocus();
+    return bottom;
 }
 
 THTMLEditForm::~THTMLEditForm() = default;
@@ -340,11 +371,7 @@ void THTMLEditForm::resizeEvent(QResizeEvent* event)
 void THTMLEditForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     FollowWidth();
     HTMLMemo->setFocus();
 }
@@ -374,39 +401,36 @@ void THTMLEditForm::TypeText(const QString& text)
         QsciScintilla::SCI_SETEMPTYSELECTION, HTMLMemo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
 }
 
-void THTMLEditForm::InsertTags(const QString& openTag, const QString& closeTag)
+void THTMLEditForm::EditAsOneStep(const std::function<void()>& edit)
 {
     holdPreview = true;
     HTMLMemo->beginUndoAction();
-    if (!HTMLMemo->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY))
-        HTMLMemo->replaceSelectedText(openTag + HTMLMemo->selectedText() + closeTag);
-    else
-        TypeText(openTag + closeTag);
+    edit();
     HTMLMemo->endUndoAction();
     holdPreview = false;
     RefreshPreview();
 }
 
+void THTMLEditForm::InsertTags(const QString& openTag, const QString& closeTag)
+{
+    EditAsOneStep([&] {
+        if (!HTMLMemo->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY))
+            HTMLMemo->replaceSelectedText(openTag + HTMLMemo->selectedText() + closeTag);
+        else
+            TypeText(openTag + closeTag);
+    });
+}
+
 void THTMLEditForm::btnBRClick()
 {
-    holdPreview = true;
-    HTMLMemo->beginUndoAction();
-    TypeText("<br>");
-    HTMLMemo->endUndoAction();
-    holdPreview = false;
-    RefreshPreview();
+    EditAsOneStep([this] { TypeText("<br>"); });
 }
 
 void THTMLEditForm::btnAddLinkClick()
 {
     const QString style = Underlined->isChecked() ? QString() : QString(" style=text-decoration:none");
     const QString link = "<a href=\"" + LinkURL->text() + "\"" + style + ">" + LinkText->text() + "</a>";
-    holdPreview = true;
-    HTMLMemo->beginUndoAction();
-    TypeText(link);
-    HTMLMemo->endUndoAction();
-    holdPreview = false;
-    RefreshPreview();
+    EditAsOneStep([&] { TypeText(link); });
 }
 
 void THTMLEditForm::btnNewClick()
@@ -416,27 +440,16 @@ void THTMLEditForm::btnNewClick()
 
 void THTMLEditForm::ReplaceText(const QString& text)
 {
-    holdPreview = true;
-    HTMLMemo->beginUndoAction();
-    HTMLMemo->setText(text);
-    HTMLMemo->endUndoAction();
-    holdPreview = false;
-    RefreshPreview();
+    EditAsOneStep([&] { HTMLMemo->setText(text); });
 }
 
 void THTMLEditForm::btnLoadClick()
 {
     const QString fileName = UiServices::instance().GetOpenFileName(
         this, "Open From File", QString(), "HTML documents (*.htm *.html)");
+    // A failure is shown by the error boundary; the focus goes back to the editor after it.
+    HTMLMemo->setFocus();
     if (fileName.isEmpty())
         return;
-    QByteArray bytes;
-    QString reason;
-    if (!ReadWholeFile(fileName, bytes, reason)) {
-        UiServices::instance().ShowMessage(this, "Leafwright",
-            QString("Cannot open file \"%1\". %2").arg(fileName, reason), UiServices::Icon::Critical);
-        HTMLMemo->setFocus();
-        return;
-    }
-    ReplaceText(SplitLines(DecodeFileText(bytes)).join(u'\n'));
+    ReplaceText(SplitLines(DecodeFileText(ReadWholeFile(fileName))).join(u'\n'));
 }

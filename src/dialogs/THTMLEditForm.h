@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QTextBrowser;
 class QWidget;
@@ -27,6 +31,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* BuildToolbar();
+    QHBoxLayout* BuildTagButtons(QWidget* toolbar);
+    QGroupBox* BuildLinkInserter(QWidget* toolbar);
+    QsciScintilla* BuildEditor();
+    QWidget* BuildPreviewStrip();
+    QWidget* BuildBottomStrip();
+
+    // Runs `edit` as one step for Undo, with the preview held until it ends and then refreshed.
+    void EditAsOneStep(const std::function<void()>& edit);
     void InsertTags(const QString& openTag, const QString& closeTag);
     void TypeText(const QString& text);
     void ReplaceText(const QString& text);

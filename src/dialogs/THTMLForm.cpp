@@ -2,6 +2,7 @@
 #include "dialogs/DialogButtons.h"
 
 #include "base/TextLines.h"
+#include "ui/WindowCentring.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,9 +114,5 @@ QString THTMLForm::BuildFormHTML() const
 void THTMLForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
 }

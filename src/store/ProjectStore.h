@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "base/ProjectSettings.h"
-
-// Receives a warning's text (the window shows it in a box titled "Warning",
-// the command-line tool prints it on standard error).
-using WarningSink = std::function<void(const std::string& text)>;
+#include "base/WarningSink.h"
 
 enum class SaveOutcome {
     Written, // the project is on disk

@@ -1,23 +1,18 @@
 #include "store/TBigIniFile.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "base/FileDescriptor.h"
+#include "base/AtomicFile.h"
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
 #include "base/TextCase.h"
@@ -28,79 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char CtrlZ = 26;
-
-// Removes the temporary files that writers killed between naming their new file and renaming
-// it over the target left in `folder`. Such a file is named "." + target name + "." + the
-// writer's process id times 100 plus a try number; only files whose writer is gone are taken,
-// so a writer at work in another process keeps its file.
-void RemoveLeftoversOfDeadWriters(const fs::path& folder, const std::string& prefix)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string tag = name.substr(prefix.size());
-        if (tag.size() > 12 || tag.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const long long pid = std::stoll(tag) / 100;
-        if (pid <= 0 || pid == ::getpid())
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlink(it->path().c_str());
-    }
-}
-
-struct FileBytes {
-    MappedBuffer buffer;
-    std::size_t size = 0;
-};
-
-// The whole file in one buffer, read in one go; nullopt when no file of that name exists.
-std::optional<FileBytes> ReadWholeFile(const fs::path& file)
-{
-    // O_NONBLOCK: a FIFO named like the file must not hang the program on open.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        ThrowFileError("Cannot open file", file, errno);
-    }
-    struct stat st { };
-    if (::fstat(fd.get(), &st) != 0)
-        ThrowFileError("Cannot read file", file, errno);
-    if (S_ISDIR(st.st_mode))
-        ThrowFileError("Cannot read file", file, EISDIR);
-    if (!S_ISREG(st.st_mode))
-        throw LeafwrightError("Cannot read file \"" + file.string() + "\": not a regular file", file);
-
-    // Room for one byte more than the file, so the read that finds the end needs no second
-    // buffer. A file that grew meanwhile doubles it.
-    FileBytes bytes;
-    try {
-        bytes.buffer = MappedBuffer(static_cast<std::size_t>(st.st_size) + 1);
-        for (;;) {
-            if (bytes.size == bytes.buffer.size()) {
-                MappedBuffer larger(bytes.buffer.size() * 2);
-                std::memcpy(larger.data(), bytes.buffer.data(), bytes.size);
-                bytes.buffer = std::move(larger);
-            }
-            const ssize_t got
-                = ::read(fd.get(), bytes.buffer.data() + bytes.size, bytes.buffer.size() - bytes.size);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowFileError("Cannot read file", file, errno);
-            }
-            if (got == 0)
-                break;
-            bytes.size += static_cast<std::size_t>(got);
-        }
-    } catch (const std::bad_alloc&) {
-        ThrowFileError("Cannot read file", file, ENOMEM);
-    }
-    return bytes;
-}
 
 // The first CR or LF in [p, end), or end.
 const char* FindCrOrLf(const char* p, const char* end)
@@ -271,67 +193,6 @@ std::optional<std::int32_t> ParseInteger(std::string_view text)
 std::string_view KeyOf(std::string_view line)
 {
     return line.substr(0, line.find('='));
-}
-
-// Writes through a buffer; remembers the first failure.
-class BufferedWriter {
-public:
-    explicit BufferedWriter(int fd)
-        : fd_(fd)
-    {
-        buffer_.reserve(Size);
-    }
-    void Put(std::string_view text)
-    {
-        if (text.size() >= Size) {
-            Drain();
-            WriteAll(text);
-            return;
-        }
-        if (buffer_.size() + text.size() > Size)
-            Drain();
-        buffer_.append(text);
-    }
-    bool Finish()
-    {
-        Drain();
-        return error_ == 0;
-    }
-    int Error() const { return error_; }
-
-private:
-    static constexpr std::size_t Size = 1 << 20;
-    void Drain()
-    {
-        WriteAll(buffer_);
-        buffer_.clear();
-    }
-    void WriteAll(std::string_view text)
-    {
-        while (error_ == 0 && !text.empty()) {
-            const ssize_t put = ::write(fd_, text.data(), text.size());
-            if (put < 0) {
-                if (errno != EINTR)
-                    error_ = errno;
-                continue;
-            }
-            text.remove_prefix(static_cast<std::size_t>(put));
-        }
-    }
-    int fd_;
-    int error_ = 0;
-    std::string buffer_;
-};
-
-mode_t CurrentUmask()
-{
-    // Read rather than set: setting the umask, even for a moment, would race other threads.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 022;
 }
 
 } // namespace
@@ -522,175 +383,43 @@ void TBigIniFile::Flush()
         modified_ = false;
         return;
     }
-    int err = 0;
-    bool written = false;
     try {
-        written = WriteWhole(err);
-    } catch (const std::bad_alloc&) {
-        written = false;
-    }
-    if (written) {
-        modified_ = false;
-        keepOldFile_ = false; // the file now holds everything the store does
-    } else
+        WriteWhole();
+    } catch (const LeafwrightError&) {
         Warn(WriteFailureMessage(fileName_));
+        return;
+    } catch (const std::bad_alloc&) {
+        Warn(WriteFailureMessage(fileName_));
+        return;
+    }
+    modified_ = false;
+    keepOldFile_ = false; // the file now holds everything the store does
 }
 
-bool TBigIniFile::WriteWhole(int& err) const
+void TBigIniFile::WriteWhole() const
 {
-    // A link is followed: the new file goes beside the file it points to, and the link stays.
-    fs::path target = fileName_;
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    // Write bits are checked by hand: the kernel lets root write anyway, and a file the user
-    // made read-only must stay as it is.
-    struct stat old { };
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) {
-        err = errno;
-        return false;
-    }
-    if (exists && (old.st_mode & 0222) == 0) {
-        err = EACCES;
-        return false;
-    }
-    struct stat dir { };
-    if (::stat(folder.c_str(), &dir) != 0) {
-        err = errno;
-        return false;
-    }
-    if ((dir.st_mode & 0222) == 0) {
-        err = EACCES;
-        return false;
-    }
-
-    // The new file is first written without a name (O_TMPFILE), so a writer killed in the
-    // middle leaves nothing behind; it gets its temporary name only once it is whole and synced.
-    // Where the file system can't do that, it is written under its temporary name from the start.
-    const std::string tempStem = (folder / ("." + target.filename().string() + ".")).string();
-    std::string temp = tempStem + "XXXXXX";
-    auto fillAttributes = [&](int descriptor) {
-        if (exists) {
-            (void)::fchown(descriptor, old.st_uid, old.st_gid); // only root can; others own it already
-            ::fchmod(descriptor, old.st_mode & 07777);
-        } else {
-            ::fchmod(descriptor, 0666 & ~CurrentUmask());
+    leafwright::AtomicFile file(fileName_);
+    for (int i = 0; i < sections_.Count(); ++i) {
+        const auto lines = sections_.Lines(i);
+        if (lines.empty())
+            continue;
+        file.Write("[");
+        file.Write(sections_.Name(i));
+        file.Write("]\r\n");
+        for (const std::string_view line : lines) {
+            file.Write(line);
+            file.Write("\r\n");
         }
-    };
-    auto writeImage = [&](int descriptor) {
-        BufferedWriter out(descriptor);
-        for (int i = 0; i < sections_.Count(); ++i) {
-            const auto lines = sections_.Lines(i);
-            if (lines.empty())
-                continue;
-            out.Put("[");
-            out.Put(sections_.Name(i));
-            out.Put("]\r\n");
-            for (const std::string_view line : lines) {
-                out.Put(line);
-                out.Put("\r\n");
-            }
-            out.Put("\r\n");
-        }
-        if (!out.Finish()) {
-            err = out.Error();
-            return false;
-        }
-        if (::fsync(descriptor) != 0) {
-            err = errno;
-            return false;
-        }
-        return true;
-    };
-
-    bool named = false;
-    {
-        FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (unnamed.get() >= 0) {
-            fillAttributes(unnamed.get());
-            if (!writeImage(unnamed.get()))
-                return false;
-            const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
-            for (unsigned attempt = 0; attempt < 100 && !named; ++attempt) {
-                const std::string tag = std::to_string(::getpid() * 100 + static_cast<int>(attempt));
-                temp = tempStem + (tag.size() < 6 ? std::string(6 - tag.size(), '0') : std::string()) + tag;
-                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    named = true;
-                else if (errno != EEXIST)
-                    break;
-            }
-            if (named && unnamed.Close() != 0) {
-                err = errno;
-                ::unlink(temp.c_str());
-                return false;
-            }
-        }
+        file.Write("\r\n");
     }
-    if (!named)
-        temp = tempStem + "XXXXXX";
-    FileDescriptor fd(named ? -1 : ::mkostemp(temp.data(), O_CLOEXEC));
-    if (!named && fd.get() < 0) {
-        err = errno;
-        return false;
-    }
-    struct TempRemover {
-        const std::string& path;
-        bool armed = true;
-        ~TempRemover()
-        {
-            if (armed)
-                ::unlink(path.c_str());
-        }
-    } remover { temp };
-
-    if (!named) {
-        fillAttributes(fd.get());
-        if (!writeImage(fd.get()))
-            return false;
-        if (fd.Close() != 0) {
-            err = errno;
-            return false;
-        }
-    }
-    // The old file held text that this one leaves out: it stays, whole, beside the new one.
-    if (keepOldFile_ && exists) {
-        const fs::path backup = BackupName(target);
-        ::unlink(backup.c_str());
-        if (::link(target.c_str(), backup.c_str()) != 0) {
-            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
-            if (ec) {
-                err = ec.value();
-                return false;
-            }
-        }
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        err = errno;
-        return false;
-    }
-    remover.armed = false;
-    RemoveLeftoversOfDeadWriters(folder, "." + target.filename().string() + ".");
-    // The rename itself reaches the disk only with the folder.
-    FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
-        err = errno;
-        return false;
-    }
-    return true;
+    // The file read held text that this one leaves out: it stays, whole, beside the new one.
+    file.Commit(keepOldFile_);
 }
 
 void TBigIniFile::MergeFile(const fs::path& fileName)
 {
     currentSection_ = 0;
-    std::optional<FileBytes> bytes = ReadWholeFile(fileName);
+    std::optional<leafwright::MappedFile> bytes = leafwright::ReadFileMapped(fileName);
     if (!bytes)
         return;
     char* data = bytes->buffer.data();
@@ -700,7 +429,7 @@ void TBigIniFile::MergeFile(const fs::path& fileName)
     try {
         leftOut = ParseInto(data, size, sections_);
     } catch (const std::bad_alloc&) {
-        ThrowFileError("Cannot read file", fileName, ENOMEM);
+        leafwright::ThrowFileError("Cannot read file", fileName, ENOMEM);
     }
     const bool duplicates = sections_.RemoveDuplicates();
     if (duplicates)
@@ -730,9 +459,7 @@ void TBigIniFile::SetFileName(fs::path fileName)
 
 fs::path TBigIniFile::BackupName(const fs::path& fileName)
 {
-    fs::path backup = fileName;
-    backup += ".bak";
-    return backup;
+    return leafwright::AtomicFile::BackupName(fileName);
 }
 
 std::string TBigIniFile::WriteFailureMessage(const fs::path& fileName)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/WarningSink.h"
 #include "store/TSectionList.h"
 
 // An INI file held wholly in memory and written back whole.
@@ -25,8 +26,6 @@
 // BackupName(file), so nothing the user wrote there is lost.
 class TBigIniFile {
 public:
-    using WarningSink = std::function<void(const std::string& text)>;
-
     // Reads `fileName` (empty: the store lives in memory only and never writes). A missing file
     // is an empty store. Throws LeafwrightError when the file exists but can't be read.
     // `warn` receives the write-failure warning (standard error when empty). `letPendingWorkRun`
@@ -98,8 +97,8 @@ private:
         if (letPendingWorkRun_)
             letPendingWorkRun_();
     }
-    // Writes the file image; false (errno set) on any failure, the old file untouched.
-    bool WriteWhole(int& err) const;
+    // Writes the file image through AtomicFile; throws LeafwrightError, the old file untouched.
+    void WriteWhole() const;
     void Warn(const std::string& text) const;
 
     std::filesystem::path fileName_;

@@ -1,6 +1,6 @@
 #include "ui/UiServices.h"
 
-#include "ui/DesktopUiServices.h"
+#include <QtGlobal>
 
 namespace {
 UiServices* installed = nullptr;
@@ -8,11 +8,14 @@ UiServices* installed = nullptr;
 
 UiServices& UiServices::instance()
 {
-    static DesktopUiServices desktop;
-    return installed ? *installed : desktop;
+    if (!installed)
+        qFatal("No desktop interface is installed: install a UiServices before showing a window");
+    return *installed;
 }
 
-void UiServices::setInstance(UiServices* services)
+UiServices* UiServices::setInstance(UiServices* services)
 {
+    UiServices* previous = installed;
     installed = services;
+    return previous;
 }

@@ -32,8 +32,25 @@ public:
     // is started this way, so no text typed by the user can run a program.
     virtual void StartProgram(const QString& program) { Open(program); }
 
-    // The services in use: the desktop's, unless a test installed its own.
+    // The services installed now. The program installs the desktop's at start-up and tests
+    // their own; asking before anything is installed is a programming error and ends the
+    // program with a message saying so.
     static UiServices& instance();
-    // Installs `services` (not owned); nullptr goes back to the desktop's.
-    static void setInstance(UiServices* services);
+    // Installs `services` (not owned; nullptr for none) and gives back the one it replaces.
+    static UiServices* setInstance(UiServices* services);
+};
+
+// Installs a UiServices for the life of this object and puts back the one it replaced.
+class ScopedUiServices {
+public:
+    explicit ScopedUiServices(UiServices& services)
+        : previous_(UiServices::setInstance(&services))
+    {
+    }
+    ~ScopedUiServices() { UiServices::setInstance(previous_); }
+    ScopedUiServices(const ScopedUiServices&) = delete;
+    ScopedUiServices& operator=(const ScopedUiServices&) = delete;
+
+private:
+    UiServices* previous_;
 };

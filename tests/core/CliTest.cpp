@@ -192,11 +192,12 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     EXPECT_EQ(r.err, "no project named \"Other\"\n");
     EXPECT_EQ(Ini(), before);
 
-    // A blank output folder: exit 2 before anything is written.
+    // A blank output folder is a check like the others: exit 1 before anything is written.
     WriteProject("Site", "");
     before = Ini();
     r = RunCli({ "--app-folder", app.string(), "build", "Site" });
-    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "The output folder is not set. Choose where the website will be saved.\n");
     EXPECT_EQ(Ini(), before);
 

@@ -32,7 +32,7 @@ std::vector<std::string> Sections(TBigIniFile& ini)
 
 struct Warnings {
     std::vector<std::string> texts;
-    TBigIniFile::WarningSink Sink()
+    WarningSink Sink()
     {
         return [this](const std::string& t) { texts.push_back(t); };
     }

@@ -152,16 +152,22 @@ TEST_F(PageBuilderTest, ChecksStopTheBuildBeforeTheStamp)
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(PageBuilderTest, BlankOutputFolderIsAnErrorBeforeAnythingIsWritten)
+TEST_F(PageBuilderTest, BlankOutputFolderIsACheckLikeTheOthers)
 {
-    s.OutputLocation = " ";
-    try {
-        Build();
-        FAIL() << "no error";
-    } catch (const LeafwrightError& e) {
-        EXPECT_EQ(std::string(e.what()), kOutputNotSetMessage);
+    for (const char* blank : { "", " ", "\t \r\n" }) {
+        s.OutputLocation = blank;
+        reporter.warnings.clear();
+        EXPECT_EQ(Build().status, BuildStatus::Stopped);
+        EXPECT_EQ(reporter.warnings, V { kOutputNotSetMessage });
+        EXPECT_EQ(LastRun(), "old");
     }
-    EXPECT_EQ(LastRun(), "old");
+    EXPECT_TRUE(reporter.information.empty());
+    EXPECT_TRUE(reporter.progress.empty());
+    // The checks keep their order: a bad template is reported before the blank folder.
+    s.PageTemplate = (dir / "missing.html").string();
+    reporter.warnings.clear();
+    EXPECT_EQ(Build().status, BuildStatus::Stopped);
+    EXPECT_EQ(reporter.warnings, V { kTemplateMessage });
 }
 
 TEST_F(PageBuilderTest, NoContentStopsAfterTheStamp)
@@ -283,11 +289,14 @@ TEST_F(PageBuilderTest, ASecondBuildCannotStartWhileOneRuns)
     };
     EXPECT_EQ(Build().status, BuildStatus::Built);
     EXPECT_EQ(refused, kBuildRunningMessage);
-    // The guard is released on every path, a failure included.
+    // The guard is released on every path: a check, a failure.
     reporter.onEvents = nullptr;
     s.OutputLocation = "";
-    EXPECT_THROW(Build(), LeafwrightError);
+    EXPECT_EQ(Build().status, BuildStatus::Stopped);
     s.OutputLocation = out.string();
+    fs::rename(app / "RSS.INI", app / "RSS.away");
+    EXPECT_THROW(Build(), LeafwrightError);
+    fs::rename(app / "RSS.away", app / "RSS.INI");
     EXPECT_EQ(Build().status, BuildStatus::Built);
 }
 

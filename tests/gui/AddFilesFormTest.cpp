@@ -1,6 +1,9 @@
+#include "FakeUiServices.h"
 #include "GuiTestSupport.h"
 #include "base/AppFolder.h"
 #include "dialogs/TAddFilesForm.h"
+
+#include <optional>
 
 #include <QAbstractButton>
 #include <QDir>
@@ -26,15 +29,16 @@ class AddFilesFormTest : public QObject {
     Q_OBJECT
 
 private:
-    RecordingUiServices ui;
+    FakeUiServices ui;
+    std::optional<ScopedUiServices> installed;
 
 private slots:
     void init()
     {
-        ui = RecordingUiServices();
-        UiServices::setInstance(&ui);
+        ui = FakeUiServices();
+        installed.emplace(ui);
     }
-    void cleanup() { UiServices::setInstance(nullptr); }
+    void cleanup() { installed.reset(); }
 
     void loadAndJoin_data();
     void loadAndJoin();
@@ -125,11 +129,11 @@ void AddFilesFormTest::selectFile()
     auto* edit = form.findChild<QLineEdit*>("editFile");
     edit->setText("typed");
 
-    ui.nextFileName.clear(); // cancelled
+    ui.fileAnswers.clear(); // cancelled
     Click(form, "btnSelectFile");
     QCOMPARE(edit->text(), QString("typed"));
 
-    ui.nextFileName = "/docs/chosen.doc";
+    ui.fileAnswers = { "/docs/chosen.doc" };
     Click(form, "btnSelectFile");
     QCOMPARE(edit->text(), QString("/docs/chosen.doc"));
     QCOMPARE(Entries(form), QStringList { "a" });

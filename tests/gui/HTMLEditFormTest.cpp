@@ -1,5 +1,8 @@
+#include "FakeUiServices.h"
 #include "GuiTestSupport.h"
 #include "dialogs/THTMLEditForm.h"
+
+#include <optional>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -63,16 +66,17 @@ class HTMLEditFormTest : public QObject {
     Q_OBJECT
 
 private:
-    RecordingUiServices ui;
+    FakeUiServices ui;
+    std::optional<ScopedUiServices> installed;
     QTemporaryDir temp;
 
 private slots:
     void init()
     {
-        ui = RecordingUiServices();
-        UiServices::setInstance(&ui);
+        ui = FakeUiServices();
+        installed.emplace(ui);
     }
-    void cleanup() { UiServices::setInstance(nullptr); }
+    void cleanup() { installed.reset(); }
 
     void insertions_data();
     void insertions();
@@ -313,7 +317,7 @@ void HTMLEditFormTest::loadFromFile()
 
     THTMLEditForm form;
     form.setDocumentText("old\r\ntext");
-    ui.nextFileName = path;
+    ui.fileAnswers = { path };
     Click(form, "btnLoad");
     QCOMPARE(ui.fileDialogs, QStringList { "Open From File||HTML documents (*.htm *.html)" });
     QCOMPARE(ui.messages, QStringList());
@@ -321,7 +325,7 @@ void HTMLEditFormTest::loadFromFile()
     QCOMPARE(Preview(form)->toPlainText().isEmpty(), text.trimmed().isEmpty());
 
     // Cancelling the file dialog changes nothing.
-    ui.nextFileName.clear();
+    ui.fileAnswers.clear();
     Click(form, "btnLoad");
     QCOMPARE(form.documentText(), text);
 }
@@ -345,10 +349,11 @@ void HTMLEditFormTest::loadFromUnreadableFile()
 
     THTMLEditForm form;
     form.setDocumentText("kept");
-    ui.nextFileName = path;
+    ui.fileAnswers = { path };
     form.show();
     Click(form, "btnLoad");
-    QCOMPARE(ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\". " + reason });
+    QCOMPARE(
+        ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\": " + reason + "|error" });
     QCOMPARE(form.documentText(), QString("kept\n"));
     QCOMPARE(form.isVisible(), true);
 }

@@ -1,3 +1,4 @@
+#include "FakeUiServices.h"
 #include "GuiTestSupport.h"
 #include "dialogs/THTMLForm.h"
 
@@ -46,6 +47,8 @@ QStringList Texts(THTMLForm& form)
 
 class HTMLFormTest : public QObject {
     Q_OBJECT
+    FakeUiServices ui;
+    ScopedUiServices installed { ui };
 
 private slots:
     void buildFormHTML_data();

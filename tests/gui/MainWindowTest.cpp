@@ -2,8 +2,10 @@
 #include "dialogs/THTMLForm.h"
 #include "ui/UiServices.h"
 
-#include <functional>
+#include "FakeUiServices.h"
+
 #include <memory>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,60 +30,6 @@
 
 namespace {
 
-// Answers every box and dialog from prepared answers and records what was shown or opened.
-class TestUiServices : public UiServices {
-public:
-    QStringList messages; // "title|text|icon"
-    QStringList questions; // "title|text|icon"
-    QList<bool> answers; // for the questions, in order; No when none is left
-    QStringList fileDialogs; // "title|initial folder|filter"
-    QStringList fileAnswers;
-    QStringList folderDialogs;
-    QStringList folderAnswers;
-    QStringList opened;
-    QStringList started;
-    std::function<void()> onMessage; // runs while a box is showing
-
-    static QString IconName(Icon icon)
-    {
-        switch (icon) {
-        case Icon::Warning:
-            return "warning";
-        case Icon::Information:
-            return "information";
-        case Icon::Question:
-            return "question";
-        case Icon::Critical:
-            return "error";
-        }
-        return {};
-    }
-    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) override
-    {
-        messages.append(title + "|" + text + "|" + IconName(icon));
-        if (onMessage)
-            onMessage();
-    }
-    bool AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon) override
-    {
-        questions.append(title + "|" + text + "|" + IconName(icon));
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    QString GetOpenFileName(
-        QWidget*, const QString& title, const QString& folder, const QString& filter) override
-    {
-        fileDialogs.append(title + "|" + folder + "|" + filter);
-        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-    }
-    QString GetExistingDirectory(QWidget*, const QString& title) override
-    {
-        folderDialogs.append(title);
-        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
-    }
-    void Open(const QString& target) override { opened.append(target); }
-    void StartProgram(const QString& program) override { started.append(program); }
-};
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -103,7 +51,8 @@ class MainWindowTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<TLeafwrightForm> window_;
-    TestUiServices ui_;
+    FakeUiServices ui_;
+    std::optional<ScopedUiServices> installed_;
 
     QString App() const { return folder_->path(); }
     QString ProjectsFile() const { return App() + "/Projects.ini"; }
@@ -200,14 +149,14 @@ private slots:
     {
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
-        ui_ = TestUiServices();
-        UiServices::setInstance(&ui_);
+        ui_ = FakeUiServices();
+        installed_.emplace(ui_);
         Restart();
     }
     void cleanup()
     {
         window_.reset();
-        UiServices::setInstance(nullptr);
+        installed_.reset();
         folder_.reset();
     }
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "FakeUiServices.h"
 #include "GuiTestSupport.h"
 #include "app/TLeafwrightForm.h"
 #include "app/WindowFolders.h"
@@ -53,7 +54,6 @@ private slots:
         for (const auto& [name, value] : saved)
             SetVariable(name, value);
         saved.clear();
-        UiServices::setInstance(nullptr);
     }
 
     void windowAndCoreAgree_data()
@@ -105,15 +105,15 @@ private slots:
         fs::remove_all(root / "usr/share/leafwright/Themes");
         SetVariable("HOME", (root / "home/ann").string());
         SetVariable("XDG_DATA_HOME", std::nullopt);
-        RecordingUiServices ui;
-        UiServices::setInstance(&ui);
+        FakeUiServices ui;
+        const ScopedUiServices services(ui);
         TLeafwrightForm window(WindowDataFolders(root / "usr/bin"));
         QCOMPARE(window.ProjectsFile().string(),
             (root / "home/ann/.local/share/leafwright/Projects.ini").string());
         Click(window, "btnViewTemplates");
         QCOMPARE(ui.messages,
             QStringList {
-                QStringLiteral("Warning|The folder \"%1\" is missing.")
+                QStringLiteral("Warning|The folder \"%1\" is missing.|warning")
                     .arg(QString::fromStdString((root / "usr/share/leafwright/Themes").string())) });
     }
 

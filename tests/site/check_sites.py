@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Builds a site from every shipped template with leafwright-cli and reads it in headless Chromium.
+"""Builds a site from every shipped and sample template with leafwright-cli and reads it in headless Chromium.
 
 Each template must be an HTML5 page in UTF-8 with a viewport, balanced tags and every
 placeholder. For each template: the sample article is built (pages cut by characters, two feeds, a header
-logo on every second page, keyword links, bottom links, ad and form code), then the browser
+logo on every second page, keyword links, bottom links with a long unbroken link, a text ad, a
+468 x 60 and a 300 x 250 ad, and the Form Builder's form), then the browser
   - opens index.html and finds one "Page #k" link per page,
   - follows "Next Page >>" to the last page and "<< Previous Page" back to the first,
   - on every page finds no link to a missing local file and no image that failed to load,
-    shows no empty logo, and has no sideways scrolling at phone width,
+    shows no empty logo, and has no sideways scrolling at phone width (360 px),
   - served over HTTP, shows the feed box with the latest items of an RSS and an Atom feed,
+  - at 360 px and at 1440 px, finds the form, both ads and the long link inside their boxes
+    and the article's and the boxes' text at WCAG AA contrast,
   - opened from disk (where the browser may not read the feeds), still shows the feed link;
 and with no feeds, a script address as feed or a missing logo, shows neither box nor logo.
 With --screenshots DIR it also saves DIR/<template>.png of the second page (the first page
@@ -26,6 +29,7 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import shutil
 import socket
 import subprocess
@@ -39,8 +43,9 @@ import urllib.request
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 NEXT = "Next Page >>"
 PREVIOUS = "<< Previous Page"
-PHONE = (390, 844)
+PHONE = (360, 780)
 DESKTOP = (1280, 1000)
+WIDE = (1440, 1000)
 
 RSS_FEED = """<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0"><channel><title>Compost Corner News</title><link>http://HOST/</link>
@@ -61,21 +66,41 @@ ATOM_FEED = """<?xml version="1.0" encoding="utf-8"?>
 </feed>
 """
 
+# The Form Builder's form, character for character as the dialog writes it (a table with the
+# form's start tag inside it), with four fields.
 FORM_CODE = [
-    '<form action="https://example.com/subscribe" method="post">',
-    "<p><strong>Get the compost newsletter</strong></p>",
-    '<p>Name: <input type="text" name="name"></p>',
-    '<p>Email: <input type="text" name="email"></p>',
-    '<p><input type="submit" value="Sign me up"></p>',
-    "</form>",
+    "<table width='40%' bgcolor='#eeeeee' ><tr><td align=center colspan=2><font face=arial size=2>"
+    "<b>Get the compost newsletter</b></font></td></tr><form action='https://example.com/subscribe'>"
+    + "".join(f"<tr><td bgcolor='#FFFFFF' width='40%'><font face=arial size=1>{caption}</font></td>"
+              f"<td bgcolor='#FFFFFF' width='60%'><input type=text name={name}></td></tr>"
+              for caption, name in [("Your first name", "first"), ("Email address", "email"),
+                                    ("Town", "town"), ("How big is your garden?", "garden")])
+    + "<tr><td align=center colspan=2><input type=submit name=Submit value=Submit></td></tr></form></table>",
 ]
+# A text ad, then the two commonest ad sizes as ad services deliver them: a 468 x 60 banner
+# image and a 300 x 250 box in a frame (both served by the check's own server).
 AFFILIATE_CODES = [
     '<p><strong>Sponsored:</strong> <a href="https://example.com/tools">Garden tools at fair prices</a></p>',
+    '<p><a href="https://example.com/banner"><img src="http://HOST/ads/banner-468x60.svg" width="468" height="60" '
+    'alt="Compost bins, 468 x 60 banner"></a></p>',
+    '<iframe src="http://HOST/ads/box-300x250.html" width="300" height="250" scrolling="no" '
+    'title="Advertisement"></iframe>',
 ]
+LONG_LINK = ("https://example.com/guides/composting/" + "a-very-long-address-that-has-no-spaces-in-it-at-all-"
+             "so-it-cannot-wrap-between-words/and-keeps-going/index.html")
 BOTTOM_LINKS = [
     '<a href="index.html">All pages</a> | <a href="https://example.com/about">About us</a> | '
     '<a href="https://example.com/contact">Contact</a>',
+    f'<a href="{LONG_LINK}">{LONG_LINK}</a>',
 ]
+AD_FILES = {
+    "banner-468x60.svg": '<svg xmlns="http://www.w3.org/2000/svg" width="468" height="60">'
+                         '<rect width="468" height="60" fill="#2f6b2f"/><text x="16" y="38" font-size="22" '
+                         'fill="#fff" font-family="sans-serif">Compost bins: 468 x 60</text></svg>',
+    "box-300x250.html": '<!DOCTYPE html><meta charset="utf-8"><title>Ad</title><body style="margin:0">'
+                        '<div style="width:300px;height:250px;background:#f2a541;font:20px sans-serif;'
+                        'display:flex;align-items:center;justify-content:center">Ad 300 x 250</div></body>',
+}
 KEYWORD_LINKS = [
     "leaf mould,index.html|leaf mould",
     "brandling worms,https://en.wikipedia.org/wiki/Eisenia_fetida|brandling worms",
@@ -114,6 +139,103 @@ return facts;
 """
 
 
+# The boxes of a page and what they hold, and the contrast of the text a reader reads.
+# Each pasted piece must sit in the template's box for it: the form in .signup, the ads in
+# .ad, the bottom links in .links; every element inside a box must lie inside the box's
+# border, and the box inside the window. Contrast: the article's text and links and every
+# text in the boxes, against the colour behind it (composited up the ancestors), at WCAG AA
+# (4.5:1, or 3:1 for large text). Text over a background image cannot be measured: that is a
+# fault for the article, and is passed over in the boxes.
+BOX_FACTS = """
+const long = arguments[0];
+const out = {boxes: [], contrast: [], adWidth: null, width: document.documentElement.clientWidth};
+const pieces = [
+  ['the form', 'signup', document.querySelector('input[name=Submit]')],
+  ['the 468x60 ad', 'ad', document.querySelector('img[src*="banner-468x60"]')],
+  ['the 300x250 ad', 'ad', document.querySelector('iframe[src*="box-300x250"]')],
+  ['the long link', 'links', Array.from(document.querySelectorAll('a')).find(a => a.href === long)],
+];
+const boxes = new Map();
+for (const [what, cls, el] of pieces) {
+  if (!el) { out.boxes.push(what + ' is missing'); continue; }
+  const box = el.closest('.' + cls);
+  if (!box) { out.boxes.push(what + ' is not inside an element of class "' + cls + '"'); continue; }
+  if (!boxes.has(box)) boxes.set(box, {cls: cls, what: []});
+  boxes.get(box).what.push(what);
+  if (what === 'the 300x250 ad') out.adWidth = el.getBoundingClientRect().width;
+}
+for (const [box, {cls, what}] of boxes) {
+  const name = 'the box of ' + what.join(' and ') + ' (.' + cls + ')';
+  const r = box.getBoundingClientRect(), cs = getComputedStyle(box);
+  if (r.width === 0 || r.height === 0) { out.boxes.push(name + ' is not shown'); continue; }
+  if (r.left < -0.5 || r.right > out.width + 0.5)
+    out.boxes.push(name + ' spans ' + Math.round(r.left) + '..' + Math.round(r.right) +
+                   ' px, outside the window of ' + out.width + ' px');
+  const inner = {left: r.left + parseFloat(cs.borderLeftWidth), right: r.right - parseFloat(cs.borderRightWidth),
+                 top: r.top + parseFloat(cs.borderTopWidth), bottom: r.bottom - parseFloat(cs.borderBottomWidth)};
+  const outside = [];
+  for (const d of box.querySelectorAll('*'))
+    for (const q of d.getClientRects())
+      if ((q.width || q.height) && (q.left < inner.left - 0.5 || q.right > inner.right + 0.5 ||
+                                   q.top < inner.top - 0.5 || q.bottom > inner.bottom + 0.5)) {
+        outside.push('<' + d.tagName.toLowerCase() + '> at ' + Math.round(q.left) + '..' + Math.round(q.right) + ' px');
+        break;
+      }
+  if (outside.length)
+    out.boxes.push(name + ', ' + Math.round(inner.left) + '..' + Math.round(inner.right) + ' px inside its border, does not hold ' +
+                   outside.length + ' element(s), the first ' + outside[0]);
+}
+const rgba = c => { const m = c.match(/rgba?\\(([^)]*)\\)/); if (!m) return null;
+  const p = m[1].split(/[\\s,\\/]+/).filter(Boolean).map(Number); return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1]; };
+const over = (top, under) => [0, 1, 2].map(i => top[i] * top[3] + under[i] * (1 - top[3])).concat([1]);
+const behind = el => {
+  const layers = [];
+  for (let e = el; e; e = e.parentElement) {
+    const cs = getComputedStyle(e);
+    if (cs.backgroundImage !== 'none') return null;
+    const c = rgba(cs.backgroundColor);
+    if (c && c[3] > 0) { layers.push(c); if (c[3] >= 1) break; }
+  }
+  let colour = [255, 255, 255, 1];
+  for (let i = layers.length - 1; i >= 0; i--) colour = over(layers[i], colour);
+  return colour;
+};
+const lum = c => { const v = c.slice(0, 3).map(x => { x /= 255; return x <= 0.04045 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4); });
+  return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]; };
+const seen = new Set();
+const measure = (el, where, mustKnow) => {
+  if (seen.has(el)) return; seen.add(el);
+  const r = el.getBoundingClientRect();
+  if (r.width === 0 || r.height === 0) return;
+  const cs = getComputedStyle(el), back = behind(el);
+  const label = where + ' <' + el.tagName.toLowerCase() + '> "' + el.textContent.trim().slice(0, 30) + '"';
+  if (!back) { if (mustKnow) out.contrast.push(label + ': on a background image, contrast cannot be measured'); return; }
+  const fore = over(rgba(cs.color), back);
+  const a = lum(fore), b = lum(back), ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  const size = parseFloat(cs.fontSize), bold = parseInt(cs.fontWeight) >= 700;
+  const least = size >= 24 || (bold && size >= 18.66) ? 3 : 4.5;
+  if (ratio < least) out.contrast.push(label + ': ' + cs.color + ' on rgb(' + back.slice(0, 3).map(Math.round) + ') is ' +
+                                       ratio.toFixed(2) + ':1, below ' + least + ':1');
+};
+const textParents = root => { const list = [];
+  const w = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let t = w.nextNode(); t; t = w.nextNode())
+    if (t.textContent.trim() && !['SCRIPT', 'STYLE'].includes(t.parentElement.tagName)) list.push(t.parentElement);
+  return list; };
+let article = null;
+{ const w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let t = w.nextNode(); t; t = w.nextNode())
+    if (!['SCRIPT', 'STYLE'].includes(t.parentElement.tagName) && (!article || t.textContent.length > article.textContent.length)) article = t; }
+if (article) {
+  measure(article.parentElement, 'article text', true);
+  for (const a of article.parentElement.querySelectorAll('a')) measure(a, 'article link', true);
+}
+for (const [cls, where] of [['signup', 'form box'], ['ad', 'ad box'], ['links', 'bottom links'], ['lw-feed', 'feed box']])
+  for (const box of document.querySelectorAll('.' + cls))
+    for (const el of textParents(box)) measure(el, where, false);
+return out;
+"""
+
 class CheckFailed(Exception):
     pass
 
@@ -135,7 +257,8 @@ class WebDriver:
         else:
             self.process.kill()
             raise RuntimeError("chromedriver did not start")
-        args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        # Scroll bars hidden, as on a phone: the page gets the whole width of the window.
+        args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-dev-shm-usage", f"--user-data-dir={profile}",
                 f"--window-size={DESKTOP[0]},{DESKTOP[1]}"]
@@ -213,6 +336,30 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    """Says nothing when the browser drops a connection it no longer needs."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
+def serve(www):
+    """Serves the folder www (which holds the sites) on 127.0.0.1, with the test feeds in
+    www/feeds and the ads in www/ads. Returns the running server and its host:port."""
+    for folder in (www / "feeds", www / "ads"):
+        folder.mkdir(parents=True, exist_ok=True)
+    server = QuietServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(www)))
+    host = f"127.0.0.1:{server.server_address[1]}"
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    (www / "feeds" / "news.rss").write_text(RSS_FEED.replace("HOST", host))
+    (www / "feeds" / "almanac.atom").write_text(ATOM_FEED.replace("HOST", host))
+    (www / "feeds" / "caf\u00e9 news.rss").write_text(RSS_FEED.replace("HOST", host))
+    for file_name, text in AD_FILES.items():
+        (www / "ads" / file_name).write_text(text)
+    return server, host
+
+
 def memo(lines):
     return "~$~".join(lines)
 
@@ -226,13 +373,15 @@ EDGE_PROJECTS = {
 }
 
 
-def write_projects(app, templates, assets, sites, host):
+def write_projects(app, templates, assets, sites, host, logos=None, header_on_page=2, edges=True):
     """Projects.ini with one project per template, as the window program would save it,
-    plus the edge projects."""
+    plus the edge projects. logos: template name -> header logo file name (default: the
+    Garden Journal logo)."""
     feeds = [f"http://{host}/feeds/news.rss", f"http://{host}/feeds/almanac.atom"]
-    logo = str(assets / "Themes" / "Images" / "garden-journal.jpg")
-    projects = [(t.stem, t, feeds, logo, i % 2) for i, t in enumerate(templates)]
-    for name, (edge_feeds, edge_logo) in EDGE_PROJECTS.items():
+    images = assets / "Themes" / "Images"
+    projects = [(t.stem, t, feeds, str(images / (logos or {}).get(t.stem, "garden-journal.jpg")), i % 2)
+                for i, t in enumerate(templates)]
+    for name, (edge_feeds, edge_logo) in EDGE_PROJECTS.items() if edges else []:
         projects.append((name, templates[0], [f.replace("HOST", host) for f in edge_feeds],
                          edge_logo and str(app / edge_logo), 1))
     out = []
@@ -246,7 +395,7 @@ def write_projects(app, templates, assets, sites, host):
                 "ContentType=0",
                 "PageBreak=",
                 "FeedsList=" + "".join(f + "~$~" for f in feeds),
-                "AffiliateCodes=" + memo(AFFILIATE_CODES),
+                "AffiliateCodes=" + memo(AFFILIATE_CODES).replace("HOST", host),
                 "FormCode=" + memo(FORM_CODE),
                 "BottomLinks=" + memo(BOTTOM_LINKS),
                 "KeywordLinks=" + memo(KEYWORD_LINKS),
@@ -255,7 +404,7 @@ def write_projects(app, templates, assets, sites, host):
                 "Prefix=compost",
                 f"PrefixType={prefix_type}",
                 f"HeaderLogo={logo}",
-                "HeaderOnPage=2",
+                f"HeaderOnPage={header_on_page}",
                 "LastRun=N/A",
                 ""]
     (app / "Projects.ini").write_bytes("\r\n".join(out).encode("utf-8", "surrogateescape"))
@@ -331,12 +480,34 @@ def walk_site(driver, name, site, roots, problems):
     return pages
 
 
-def check_phone(driver, name, pages, roots, problems):
+def check_phone(driver, name, site, pages, roots, problems):
     driver.size(*PHONE)
-    for k in (0, 1):
-        driver.open(pages[k])
+    for where, url in (("index.html", (site / "index.html").as_uri()), ("page 1", pages[0]), ("page 2", pages[1])):
+        driver.open(url)
         driver.wait_loaded()
-        check_page(driver, f"{name}/page {k + 1} (phone)", roots, problems, True)
+        check_page(driver, f"{name}/{where} (phone)", roots, problems, True)
+    driver.size(*DESKTOP)
+
+
+def check_boxes(driver, name, pages, site_url, problems):
+    """At phone and wide desktop width, over HTTP with the feed box filled: every box holds
+    the form, the ads and the long link, and the text reads at WCAG AA contrast. On the wide
+    screen the 300 x 250 ad also shows at its full width."""
+    for width, height in (PHONE, WIDE):
+        driver.size(width, height)
+        for k in (0, 1):
+            page = pathlib.PurePosixPath(urllib.parse.urlsplit(pages[k]).path).name
+            driver.open(site_url + page)
+            driver.wait_loaded()
+            for _ in range(100):
+                if driver.run(PAGE_FACTS)["feedItems"]:
+                    break
+                time.sleep(0.05)
+            facts = driver.run(BOX_FACTS, LONG_LINK)
+            where = f"{name}/{page} at {width} px"
+            problems.extend(f"{where}: {fault}" for fault in facts["boxes"] + facts["contrast"])
+            if width == WIDE[0] and facts["adWidth"] is not None and facts["adWidth"] < 299.5:
+                problems.append(f"{where}: the 300x250 ad is squeezed to {facts['adWidth']:.0f} px wide")
     driver.size(*DESKTOP)
 
 
@@ -390,6 +561,8 @@ def check_edges(driver, sites, roots, problems):
 
 PLACEHOLDERS = ["%JOBTITLE%", "%RSS%", "%HEADERIMAGE%", "%HEADER%", "%SLOGAN%", "%AFFILIATEFIRST%",
                 "%FORMCODE%", "%BOTTOMLINKS%", "%ARTICLE%", "%PAGES%"]
+REMOTE = re.compile(r"https?://\S*|//[\w.-]+\.\w+/\S*|url\([^)]*\)|@import[^;]*|@font-face|<link\b[^>]*|<script\b[^>]*\bsrc[^>]*",
+                    re.IGNORECASE)
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
 
 
@@ -422,6 +595,9 @@ def check_template_source(template, problems):
     for token in PLACEHOLDERS:
         if token not in text:
             problems.append(f"{template.name}: no {token}")
+    # Styles inside the file, the reader's own fonts: a built site fetches nothing.
+    for remote in REMOTE.finditer(text):
+        problems.append(f"{template.name}: refers to something outside the file: {remote.group(0)}")
     balance = TagBalance()
     balance.feed(text)
     balance.close()
@@ -444,7 +620,8 @@ def main():
     args = parser.parse_args()
 
     assets = pathlib.Path(args.assets).resolve()
-    templates = sorted(p for p in (assets / "Themes").glob("*.htm*"))
+    # The shipped templates and the sample templates users copy to start their own.
+    templates = sorted((assets / "Themes").glob("*.htm*")) + sorted((assets / "Sample").glob("*.htm*"))
     if args.template:
         templates = [t for t in templates if t.name in args.template]
     if not templates:
@@ -457,21 +634,15 @@ def main():
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="leafwright-sites-"))
     app, sites, profile = work / "app", work / "www" / "sites", work / "profile"
-    for folder in (app, sites, work / "www" / "feeds", profile):
+    for folder in (app, sites, profile):
         folder.mkdir(parents=True)
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(work / "www")))
-    host = f"127.0.0.1:{server.server_address[1]}"
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    (work / "www" / "feeds" / "news.rss").write_text(RSS_FEED.replace("HOST", host))
-    (work / "www" / "feeds" / "almanac.atom").write_text(ATOM_FEED.replace("HOST", host))
-    (work / "www" / "feeds" / "caf\u00e9 news.rss").write_text(RSS_FEED.replace("HOST", host))
+    server, host = serve(work / "www")
     shutil.copy(assets / "RSS.INI", app / "RSS.INI")
     write_projects(app, templates, assets, sites, host)
     roots = {f"http://{host}/": work / "www"}
 
     problems = []
-    for template in templates + sorted((assets / "Sample").glob("*.htm*")):
+    for template in templates:
         check_template_source(template, problems)
     driver = None
     try:
@@ -488,8 +659,9 @@ def main():
             before = len(problems)
             pages = walk_site(driver, name, site, roots, problems)
             if len(pages) >= 3:
-                check_phone(driver, name, pages, roots, problems)
+                check_phone(driver, name, site, pages, roots, problems)
                 check_feeds(driver, name, pages, f"http://{host}/sites/{name}/", problems)
+                check_boxes(driver, name, pages, f"http://{host}/sites/{name}/", problems)
                 if args.screenshots:
                     shots = pathlib.Path(args.screenshots)
                     shots.mkdir(parents=True, exist_ok=True)

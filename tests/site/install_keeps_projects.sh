@@ -17,10 +17,17 @@ for item in leafwright-cli RSS.INI Themes Themes/Images Sample leafwright.png le
 done
 [ -x "$prefix/leafwright-cli" ] || fail "$prefix/leafwright-cli is not executable"
 [ -e "$prefix/Projects.ini" ] && fail "the install wrote $prefix/Projects.ini"
+# Every template, logo and sample of the source tree is installed.
+assets="$(cd "$(dirname "$0")/../../assets" && pwd)"
+for folder in Themes Themes/Images Sample Sample/Composting-Site; do
+  shipped=$(find "$assets/$folder" -maxdepth 1 -type f | wc -l)
+  installed=$(find "$prefix/$folder" -maxdepth 1 -type f | wc -l)
+  [ "$installed" -eq "$shipped" ] || fail "$installed files installed in $prefix/$folder, $shipped in $assets/$folder"
+done
 templates=$(find "$prefix/Themes" -maxdepth 1 -name '*.html' | wc -l)
 logos=$(find "$prefix/Themes/Images" -maxdepth 1 \( -name '*.gif' -o -name '*.jpg' \) | wc -l)
-[ "$templates" -ge 8 ] || fail "only $templates templates in $prefix/Themes"
-[ "$logos" -ge 12 ] || fail "only $logos header logos in $prefix/Themes/Images"
+[ "$templates" -gt 20 ] || fail "only $templates templates in $prefix/Themes"
+[ "$logos" -gt 50 ] || fail "only $logos header logos in $prefix/Themes/Images"
 
 # A user's projects, with CR LF line ends and bytes above 127, as the program writes them.
 printf '[My Site]\r\nProjectName=My Site\r\nOutputLocation=%s/out\r\nHeaderTitle=Caf\351 notes\r\nLastRun=N/A\r\n' \

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/MappedBuffer.h"
+
+// Whole-file reading and writing for the core. Every function reports failure one way: it
+// throws LeafwrightError naming the file and the system's reason, which it carries as an
+// error code. Reading opens files as InputFile does (never blocking, regular files only).
+// Replacing a file atomically is AtomicFile's work.
+
+namespace leafwright {
+
+inline constexpr std::uint64_t kNoSizeLimit = std::numeric_limits<std::uint64_t>::max();
+
+// The exact bytes of `file`. A file holding more than `limit` bytes fails with
+// FileErrc::TooLarge, and no more than limit + 1 bytes are read.
+std::string ReadFileBytes(const std::filesystem::path& file, std::uint64_t limit = kNoSizeLimit);
+
+// A whole file in memory straight from the kernel (MappedBuffer): for the large files of the
+// INI store, whose bytes are parsed in place.
+struct MappedFile {
+    MappedBuffer buffer; // a little larger than the file
+    std::size_t size = 0; // the file's bytes at the front of `buffer`
+};
+
+// The whole of `file`, read in one go; nothing when no file of that name exists.
+std::optional<MappedFile> ReadFileMapped(const std::filesystem::path& file);
+
+// Writes `bytes` as the whole of `file`, replacing any file of that name.
+//
+// Users rebuild into the same folder, so most files already exist. On ext4 both the usual ways
+// of replacing a file make the file system write each one out at once: truncating it (the
+// flush on close after a truncate to zero) and renaming a new one over it; unlinking it first
+// frees its blocks, which on a disk mounted with online discard waits for the disk every time.
+// An existing plain file of its own is therefore written over in place and cut to the new
+// length. Anything else of that name (a symbolic link, a file shared through hard links, a
+// pipe, a file we may not open) is unlinked and a new file created, so the write never reaches
+// through to another file. Failure: "Cannot write file".
+void WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes);
+
+// Creates `folder` and its missing parents; fails with "Cannot create folder" when that is
+// impossible or something other than a folder stands at its name.
+void CreateFolders(const std::filesystem::path& folder);
+
+} // namespace leafwright

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+// Reading content files in blocks, and the pieces every reader of content files shares: the
+// line breaks of a text that arrives in blocks, and its words.
+
+namespace leafwright {
+
+// Reads a file whole, in blocks of one reusable buffer, and hands every block to `block`
+// until the file ends or a block holds a NUL (which ends the text: the block is cut there
+// and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
+// cache on their way to the result instead of holding them a second time in fresh memory.
+// The file is opened as InputFile opens it: a FIFO named as a content file must not hang the
+// build, or the totals; a device that could be read without end is refused. Throws
+// LeafwrightError naming the file.
+void ReadBlocks(const std::filesystem::path& file, const std::function<void(std::string_view)>& block);
+
+// The pieces of a ContentFile value: the text between "|" separators, in order, untrimmed.
+std::vector<std::string_view> SplitContentPieces(std::string_view value);
+
+// The number of runs of bytes other than the space in `text`; `prevSpace` says whether the
+// byte before it is a space (true at the start of a text) and gets whether its last byte is.
+std::uint64_t CountWords(std::string_view text, bool& prevSpace);
+
+namespace detail {
+
+    inline const char* Find(const char* from, const char* end, char c)
+    {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    }
+
+} // namespace detail
+
+// Splits a text that arrives in blocks into lines: CR LF, a lone CR and a lone LF each end
+// one; a CR LF may be cut between two blocks. The sink gets sink.Text(p, n) for the bytes of
+// a line (perhaps in several pieces) and sink.Break() after every line, the last one included
+// when the text lacks a final break.
+template <typename Sink> class LineStream {
+public:
+    explicit LineStream(Sink& sink)
+        : sink_(sink)
+    {
+    }
+
+    void Feed(std::string_view block)
+    {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        if (p == end)
+            return;
+        if (pendingCr_ && *p == '\n')
+            ++p;
+        pendingCr_ = false;
+        // The next CR and the next LF are each looked up once, with memchr.
+        const char* cr = detail::Find(p, end, '\r');
+        const char* lf = detail::Find(p, end, '\n');
+        while (p < end) {
+            const char* brk = (cr && (!lf || cr < lf)) ? cr : lf;
+            if (!brk) {
+                sink_.Text(p, static_cast<std::size_t>(end - p));
+                lineOpen_ = true;
+                return;
+            }
+            if (brk > p)
+                sink_.Text(p, static_cast<std::size_t>(brk - p));
+            sink_.Break();
+            lineOpen_ = false;
+            p = brk + 1;
+            if (*brk == '\r') {
+                if (p == end)
+                    pendingCr_ = true;
+                else if (*p == '\n') {
+                    ++p;
+                    lf = detail::Find(p, end, '\n');
+                }
+                cr = detail::Find(p, end, '\r');
+            } else {
+                lf = detail::Find(p, end, '\n');
+            }
+        }
+    }
+
+    void Finish()
+    {
+        if (lineOpen_)
+            sink_.Break();
+        lineOpen_ = false;
+    }
+
+private:
+    Sink& sink_;
+    bool pendingCr_ = false;
+    bool lineOpen_ = false;
+};
+
+} // namespace leafwright

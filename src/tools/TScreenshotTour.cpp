@@ -1,0 +1,106 @@
+#include "tools/TScreenshotTour.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include "app/TLeafwrightForm.h"
+#include "ui/ErrorBoundary.h"
+#include "ui/UiServices.h"
+
+namespace {
+
+class QuietServices : public UiServices {
+public:
+    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override { }
+    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
+    void Open(const QString&) override { }
+};
+
+template <class Widget> Widget* Find(TLeafwrightForm& window, const char* name)
+{
+    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("No control named %s", name);
+    return widget;
+}
+
+void Settle()
+{
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+void TakeScreenshotTour(
+    TLeafwrightForm& window, const std::filesystem::path& programFolder, const QString& folder)
+{
+    QuietServices quiet;
+    const ScopedUiServices services(quiet);
+    QDir().mkpath(folder);
+    const QString program = QString::fromStdString(programFolder.string());
+    const QString site = QDir::tempPath() + QStringLiteral("/leafwright-sample-site");
+
+    const auto edit
+        = [&window](const char* name, const QString& text) { Find<QLineEdit>(window, name)->setText(text); };
+    for (const char* name : { "Garden Journal", "Travel Log", "Kitchen Notes" }) {
+        edit("ProjectName", QString::fromLatin1(name));
+        edit("OutputLocation",
+            QDir::tempPath() + QStringLiteral("/") + QString::fromLatin1(name).replace(' ', '-'));
+        RunGuarded(&window, [&window] { window.SaveProject(); });
+    }
+
+    edit("ProjectName", QStringLiteral("Home Composting"));
+    edit("ContentFile", program + QStringLiteral("/Sample/Home-Composting.txt"));
+    edit("PageTemplate", program + QStringLiteral("/Themes/Meadow.html"));
+    edit("OutputLocation", site);
+    edit("CharsPerPage", QStringLiteral("2500"));
+    edit("RSSURL", QStringLiteral("https://example.org/garden/feed.xml"));
+    Find<QPushButton>(window, "btnAddFeed")->click();
+    edit("RSSURL", QStringLiteral("https://example.org/compost/rss"));
+    Find<QPushButton>(window, "btnAddFeed")->click();
+    Find<QPlainTextEdit>(window, "AffiliateCodes")
+        ->setPlainText(QStringLiteral("<a href=\"https://example.org/shop\">Compost bins on sale</a>"));
+    Find<QPlainTextEdit>(window, "FormCode")
+        ->setPlainText(QStringLiteral("<form action=\"https://example.org/join\" method=\"post\">"
+                                      "<input name=\"email\"><input type=\"submit\" value=\"Join\"></form>"));
+    Find<QPlainTextEdit>(window, "BottomLinks")
+        ->setPlainText(QStringLiteral(
+            "<a href=\"index.html\">Home</a> | <a href=\"https://example.org/about\">About</a>"));
+    Find<QPlainTextEdit>(window, "KeywordLinks")
+        ->setPlainText(QStringLiteral("compost,https://example.org/compost|compost guide\nworms"));
+    edit("editLinkURL", QStringLiteral("https://example.org/worms"));
+    edit("editLinkText", QStringLiteral("worm farms"));
+    Find<QPushButton>(window, "btnInsertKeywordLink")->click();
+    edit("HeaderTitle", QStringLiteral("Home Composting"));
+    edit("HeaderSlogan", QStringLiteral("Turn kitchen scraps into garden gold"));
+    edit("Prefix", QStringLiteral("compost"));
+    edit("HeaderLogo", program + QStringLiteral("/Themes/Images/garden-journal.jpg"));
+    Find<QComboBox>(window, "HeaderOnPage")->setEditText(QStringLiteral("3"));
+    Find<QPushButton>(window, "btnSaveAndCreatePages")->click();
+    Find<QPushButton>(window, "btnPreviewOnePage")->click();
+
+    auto* big = Find<QTabWidget>(window, "BigPages");
+    auto* steps = Find<QTabWidget>(window, "MainPages");
+    const char* const stepFiles[] = { "step1-general-settings.png", "step2-rss-feeds.png",
+        "step3-links-and-form.png", "step4-build-your-pages.png" };
+    big->setCurrentIndex(0);
+    for (int step = 0; step < 4; ++step) {
+        steps->setCurrentIndex(step);
+        Settle();
+        window.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(stepFiles[step]));
+    }
+    big->setCurrentIndex(1);
+    auto* list = Find<QTreeView>(window, "ProjectsList");
+    list->setCurrentIndex(list->model()->index(3, 0));
+    Settle();
+    window.grab().save(folder + QStringLiteral("/saved-projects.png"));
+}
