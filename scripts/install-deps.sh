@@ -15,6 +15,8 @@ packages=(
   lintian appstream dpkg-dev file man-db bash-completion
   python3 hugo
   chromium chromium-driver
+  libcurl4-openssl-dev libssh2-1-dev libssl-dev qtkeychain-qt6-dev
+  openssh-server openssh-client openssl python3-pyftpdlib python3-openssl rsync
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

@@ -8,5 +8,13 @@ QString QtFileFilter(const QString& filter)
     if (bar < 0)
         return filter;
     const QStringList patterns = filter.mid(bar + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return filter.left(bar) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    // A description that lists its patterns already ("HTML documents (*.HTM, *.HTML)") would
+    // show them twice: its own list gives way to the patterns.
+    QString description = filter.left(bar).trimmed();
+    if (description.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open > 0)
+            description = description.left(open).trimmed();
+    }
+    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }

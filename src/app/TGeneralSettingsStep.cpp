@@ -1,10 +1,17 @@
 #include "app/TGeneralSettingsStep.h"
 
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "app/FileFilter.h"
@@ -158,11 +165,56 @@ void TGeneralSettingsStep::PutSettings(const ProjectSettings& settings)
     PageBreak->setText(FromCore(settings.PageBreak));
 }
 
+namespace {
+
+// Content of at most this many bytes together is counted at once on the window's thread.
+constexpr std::uintmax_t kCountAtOnceBytes = 4u << 20;
+
+std::uintmax_t ContentBytes(const std::string& contentFile)
+{
+    std::uintmax_t bytes = 0;
+    for (const QString& piece : FromCore(contentFile).split(u'|')) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(ToCore(piece)), ec);
+        if (!ec)
+            bytes += size;
+    }
+    return bytes;
+}
+
+} // namespace
+
 void TGeneralSettingsStep::UpdateContentTotals()
 {
-    const ContentTotals totals = CountContentTotals(ToCore(ContentFile->text()));
-    lblTotalW->setText(FromCore(TotalWordsText(totals.words)));
-    lblTotalC->setText(FromCore(TotalCharactersText(totals.characters)));
+    const quint64 generation = ++totalsGeneration_;
+    const std::string contentFile = ToCore(ContentFile->text());
+    const auto texts = [](const ContentTotals& totals) {
+        return std::pair { FromCore(TotalWordsText(totals.words)),
+            FromCore(TotalCharactersText(totals.characters)) };
+    };
+    if (ContentBytes(contentFile) <= kCountAtOnceBytes) {
+        const auto [words, characters] = texts(CountContentTotals(contentFile));
+        ShowTotals(words, characters);
+        return;
+    }
+    ShowTotals(QStringLiteral("counting words..."), QStringLiteral("counting characters..."));
+    const QPointer<TGeneralSettingsStep> step(this);
+    QThreadPool::globalInstance()->start([step, generation, contentFile, texts] {
+        const auto [words, characters] = texts(CountContentTotals(contentFile));
+        QMetaObject::invokeMethod(
+            qApp,
+            [step, generation, words, characters] {
+                if (step && step->totalsGeneration_ == generation)
+                    step->ShowTotals(words, characters);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TGeneralSettingsStep::ShowTotals(const QString& words, const QString& characters)
+{
+    lblTotalW->setText(words);
+    lblTotalC->setText(characters);
     lblTotalW->adjustSize();
     lblTotalC->adjustSize();
 }
@@ -171,7 +223,7 @@ void TGeneralSettingsStep::btnOpenContentFileClick()
 {
     const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
         PathText(folders_.portable ? folders_.programFolder : folders_.sampleFolder),
-        QtFileFilter(QStringLiteral("All documents (*.DOC, *.TXT, *.RTF)|*.doc;*.txt;*.rtf")));
+        QtFileFilter(QStringLiteral("All documents|*.doc;*.docx;*.odt;*.rtf;*.txt")));
     if (!file.isEmpty())
         ContentFile->setText(file);
 }

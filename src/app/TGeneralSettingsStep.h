@@ -24,7 +24,10 @@ public:
     void TakeSettings(ProjectSettings& settings) const override;
     // Puts a loaded project's fields in, recounting the totals even when ContentFile keeps its text.
     void PutSettings(const ProjectSettings& settings) override;
-    // Recounts the word and character totals of the files named in ContentFile.
+    // Recounts the word and character totals of the files named in ContentFile. Files of
+    // more than a few megabytes together are counted on another thread, so the window goes on
+    // while they are read; the totals read "counting" meanwhile, and a count that finishes after
+    // ContentFile changed again is dropped.
     void UpdateContentTotals();
 
     QLineEdit* projectName() const { return ProjectName; }
@@ -37,6 +40,7 @@ private:
     void btnPreviewPageTemplateClick();
     void btnOutputLocationClick();
     void ContentTypeActivated(int index);
+    void ShowTotals(const QString& words, const QString& characters);
 
     leafwright::DataFolders folders_;
     QLineEdit* ProjectName;
@@ -53,4 +57,6 @@ private:
     QLabel* lblTotalW;
     QLabel* lblTotalC;
     QLineEdit* PageBreak;
+    // Counts started; a count's result is shown only while it is the latest.
+    quint64 totalsGeneration_ = 0;
 };

@@ -1,12 +1,19 @@
 #include "app/TLeafwrightForm.h"
 
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include <QApplication>
+#include <QEventLoop>
 #include <QFile>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "app/HomePage.h"
 #include "app/TBannerImage.h"
@@ -15,7 +22,10 @@
 #include "app/TLinksFormStep.h"
 #include "app/TRssFeedsStep.h"
 #include "app/TSavedProjectsPage.h"
+#include "app/TUsefulResourcesPage.h"
 #include "app/TWindowBuildReporter.h"
+#include "base/LeafwrightError.h"
+#include "base/TextCase.h"
 #include "builder/PageBuilder.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
@@ -51,6 +61,15 @@ public:
 
 private:
     QList<QPointer<QWidget>> buttons_;
+};
+
+// The busy cursor over the program for the life of one build.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // A tab page holding one fixed-size panel at its top left.
@@ -114,9 +133,7 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     }
 
     savedProjects_ = new TSavedProjectsPage;
-    auto* resourcesPage = new QWidget;
-    auto* resources = new QGroupBox(QStringLiteral(" Useful Resources "), resourcesPage);
-    resources->setGeometry(16, 16, 609, 369);
+    auto* resourcesPage = new TUsefulResourcesPage(folders_.userFolder);
 
     BigPages->addTab(settingsPage, QStringLiteral("Project Settings"));
     BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));
@@ -177,9 +194,21 @@ SaveOutcome TLeafwrightForm::SaveProject()
 {
     const ProjectSettings settings = CurrentSettings();
     ProjectStore store(folders_.userFolder, Warnings());
-    return store.SaveProject(settings, [this, &settings] {
+    const SaveOutcome outcome = store.SaveProject(settings, [this, &settings] {
         savedProjects_->AppendUnlessListed(settings.ProjectName, settings.OutputLocation);
     });
+    if (outcome == SaveOutcome::Written)
+        RefreshProjectRow(settings.ProjectName);
+    return outcome;
+}
+
+void TLeafwrightForm::RefreshProjectRow(const std::string& name)
+{
+    for (const ProjectRow& row : ProjectStore(folders_.userFolder, Warnings()).ListProjects())
+        if (SameText(row.name, name)) {
+            savedProjects_->RefreshRow(row);
+            return;
+        }
 }
 
 void TLeafwrightForm::LoadProject(const std::string& name)
@@ -200,8 +229,59 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
 {
     const ProjectSettings settings = CurrentSettings();
     const BuildButtonsLock lock { buildStep_->buildButton(), savedProjects_->runButton() };
-    TWindowBuildReporter reporter(this, buildStep_->progressBar());
-    BuildPages(settings, projectName, folders_, reporter);
+
+    // The build runs on a thread of its own so the window keeps painting through a document's
+    // conversion. Its status box is modal to the window, so nothing changes under the build;
+    // it shows once the build has taken a moment, and its Cancel stops the build.
+    QProgressDialog status(QStringLiteral("Reading the content..."), QStringLiteral("Cancel"), 0, 0, this);
+    status.setObjectName(QStringLiteral("BuildStatus"));
+    status.setWindowTitle(QStringLiteral("Building Pages"));
+    status.setWindowModality(Qt::WindowModal);
+    status.setAutoReset(false);
+    status.setAutoClose(false);
+    status.setMinimumDuration(300);
+    QTimer::singleShot(300, &status, &QProgressDialog::show);
+    TWindowBuildReporter reporter(this, buildStep_->progressBar(), &status, settings.ContentFile);
+    // Cancel, Escape and closing the box all stop the build.
+    const auto stop = [&reporter, &status] {
+        reporter.RequestStop();
+        status.setLabelText(QStringLiteral("Stopping..."));
+    };
+    connect(&status, &QProgressDialog::canceled, this, stop);
+    connect(&status, &QDialog::rejected, this, stop);
+    const BusyCursor busy;
+
+    std::exception_ptr failure;
+    std::atomic<bool> done { false };
+    QEventLoop untilDone;
+    std::thread builder([&] {
+        try {
+            BuildPages(settings, projectName, folders_, reporter);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        QMetaObject::invokeMethod(&untilDone, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    untilDone.exec();
+    // The loop also ends when the program is asked to quit: the build is then stopped, and its
+    // boxes are still answered while it ends.
+    if (!done.load())
+        reporter.RequestStop();
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    builder.join();
+    status.close();
+    buildStep_->progressBar()->setRange(0, 100);
+
+    RefreshProjectRow(projectName);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const OperationCancelled&) {
+            buildStep_->progressBar()->setValue(0);
+        }
+    }
 }
 
 void TLeafwrightForm::btnSave4Click()

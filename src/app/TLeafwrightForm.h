@@ -60,6 +60,8 @@ private:
     // until the build ends, however it ends.
     void RunBuild(const std::string& projectName);
     WarningSink Warnings();
+    // Shows the row of `name` as Projects.ini holds it now, after the program wrote to it.
+    void RefreshProjectRow(const std::string& name);
 
     leafwright::DataFolders folders_;
     TBannerImage* Image1;

@@ -61,6 +61,12 @@ void TProjectsModel::AppendRow(ProjectRow row)
     endInsertRows();
 }
 
+void TProjectsModel::ReplaceRow(int row, ProjectRow value)
+{
+    rows_[std::size_t(row)] = std::move(value);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void TProjectsModel::RemoveRow(int row)
 {
     beginRemoveRows({}, row, row);

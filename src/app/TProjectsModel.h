@@ -21,6 +21,7 @@ public:
     void SetRows(std::vector<ProjectRow> rows);
     void AppendRow(ProjectRow row);
     void RemoveRow(int row);
+    void ReplaceRow(int row, ProjectRow value);
     const ProjectRow& Row(int row) const { return rows_[std::size_t(row)]; }
 
 private:

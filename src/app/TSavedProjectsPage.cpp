@@ -74,6 +74,16 @@ void TSavedProjectsPage::AppendUnlessListed(const std::string& name, const std::
     model_->AppendRow(ProjectRow { name, "N/A", outputLocation });
 }
 
+void TSavedProjectsPage::RefreshRow(const ProjectRow& row)
+{
+    const std::string wanted = ToUpperAscii(row.name);
+    for (int i = 0; i < model_->rowCount(); ++i)
+        if (ToUpperAscii(model_->Row(i).name) == wanted) {
+            model_->ReplaceRow(i, ProjectRow { model_->Row(i).name, row.lastRun, row.outputLocation });
+            return;
+        }
+}
+
 std::optional<std::string> TSavedProjectsPage::SelectedName() const
 {
     const QModelIndexList rows = ProjectsList->selectionModel()->selectedRows();

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "ui/PlainTextHint.h"
+
 QLabel* PlaceLabel(QWidget* parent, const QString& text, int x, int y)
 {
     auto* label = new QLabel(text, parent);
@@ -77,7 +79,7 @@ QToolButton* PlacePictureButton(
     button->setGeometry(x, y, 30, 21);
     button->setIcon(QApplication::style()->standardIcon(picture));
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(hint);
+    button->setToolTip(PlainTextHint(hint));
     button->setAutoRaise(false);
     return button;
 }

@@ -57,7 +57,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Leafwright"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Leafwright"));
+    // No display name: Qt would append it to every window title ("Information — Leafwright"),
+    // and the boxes are titled as they are.
     QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
     DesktopUiServices desktop;
     const ScopedUiServices services(desktop);

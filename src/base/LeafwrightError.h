@@ -28,6 +28,15 @@ private:
     std::error_code code_;
 };
 
+// The one who started the operation asked it to stop, and it stopped: not a fault to report.
+class OperationCancelled : public LeafwrightError {
+public:
+    OperationCancelled()
+        : LeafwrightError("The operation was cancelled.")
+    {
+    }
+};
+
 namespace leafwright {
 
 // Reasons for a file's failure that are not the system's.

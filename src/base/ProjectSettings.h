@@ -26,6 +26,9 @@ struct ProjectSettings {
     int PrefixType = 0; // 0 names by text; any other value by numbers; -1 none chosen
     std::string HeaderLogo;
     std::string HeaderOnPage = "1"; // text holding a decimal whole number, as typed
+    // Where the built site is published: sftp://, ftps://, ftp:// address or a folder; empty
+    // for none. Never a password.
+    std::string PublishTo;
 
     bool operator==(const ProjectSettings&) const = default;
 };

@@ -144,7 +144,7 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 
 } // namespace
 
-Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder)
+Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder, const IntakeHooks& hooks)
 {
     const bool byWords = settings.ContentType != 0;
     const std::vector<std::string_view> pieces = leafwright::SplitContentPieces(settings.ContentFile);
@@ -160,8 +160,11 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder)
         if (!Exists(piece) || IsBlank(pieces[i]))
             continue;
         if (IsWordProcessorDocument(piece)) {
+            if (hooks.converting)
+                hooks.converting(piece);
             const ConversionFolder work(tempFolder, piece);
-            const fs::path text = ConvertDocumentInFolder(piece, work);
+            const fs::path text = ConvertDocumentInFolder(
+                piece, work, kConversionTimeLimit, kConversionMemoryLimit, hooks.stopRequested);
             AppendFile(text, byWords, out, content.wordCount, restSize[i + 1]);
         } else {
             AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,15 @@ struct Content {
 // of its own under `tempFolder` (see ConversionFolder), removed afterwards.
 // Throws LeafwrightError naming the file when a file exists but can't be read, or a
 // conversion fails.
-Content ReadContent(const ProjectSettings& settings, const std::filesystem::path& tempFolder);
+// `hooks` (each optional) hear of each document before it is converted, and are asked while
+// it converts whether to stop (then OperationCancelled is thrown); both are called from the
+// reading thread.
+struct IntakeHooks {
+    std::function<void(const std::filesystem::path& document)> converting;
+    std::function<bool()> stopRequested;
+};
+Content ReadContent(
+    const ProjectSettings& settings, const std::filesystem::path& tempFolder, const IntakeHooks& hooks = {});
 
 // Empties `list`, then adds every word of `text` in order: longest runs of bytes other than
 // the space (tabs, CR and LF are word bytes).

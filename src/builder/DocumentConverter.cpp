@@ -115,9 +115,6 @@ int Spawn(
     return 0;
 }
 
-// Waits for `pid` until `timeLimit` has passed, keeping in `peak` the most address space it or
-// its descendants were seen to hold. The result is false on time-out, with the whole process
-// group killed and the process reaped.
 // VmPeak of `pid` in bytes, 0 when it is gone.
 std::uint64_t PeakOf(pid_t pid)
 {
@@ -146,7 +143,13 @@ std::uint64_t TreePeak(pid_t pid, int depth = 2)
     return peak;
 }
 
-bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status, std::uint64_t& peak)
+enum class WaitResult { Ended, TimedOut, Stopped };
+
+// Waits for `pid` until `timeLimit` has passed or `stopRequested` answers true, keeping in
+// `peak` the most address space it or its descendants were seen to hold. Unless the process
+// ended, the whole process group is killed and the process reaped.
+WaitResult WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit,
+    const std::function<bool()>& stopRequested, int& status, std::uint64_t& peak)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     auto pause = std::chrono::milliseconds(2);
@@ -159,10 +162,11 @@ bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status, std
             status = 0;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const bool stop = stopRequested && stopRequested();
+        if (stop || std::chrono::steady_clock::now() >= deadline) {
             ::kill(-pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-            return false;
+            return stop ? WaitResult::Stopped : WaitResult::TimedOut;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -170,7 +174,7 @@ bool WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit, int& status, std
     // Whatever the converter left running in its group goes too: nothing may keep using the
     // profile folder after it is removed.
     ::kill(-pid, SIGKILL);
-    return true;
+    return WaitResult::Ended;
 }
 
 // Copies `from`, skipping a UTF-8 byte-order mark at its start, to `target`, replacing it.
@@ -291,7 +295,8 @@ ConversionFolder::~ConversionFolder()
 }
 
 fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder& work,
-    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit)
+    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit,
+    const std::function<bool()>& stopRequested)
 {
     // LibreOffice takes its paths as text and cannot load a name that is not UTF-8: it is
     // handed a link (or a copy) with a plain name inside the private folder.
@@ -332,7 +337,10 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
         Fail(source, "cannot start LibreOffice (\"" + program.string() + "\"): " + std::strerror(err));
     int status = 0;
     std::uint64_t peak = 0;
-    if (!WaitWithin(pid, timeLimit, status, peak)) {
+    const WaitResult waited = WaitWithin(pid, timeLimit, stopRequested, status, peak);
+    if (waited == WaitResult::Stopped)
+        throw OperationCancelled();
+    if (waited == WaitResult::TimedOut) {
         const auto ms = timeLimit.count();
         const std::string span = ms == 1000 ? "1 second"
             : ms % 1000 == 0                ? std::to_string(ms / 1000) + " seconds"
@@ -371,14 +379,31 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
     return result;
 }
 
-void ConvertDocumentToText(const fs::path& source, const fs::path& target,
-    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit)
+namespace {
+
+void ConvertInTemporaryFolder(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit,
+    const std::function<bool()>& stopRequested)
 {
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec)
         tmp = "/tmp";
     const ConversionFolder work(tmp, source);
-    const fs::path text = ConvertDocumentInFolder(source, work, timeLimit, memoryLimit);
+    const fs::path text = ConvertDocumentInFolder(source, work, timeLimit, memoryLimit, stopRequested);
     CopyWithoutBom(text, target);
+}
+
+} // namespace
+
+void ConvertDocumentToText(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit)
+{
+    ConvertInTemporaryFolder(source, target, timeLimit, memoryLimit, {});
+}
+
+void ConvertDocumentToText(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested)
+{
+    ConvertInTemporaryFolder(source, target, timeLimit, kConversionMemoryLimit, stopRequested);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // How long one conversion may take before LibreOffice is stopped. Start-up alone takes
@@ -41,17 +42,25 @@ private:
 // `work` (a hard link, or a copy where a link can't be made), so names that are not UTF-8 load
 // too. soffice is looked up on PATH and started with an argument vector (never through a
 // shell), stdin and stdout on /dev/null, in a process group of its own that is killed when
-// `timeLimit` passes, its address space bounded by `memoryLimit`.
+// `timeLimit` passes, its address space bounded by `memoryLimit`. `stopRequested` (when given)
+// is asked while LibreOffice works, from the converting thread: when it answers true,
+// LibreOffice is stopped as on time-out and OperationCancelled is thrown.
 // Throws LeafwrightError naming the document and the reason.
 std::filesystem::path ConvertDocumentInFolder(const std::filesystem::path& source,
     const ConversionFolder& work, std::chrono::milliseconds timeLimit = kConversionTimeLimit,
-    std::uint64_t memoryLimit = kConversionMemoryLimit);
+    std::uint64_t memoryLimit = kConversionMemoryLimit, const std::function<bool()>& stopRequested = {});
 
 // ConvertDocumentInFolder in a private folder under the system's temporary folder, the text
 // copied to `target` (replacing it).
 void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target,
     std::chrono::milliseconds timeLimit = kConversionTimeLimit,
     std::uint64_t memoryLimit = kConversionMemoryLimit);
+
+// The same, asking `stopRequested` (when given) while LibreOffice works: when it answers true,
+// LibreOffice is stopped as on time-out and OperationCancelled is thrown. It is called from
+// the converting thread, so it must be safe to call from there.
+void ConvertDocumentToText(const std::filesystem::path& source, const std::filesystem::path& target,
+    std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested);
 
 // `path` as a file:// URL: every byte outside the unreserved set and "/" is percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);

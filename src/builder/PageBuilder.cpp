@@ -310,7 +310,9 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     StampLastRun(folders.userFolder, projectName, reporter);
 
     reporter.Progress(0);
-    const Content content = ReadContent(settings, folders.tempFolder);
+    const Content content = ReadContent(settings, folders.tempFolder,
+        { [&reporter](const fs::path& document) { reporter.Converting(document.string()); },
+            [&reporter] { return reporter.StopRequested(); } });
     const bool byWords = settings.ContentType != 0;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
         byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,

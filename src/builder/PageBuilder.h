@@ -19,6 +19,11 @@ public:
     virtual void Warning(const std::string& text) = 0;
     // The final count; box titled "Information".
     virtual void Information(const std::string& text) = 0;
+    // A content document is about to be converted to text (a wait of seconds).
+    virtual void Converting(const std::string& /*document*/) { }
+    // Asked while a document converts: true stops the conversion and the build ends with
+    // OperationCancelled. Called from the building thread.
+    virtual bool StopRequested() { return false; }
 };
 
 enum class BuildStatus {

@@ -9,6 +9,7 @@
 #include "base/DataFolders.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
+#include "cli/PublishCommand.h"
 #include "cli/StreamReporter.h"
 #include "store/ProjectStore.h"
 
@@ -20,17 +21,27 @@ constexpr int kError = 2;
 
 const char* const kUsage
     = "Usage: leafwright-cli [--app-folder DIR] list\n"
-      "       leafwright-cli [--app-folder DIR] build NAME\n"
+      "       leafwright-cli [--app-folder DIR] build NAME [--publish]\n"
+      "       leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run]\n"
+      "                      [--accept-host-key FINGERPRINT]\n"
       "       leafwright-cli --help | --version\n"
       "\n"
       "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
       "  build NAME   build the saved project NAME and stamp its last run\n"
+      "               (--publish: then publish it, as publish NAME does)\n"
+      "  publish NAME send what changed in the built site of NAME to its address, or once to\n"
+      "               --to ADDRESS: sftp://user@host[:port]/folder, ftps://..., ftp://... or a\n"
+      "               folder; --dry-run lists what would be sent and removed. SFTP logs in with\n"
+      "               the SSH agent or ~/.ssh/id_ed25519, id_ecdsa, id_rsa and checks the host in\n"
+      "               ~/.ssh/known_hosts (--accept-host-key adds a new host with that key).\n"
+      "               FTP and FTPS passwords come from LEAFWRIGHT_PASSWORD or ~/.netrc.\n"
       "  --app-folder DIR\n"
       "               the folder of Projects.ini, RSS.INI, Themes and Temp (default: the\n"
       "               program's folder when it holds Themes and is writable, else\n"
       "               $XDG_DATA_HOME/leafwright, ~/.local/share/leafwright when unset)\n"
       "\n"
-      "Exit status: 0 built or listed, 1 a check of the build stopped it, 2 an error.\n";
+      "Exit status: 0 built, listed or published (or nothing to publish), 1 a check of the\n"
+      "build stopped it, 2 an error.\n";
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
@@ -52,8 +63,9 @@ int List(ProjectStore& store, std::FILE* out)
     return kDone;
 }
 
+// `publish`, when set, publishes the site once it is built.
 int Build(ProjectStore& store, const std::string& name, const leafwright::DataFolders& folders,
-    std::FILE* out, std::FILE* err, bool showProgress)
+    std::FILE* out, std::FILE* err, bool showProgress, const PublishArguments* publish)
 {
     if (!store.HasProject(name)) {
         PrintLine(err, "no project named \"" + name + "\"");
@@ -63,7 +75,9 @@ int Build(ProjectStore& store, const std::string& name, const leafwright::DataFo
     StreamReporter reporter(out, err, showProgress);
     try {
         const BuildResult result = BuildPages(settings, name, folders, reporter);
-        return result.status == BuildStatus::Built ? kDone : kStopped;
+        if (result.status != BuildStatus::Built)
+            return kStopped;
+        return publish ? RunPublish(settings, folders.userFolder, *publish, out, err, showProgress) : kDone;
     } catch (...) {
         reporter.ClearProgress();
         throw;
@@ -113,10 +127,22 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
     const std::string& command = words[0];
     if (command == "list" && words.size() != 1)
         return WrongArguments(err, "list takes no argument");
-    if (command == "build" && words.size() != 2)
-        return WrongArguments(err, "build takes one project name");
-    if (command != "list" && command != "build")
+    if ((command == "build" || command == "publish") && words.size() < 2)
+        return WrongArguments(err, command + " takes one project name");
+    if (command != "list" && command != "build" && command != "publish")
         return WrongArguments(err, "unknown command \"" + command + "\"");
+    PublishArguments publishArguments;
+    bool publishAfterBuild = command == "publish";
+    if (words.size() > 2) {
+        std::string why;
+        const std::vector<std::string> rest(words.begin() + 2, words.end());
+        if (!ParsePublishArguments(
+                rest, publishArguments, command == "build" ? &publishAfterBuild : nullptr, why))
+            return WrongArguments(err, why);
+        if (!publishAfterBuild)
+            return WrongArguments(
+                err, "build takes --to, --dry-run and --accept-host-key only with --publish");
+    }
 
     // The user's own folder is made with the first command that may write into it.
     if (!folders.portable)
@@ -125,7 +151,16 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         ProjectStore store(folders.userFolder, [err](const std::string& text) { PrintLine(err, text); });
         if (command == "list")
             return List(store, out);
-        return Build(store, words[1], folders, out, err, showProgress);
+        if (command == "publish") {
+            if (!store.HasProject(words[1])) {
+                PrintLine(err, "no project named \"" + words[1] + "\"");
+                return kError;
+            }
+            return RunPublish(
+                store.LoadProject(words[1]), folders.userFolder, publishArguments, out, err, showProgress);
+        }
+        return Build(store, words[1], folders, out, err, showProgress,
+            publishAfterBuild ? &publishArguments : nullptr);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());
         return kError;

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 // leafwright-cli [--app-folder DIR] list
-// leafwright-cli [--app-folder DIR] build NAME
+// leafwright-cli [--app-folder DIR] build NAME [--publish]
+// leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run] [--accept-host-key FP]
 // leafwright-cli --help
 //
 // Runs one command and gives the exit status: 0 done (a build reported its page count),

@@ -3,6 +3,7 @@
 
 #include "base/AppFolder.h"
 #include "dialogs/DialogIcons.h"
+#include "ui/PlainTextHint.h"
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
 
@@ -34,7 +35,7 @@ QToolButton* MakeSmallButton(QWidget* parent, const char* name, const QIcon& ico
     button->setObjectName(name);
     button->setIcon(icon);
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(hint);
+    button->setToolTip(PlainTextHint(hint));
     button->setFixedHeight(23);
     return button;
 }
@@ -80,6 +81,7 @@ TAddFilesForm::TAddFilesForm(QWidget* parent)
     auto* btnAddFile = new QPushButton("Add File", frame);
     btnAddFile->setObjectName("btnAddFile");
     btnAddFile->setAutoDefault(false);
+    btnAddFile->setFixedHeight(23);
 
     grid->addWidget(filesLabel, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(FilesList, 0, 1, 1, 2);
@@ -143,7 +145,7 @@ void TAddFilesForm::btnSelectFileClick()
 {
     const QString appFolder = QString::fromStdString(ExecutableFolder().string());
     const QString path = UiServices::instance().GetOpenFileName(
-        this, "Open", appFolder, "All documents (*.doc *.txt *.rtf)");
+        this, "Open", appFolder, "All documents (*.doc *.docx *.odt *.rtf *.txt)");
     if (!path.isEmpty())
         editFile->setText(path);
 }

@@ -4,6 +4,7 @@
 #include "base/LeafwrightError.h"
 #include "dialogs/DialogIcons.h"
 #include "ui/ErrorBoundary.h"
+#include "ui/PlainTextHint.h"
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
 
@@ -82,7 +83,7 @@ QByteArray ReadWholeFile(const QString& fileName)
     const std::filesystem::path path(QFile::encodeName(fileName).toStdString());
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        ThrowFileError("Cannot open file", path, errno);
+        leafwright::ThrowFileError("Cannot open file", path, errno);
     QByteArray content;
     char buffer[65536];
     for (;;) {
@@ -90,7 +91,7 @@ QByteArray ReadWholeFile(const QString& fileName)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowFileError("Cannot open file", path, errno);
+            leafwright::ThrowFileError("Cannot open file", path, errno);
         }
         if (got == 0)
             return content;
@@ -104,7 +105,7 @@ QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon,
     button->setObjectName(name);
     button->setIcon(icon);
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(hint);
+    button->setToolTip(PlainTextHint(hint));
     button->setAutoRaise(true);
     button->setFixedSize(25, 23);
     // Like the editor's own tool buttons: clicking leaves the keyboard focus where it was.
@@ -357,6 +358,15 @@ QString THTMLEditForm::documentText() const
 
 bool THTMLEditForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The code editor takes Escape for itself; here it closes the dialog as in every other one,
+    // unless an auto-completion list or call tip of the editor is open.
+    if (watched == HTMLMemo && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !HTMLMemo->isListActive()
+        && !HTMLMemo->isCallTipActive()) {
+        reject();
+        return true;
+    }
     if (watched == HTMLMemo && event->type() == QEvent::KeyRelease)
         RefreshPreview();
     return QDialog::eventFilter(watched, event);

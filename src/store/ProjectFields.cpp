@@ -20,7 +20,7 @@ namespace {
         return ProjectField { key, FieldKind::Integer, nullptr, member, nullptr };
     }
 
-    const std::array<ProjectField, 18> Fields = {
+    const std::array<ProjectField, 19> Fields = {
         Text("ProjectName", FieldKind::Line, &S::ProjectName),
         Text("ContentFile", FieldKind::Line, &S::ContentFile),
         Text("PageTemplate", FieldKind::Line, &S::PageTemplate),
@@ -39,6 +39,7 @@ namespace {
         Number("PrefixType", &S::PrefixType),
         Text("HeaderLogo", FieldKind::Line, &S::HeaderLogo),
         Text("HeaderOnPage", FieldKind::Line, &S::HeaderOnPage),
+        Text("PublishTo", FieldKind::OptionalLine, &S::PublishTo),
     };
 
 } // namespace

@@ -14,10 +14,11 @@ enum class FieldKind {
     Integer, // a decimal whole number, written by WriteInteger
     Memo, // lines joined by the list marker "~$~"
     Feeds, // a list of items, each followed by a line break, then list-encoded
+    OptionalLine, // a Line kept only when not empty: files of projects without it keep their form
 };
 
 // One key of a project's section and the member of ProjectSettings it holds. Exactly one of
-// the three member pointers is set, the one `kind` names (text for Line and Memo).
+// the three member pointers is set, the one `kind` names (text for Line, OptionalLine and Memo).
 struct ProjectField {
     const char* key;
     FieldKind kind;

@@ -85,6 +85,12 @@ void WriteField(TBigIniFile& ini, const std::string& section, const leafwright::
     case FieldKind::Line:
         ini.WriteString(section, field.key, LineValue(s.*field.text));
         break;
+    case FieldKind::OptionalLine:
+        if ((s.*field.text).empty())
+            ini.DeleteKey(section, field.key);
+        else
+            ini.WriteString(section, field.key, LineValue(s.*field.text));
+        break;
     case FieldKind::Integer:
         ini.WriteInteger(section, field.key, s.*field.number);
         break;
@@ -104,6 +110,7 @@ void ReadField(
     using leafwright::FieldKind;
     switch (field.kind) {
     case FieldKind::Line:
+    case FieldKind::OptionalLine:
         s.*field.text = ini.ReadString(section, field.key, "");
         break;
     case FieldKind::Integer:

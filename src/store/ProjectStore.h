@@ -30,7 +30,8 @@ public:
 
     std::filesystem::path FilePath() const;
 
-    // Writes `settings` under settings.ProjectName (untrimmed) with the nineteen keys.
+    // Writes `settings` under settings.ProjectName (untrimmed) with the nineteen keys, and
+    // PublishTo when it is set.
     // `beforeWrite` runs after the blank-name check and before the file is touched: the
     // window appends its saved-projects row there.
     SaveOutcome SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite = {});

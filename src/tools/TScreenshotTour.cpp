@@ -1,15 +1,20 @@
 #include "tools/TScreenshotTour.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeView>
 
 #include "app/TLeafwrightForm.h"
+#include "dialogs/THTMLEditForm.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/UiServices.h"
 
@@ -17,7 +22,11 @@ namespace {
 
 class QuietServices : public UiServices {
 public:
-    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override { }
+    // Boxes are not shown; their texts go to the error stream, so a failed tour says why.
+    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
     bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
     QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
@@ -98,6 +107,36 @@ void TakeScreenshotTour(
         Settle();
         window.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(stepFiles[step]));
     }
+    // The built index page in the window's preview, step 4's "Creating Pages" box.
+    window.grab().save(folder + QStringLiteral("/built-page-preview.png"));
+
+    // An open drop-down list: a popup is a window of its own, so the screen is pictured.
+    steps->setCurrentIndex(0);
+    auto* contentType = Find<QComboBox>(window, "ContentType");
+    contentType->setFocus();
+    contentType->showPopup();
+    Settle();
+    if (QScreen* screen = window.screen()) {
+        const QRect area = window.frameGeometry();
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(folder + QStringLiteral("/dropdown-open.png"));
+    }
+    contentType->hidePopup();
+
+    // The HTML editor with its live preview, on the sample's bottom links.
+    {
+        THTMLEditForm editor(&window);
+        editor.setDocumentText(Find<QPlainTextEdit>(window, "BottomLinks")->toPlainText()
+            + QStringLiteral("\n<p><b>Bold</b>, <i>italic</i> and <u>underlined</u> text.</p>"));
+        editor.show();
+        // A key let go in the editor refreshes the preview, as typing does.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(editor.findChild<QWidget*>(QStringLiteral("HTMLMemo")), &release);
+        Settle();
+        editor.grab().save(folder + QStringLiteral("/html-editor-preview.png"));
+        editor.close();
+    }
+
     big->setCurrentIndex(1);
     auto* list = Find<QTreeView>(window, "ProjectsList");
     list->setCurrentIndex(list->model()->index(3, 0));

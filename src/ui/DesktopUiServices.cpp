@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSize>
 #include <QUrl>
 
 namespace {
@@ -36,6 +37,23 @@ QUrl TargetUrl(const QString& target)
     return QUrl::fromUserInput(target);
 }
 
+// File and folder dialogs open at this size the first time, wide enough for the size, type and
+// date columns; later openings take the size the user last gave one.
+QSize rememberedDialogSize(820, 520);
+
+// Runs a file or folder dialog at the remembered size in its detail view, and remembers the
+// size it was left at. The chosen path, or an empty text when cancelled.
+QString RunFileDialog(QFileDialog& dialog)
+{
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(rememberedDialogSize);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    rememberedDialogSize = dialog.size();
+    if (!accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 void DesktopUiServices::ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon)
@@ -59,14 +77,15 @@ QString DesktopUiServices::GetOpenFileName(
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Hidden files are listed; patterns match in any letter case, so "*.gif" finds "LOGO.GIF".
     dialog.setFilter((dialog.filter() | QDir::Hidden) & ~QDir::CaseSensitive);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return RunFileDialog(dialog);
 }
 
 QString DesktopUiServices::GetExistingDirectory(QWidget* parent, const QString& title)
 {
-    return QFileDialog::getExistingDirectory(parent, title);
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return RunFileDialog(dialog);
 }
 
 void DesktopUiServices::Open(const QString& target)

@@ -139,7 +139,7 @@ void AddFilesFormTest::selectFile()
     QCOMPARE(Entries(form), QStringList { "a" });
 
     const QString appFolder = QString::fromStdString(ExecutableFolder().string());
-    const QString asked = "Open|" + appFolder + "|All documents (*.doc *.txt *.rtf)";
+    const QString asked = "Open|" + appFolder + "|All documents (*.doc *.docx *.odt *.rtf *.txt)";
     QCOMPARE(ui.fileDialogs, (QStringList { asked, asked }));
 }
 

@@ -90,6 +90,8 @@ private slots:
     void loadFromFile();
     void loadFromUnreadableFile_data();
     void loadFromUnreadableFile();
+    void escapeClosesTheEditor();
+    void lineBreakHintIsPlainText();
     void screenshot();
 };
 
@@ -356,6 +358,35 @@ void HTMLEditFormTest::loadFromUnreadableFile()
         ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\": " + reason + "|error" });
     QCOMPARE(form.documentText(), QString("kept\n"));
     QCOMPARE(form.isVisible(), true);
+}
+
+// Escape in the code editor closes the dialog as Cancel does, keeping nothing.
+void HTMLEditFormTest::escapeClosesTheEditor()
+{
+    THTMLEditForm form;
+    form.setDocumentText("kept");
+    QTimer::singleShot(0, &form, [&form] {
+        QTest::keyClicks(Memo(form), "typed");
+        QTest::keyClick(Memo(form), Qt::Key_Escape);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &form, [&form] { form.done(-1); });
+    guard.start(10000);
+    QCOMPARE(form.exec(), int(QDialog::Rejected));
+}
+
+// The hint shows the tag as text, on one line.
+void HTMLEditFormTest::lineBreakHintIsPlainText()
+{
+    THTMLEditForm form;
+    const QString tip = form.findChild<QAbstractButton*>("btnBR")->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), QString("Insert New Line (<br>)"));
 }
 
 // Saves a picture of the dialog for the documentation when LEAFWRIGHT_SCREENSHOT_DIR is set.

@@ -43,6 +43,21 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The LastRun value of a section of a projects file; empty when there is none.
+QString StoredLastRun(const QByteArray& file, const QString& section)
+{
+    const QString text = QString::fromUtf8(file);
+    const qsizetype start = text.indexOf("[" + section + "]");
+    if (start < 0)
+        return {};
+    const QRegularExpression lastRun("\\r\\nLastRun=([^\\r]*)\\r\\n");
+    const QRegularExpressionMatch match = lastRun.match(text, start);
+    const qsizetype nextSection = text.indexOf("\r\n[", start);
+    if (!match.hasMatch() || (nextSection >= 0 && match.capturedStart() > nextSection))
+        return {};
+    return match.captured(1);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -705,9 +720,10 @@ private slots:
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
         QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
         QCOMPARE(QFile::exists(App() + "/site/index.html"), true);
-        // Saved first, then stamped.
-        QCOMPARE(ProjectRows(), QStringList({ "Small Site|N/A|" + App() + "/site" }));
-        QCOMPARE(ReadFile(ProjectsFile()).contains("LastRun=N/A"), false);
+        // Saved first, then stamped; the list shows the stamp at once.
+        const QString stamp = StoredLastRun(ReadFile(ProjectsFile()), "Small Site");
+        QVERIFY(!stamp.isEmpty() && stamp != "N/A");
+        QCOMPARE(ProjectRows(), QStringList({ "Small Site|" + stamp + "|" + App() + "/site" }));
 
         // "Preview A Page" shows the index page.
         Click("btnPreviewOnePage");
@@ -765,13 +781,14 @@ private slots:
         QCOMPARE(
             ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
         const QByteArray file = ReadFile(ProjectsFile());
-        // "Other" was stamped, "Small Site" still reads N/A; the list is not refreshed.
+        // "Other" was stamped, "Small Site" still reads N/A; the list shows both as stored.
         const qsizetype other = file.indexOf("[Other]");
         QVERIFY(other > 0);
         QCOMPARE(file.left(other).contains("LastRun=N/A"), true);
-        QCOMPARE(file.mid(other).contains("LastRun=N/A"), false);
+        const QString stamp = StoredLastRun(file, "Other");
+        QVERIFY(!stamp.isEmpty() && stamp != "N/A");
         QCOMPARE(ProjectRows(),
-            QStringList({ "Small Site|N/A|" + App() + "/site", "Other|N/A|" + App() + "/site" }));
+            QStringList({ "Small Site|N/A|" + App() + "/site", "Other|" + stamp + "|" + App() + "/site" }));
         QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
     }
 
@@ -852,15 +869,15 @@ private slots:
         QTest::newRow("content") << "btnOpenContentFile"
                                  << "ContentFile"
                                  << ""
-                                 << "All documents (*.DOC, *.TXT, *.RTF) (*.doc *.txt *.rtf)";
+                                 << "All documents (*.doc *.docx *.odt *.rtf *.txt)";
         QTest::newRow("template") << "btnOpenPageTemplate"
                                   << "PageTemplate"
                                   << "/Themes"
-                                  << "HTML documents (*.HTM, *.HTML) (*.htm *.html)";
+                                  << "HTML documents (*.htm *.html)";
         QTest::newRow("logo") << "btnSelectHeaderLogo"
                               << "HeaderLogo"
                               << "/Themes/Images"
-                              << "Known images (*.GIF, *.JPG) (*.gif *.jpg *.jpeg)";
+                              << "Known images (*.gif *.jpg *.jpeg)";
     }
     void browseButtons()
     {

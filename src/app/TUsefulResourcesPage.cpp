@@ -1,0 +1,103 @@
+#include "app/TUsefulResourcesPage.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "ui/ErrorBoundary.h"
+#include "ui/SettingsText.h"
+#include "ui/UiServices.h"
+
+namespace {
+
+// The README's sections that speak to users (level-2 headings starting so); the others are
+// for those who build the program.
+const char* const kGuideSections[] = { "What Leafwright makes", "Building a site", "Templates",
+    "The feed box", "Samples", "The command-line tool", "Where projects are kept" };
+
+const char kShortcuts[] = R"(## Keyboard shortcuts
+
+| Keys | What they do |
+|---|---|
+| Tab, Shift+Tab | Move to the next or the previous control |
+| Space | Press the button, or tick the box, that has the focus |
+| Alt+Down, F4 | Open the drop-down list that has the focus |
+| Ctrl+Tab, Ctrl+Shift+Tab | Show the next or the previous tab page |
+| Escape | Close a dialog without keeping its changes; stop a build |
+| Ctrl+Z, Ctrl+Y | Undo and redo in the HTML editor |
+| Ctrl+C, Ctrl+X, Ctrl+V | Copy, cut and paste in any text field |
+| Ctrl+A | Select all the text of a field |
+)";
+
+// The level-2 sections of `readme` named in kGuideSections, each with its subsections; image
+// lines are left out (the pictures are not beside the program).
+QString GuideSections(const QString& readme)
+{
+    QString guide;
+    bool keep = false;
+    static const QRegularExpression image(QStringLiteral("^\\s*!\\["));
+    for (const QString& line : readme.split(u'\n')) {
+        if (line.startsWith(QLatin1String("## "))) {
+            keep = false;
+            for (const char* section : kGuideSections)
+                keep = keep || line.mid(3).startsWith(QLatin1String(section));
+        } else if (line.startsWith(QLatin1String("# "))) {
+            keep = false;
+        }
+        if (keep && !image.match(line).hasMatch())
+            guide += line + u'\n';
+    }
+    return guide;
+}
+
+} // namespace
+
+TUsefulResourcesPage::TUsefulResourcesPage(std::filesystem::path appFolder, QWidget* parent)
+    : QWidget(parent)
+    , appFolder_(std::move(appFolder))
+{
+    setObjectName(QStringLiteral("UsefulResourcesPanel"));
+    auto* box = new QGroupBox(QStringLiteral(" Useful Resources "), this);
+    box->setGeometry(16, 16, 609, 369);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 16, 8, 8);
+    ResourcesText = new QTextBrowser(box);
+    ResourcesText->setObjectName(QStringLiteral("ResourcesText"));
+    // Addresses open in the user's browser; links within the page scroll to their heading.
+    ResourcesText->setOpenLinks(false);
+    connect(ResourcesText, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        RunGuarded(this, [this, url] {
+            if (url.scheme().isEmpty() && url.hasFragment())
+                ResourcesText->scrollToAnchor(url.fragment());
+            else
+                UiServices::instance().Open(url.toString());
+        });
+    });
+    layout->addWidget(ResourcesText);
+}
+
+QString TUsefulResourcesPage::GuideMarkdown() const
+{
+    QString text = QStringLiteral("# Leafwright %1\n\n").arg(QStringLiteral(LEAFWRIGHT_VERSION));
+    text += QStringLiteral(
+        "Your projects are kept in **%1**. Copy that file to keep them safe or to move them "
+        "to another computer.\n\n")
+                .arg(PathText(appFolder_ / "Projects.ini"));
+    text += QString::fromLatin1(kShortcuts) + u'\n';
+    QFile readme(QStringLiteral(":/leafwright/README.md"));
+    if (readme.open(QIODevice::ReadOnly))
+        text += QStringLiteral("# User's guide\n\n") + GuideSections(QString::fromUtf8(readme.readAll()));
+    return text;
+}
+
+void TUsefulResourcesPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (filled_)
+        return;
+    filled_ = true;
+    ResourcesText->setMarkdown(GuideMarkdown());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QWidget>
+
+class QTextBrowser;
+
+// The "Useful Resources" page: the user's guide (the README's sections for users), the
+// keyboard shortcuts, where Projects.ini is kept and the program's version. The text is made
+// when the page is first shown, so start-up does not pay for it.
+class TUsefulResourcesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TUsefulResourcesPage(std::filesystem::path appFolder, QWidget* parent = nullptr);
+
+    // The page's text as Markdown.
+    QString GuideMarkdown() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::filesystem::path appFolder_;
+    QTextBrowser* ResourcesText;
+    bool filled_ = false;
+};

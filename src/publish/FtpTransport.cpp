@@ -1,0 +1,288 @@
+#include "publish/FtpTransport.h"
+
+#include <curl/curl.h>
+#include <mutex>
+
+#include "publish/PublishError.h"
+#include "publish/PublishFiles.h"
+
+namespace leafwright {
+
+namespace {
+
+    void InitCurl()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    // Escapes a path's segments for a URL, keeping the slashes between them.
+    std::string EscapePath(CURL* curl, const std::string& path)
+    {
+        std::string out;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            const std::string segment = path.substr(start, slash - start);
+            if (!segment.empty()) {
+                char* escaped = curl_easy_escape(curl, segment.data(), static_cast<int>(segment.size()));
+                out += escaped ? escaped : "";
+                curl_free(escaped);
+            }
+            if (slash == std::string::npos)
+                return out;
+            out += '/';
+            start = slash + 1;
+        }
+    }
+
+    struct Source {
+        const std::string* data;
+        std::size_t offset = 0;
+    };
+
+    std::size_t ReadSource(char* buffer, std::size_t size, std::size_t count, void* user)
+    {
+        auto* source = static_cast<Source*>(user);
+        const std::size_t n = std::min(size * count, source->data->size() - source->offset);
+        std::copy_n(source->data->data() + source->offset, n, buffer);
+        source->offset += n;
+        return n;
+    }
+
+    // Keeps the server's last reply line. Only what comes in is looked at, so the password
+    // we send never passes through here.
+    int KeepReply(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
+    {
+        if (type == CURLINFO_HEADER_IN) {
+            std::string line(data, size);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.pop_back();
+            if (!line.empty())
+                *static_cast<std::string*>(user) = line;
+        }
+        return 0;
+    }
+
+    std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
+    {
+        return size * count;
+    }
+
+    bool IsRetryable(CURLcode code, long reply)
+    {
+        switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+        case CURLE_FTP_CANT_GET_HOST:
+        case CURLE_FTP_WEIRD_PASV_REPLY:
+        case CURLE_FTP_WEIRD_227_FORMAT:
+        case CURLE_FTP_WEIRD_SERVER_REPLY:
+        case CURLE_SSL_CONNECT_ERROR:
+            return true;
+        default:
+            // 421 closing, 425 can't open data connection, 426 transfer aborted
+            return reply == 421 || reply == 425 || reply == 426;
+        }
+    }
+
+} // namespace
+
+FtpTransport::FtpTransport(
+    PublishAddress address, PublishConnection connection, const std::atomic<bool>* cancel)
+    : address_(std::move(address))
+    , connection_(std::move(connection))
+    , cancel_(cancel)
+    , errorBuffer_(CURL_ERROR_SIZE + 1, '\0')
+{
+    InitCurl();
+}
+
+FtpTransport::~FtpTransport()
+{
+    if (curl_)
+        curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
+
+void FtpTransport::ThrowIfCancelled() const
+{
+    if (cancel_ && cancel_->load())
+        throw PublishError(
+            PublishFault::Cancelled, "Publishing to " + address_.ToString() + " was cancelled.");
+}
+
+void FtpTransport::Reset()
+{
+    if (curl_)
+        curl_easy_cleanup(static_cast<CURL*>(curl_));
+    CURL* curl = curl_easy_init();
+    curl_ = curl;
+    if (!curl)
+        throw PublishError(PublishFault::Local, "Cannot start a connection to " + address_.ToString());
+    const long timeout = connection_.timeoutSeconds;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer_.data());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    // A stalled transfer: less than one byte a second for the timeout.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, address_.user.empty() ? "anonymous" : address_.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, connection_.password.c_str());
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, KeepReply);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &lastReply_);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    if (address_.scheme == PublishScheme::Ftps) {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        if (!connection_.caFile.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, connection_.caFile.c_str());
+    }
+}
+
+std::string FtpTransport::FolderUrl(const std::string& folder) const
+{
+    CURL* curl = static_cast<CURL*>(curl_);
+    std::string url = "ftp://";
+    url += address_.host.find(':') != std::string::npos ? "[" + address_.host + "]" : address_.host;
+    url += ":" + std::to_string(address_.EffectivePort()) + "/";
+    // A path from the server's root starts with an escaped slash; "~" is the login folder.
+    std::string base = address_.path;
+    if (base == "~" || base == "~/")
+        base.clear();
+    else if (base.starts_with("~/"))
+        base.erase(0, 2);
+    else if (base.starts_with('/'))
+        url += "%2F";
+    std::string path = base;
+    if (!folder.empty())
+        path += (path.empty() || path.ends_with('/') ? "" : "/") + folder;
+    url += EscapePath(curl, path);
+    if (!url.ends_with('/'))
+        url += '/';
+    return url;
+}
+
+void FtpTransport::ThrowCurlFailure(int code, const std::string& action, const std::string& path)
+{
+    const auto curlCode = static_cast<CURLcode>(code);
+    long reply = 0;
+    curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &reply);
+    std::string reason = errorBuffer_.c_str();
+    if (reason.empty())
+        reason = curl_easy_strerror(curlCode);
+    if (!lastReply_.empty() && reply >= 400)
+        reason += " (the server said: " + lastReply_ + ")";
+    const std::string where = address_.ToString();
+    errorBuffer_.assign(CURL_ERROR_SIZE + 1, '\0');
+    curl_easy_setopt(static_cast<CURL*>(curl_), CURLOPT_ERRORBUFFER, errorBuffer_.data());
+
+    if (curlCode == CURLE_LOGIN_DENIED)
+        throw PublishError(PublishFault::Login,
+            "The server " + where + " refused the login of user \""
+                + (address_.user.empty() ? "anonymous" : address_.user) + "\": " + reason);
+    if (curlCode == CURLE_USE_SSL_FAILED)
+        throw PublishError(
+            PublishFault::Login, "The server " + where + " does not offer TLS (ftps://): " + reason);
+    if (curlCode == CURLE_PEER_FAILED_VERIFICATION || curlCode == CURLE_SSL_CACERT_BADFILE)
+        throw PublishError(PublishFault::Login,
+            "The certificate of " + where + " could not be verified: " + reason
+                + ". If the host uses a certificate of its own, give it in SSL_CERT_FILE.");
+    const PublishFault fault = IsRetryable(curlCode, reply) ? PublishFault::Connection : PublishFault::Server;
+    if (reply == 452 || reply == 552)
+        reason += ": the server has no room left";
+    throw PublishError(fault,
+        "Cannot " + action + (path.empty() ? std::string() : " \"" + path + "\"") + " on " + where + ": "
+            + reason);
+}
+
+void FtpTransport::Connect()
+{
+    ThrowIfCancelled();
+    Reset();
+    CURL* curl = static_cast<CURL*>(curl_);
+    // Logging in is all: the destination's folder may not exist before the first publish.
+    const std::string url = FolderUrl("").substr(0, FolderUrl("").find('/', 6) + 1);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    if (rc != CURLE_OK)
+        ThrowCurlFailure(rc, "connect to", "");
+}
+
+void FtpTransport::Upload(
+    std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed)
+{
+    if (!curl_)
+        Connect();
+    CURL* curl = static_cast<CURL*>(curl_);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ThrowIfCancelled();
+        const UploadItem& item = items[i];
+        const std::size_t slash = item.path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : item.path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? item.path : item.path.substr(slash + 1);
+        const std::string temp = UploadTemporaryName(name);
+        const std::string data = ReadSiteFile(item.source);
+        Source source { &data };
+
+        const std::string url = FolderUrl(folder) + EscapePath(curl, temp);
+        // After the store curl stands in the file's folder: the rename needs bare names.
+        curl_slist* rename = curl_slist_append(nullptr, ("RNFR " + temp).c_str());
+        rename = curl_slist_append(rename, ("RNTO " + name).c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadSource);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename);
+        lastReply_.clear();
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+        curl_slist_free_all(rename);
+        if (rc != CURLE_OK)
+            ThrowCurlFailure(rc, "send", item.path);
+        confirmed(i);
+    }
+}
+
+void FtpTransport::Remove(const std::string& path)
+{
+    if (!curl_)
+        Connect();
+    ThrowIfCancelled();
+    CURL* curl = static_cast<CURL*>(curl_);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string url = FolderUrl(folder);
+    curl_slist* remove = curl_slist_append(nullptr, ("DELE " + name).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, remove);
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    lastReply_.clear();
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+    curl_slist_free_all(remove);
+    long reply = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+    // 550: no such file (or folder) any more, which is what removing it wants.
+    if (rc != CURLE_OK && !(reply == 550 && (rc == CURLE_QUOTE_ERROR || rc == CURLE_REMOTE_ACCESS_DENIED)))
+        ThrowCurlFailure(rc, "remove", path);
+}
+
+} // namespace leafwright

@@ -1,0 +1,202 @@
+#include "publish/PublishAddress.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "base/LeafwrightError.h"
+
+namespace leafwright {
+
+namespace {
+
+    // The text with any password in it masked, so that no message ever shows one.
+    std::string Masked(const std::string& text)
+    {
+        const std::size_t start = text.find("://");
+        if (start == std::string::npos)
+            return text;
+        const std::size_t end = std::min(text.find('/', start + 3), text.size());
+        const std::size_t at = text.rfind('@', end);
+        if (at == std::string::npos || at < start + 3)
+            return text;
+        const std::size_t colon = text.find(':', start + 3);
+        if (colon == std::string::npos || colon > at)
+            return text;
+        return text.substr(0, colon + 1) + "***" + text.substr(at);
+    }
+
+    [[noreturn]] void Refuse(const std::string& text, const std::string& why)
+    {
+        throw LeafwrightError("The publishing address \"" + Masked(text) + "\" " + why);
+    }
+
+    int HexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    std::string Decode(const std::string& text, std::string_view part)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            if (part[i] != '%') {
+                out.push_back(part[i]);
+                continue;
+            }
+            const int hi = i + 2 < part.size() ? HexDigit(part[i + 1]) : -1;
+            const int lo = hi >= 0 ? HexDigit(part[i + 2]) : -1;
+            if (lo < 0)
+                Refuse(text, "has a '%' that is not followed by two hexadecimal digits.");
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        }
+        if (out.find('\0') != std::string::npos || out.find('\n') != std::string::npos
+            || out.find('\r') != std::string::npos)
+            Refuse(text, "holds a line break or a zero byte.");
+        return out;
+    }
+
+    // Escapes what the text form can't hold as it is: '%', '@' and ':' in a user name, a space,
+    // control characters. Letters outside ASCII stay as they are.
+    std::string Encode(std::string_view part, std::string_view special)
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (const char c : part) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b <= 32 || b == 127 || c == '%' || special.find(c) != std::string_view::npos) {
+                out.push_back('%');
+                out.push_back(digits[b >> 4]);
+                out.push_back(digits[b & 15]);
+            } else {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+
+    const char* SchemeName(PublishScheme scheme)
+    {
+        switch (scheme) {
+        case PublishScheme::Sftp:
+            return "sftp";
+        case PublishScheme::Ftps:
+            return "ftps";
+        case PublishScheme::Ftp:
+            return "ftp";
+        case PublishScheme::Folder:
+            break;
+        }
+        return "";
+    }
+
+} // namespace
+
+int PublishAddress::EffectivePort() const
+{
+    if (port != 0)
+        return port;
+    return scheme == PublishScheme::Sftp ? 22 : 21;
+}
+
+std::string PublishAddress::ToString() const
+{
+    if (scheme == PublishScheme::Folder)
+        return path;
+    std::string text = std::string(SchemeName(scheme)) + "://";
+    if (!user.empty())
+        text += Encode(user, "@:/") + "@";
+    text += host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    if (port != 0)
+        text += ":" + std::to_string(port);
+    if (!path.empty())
+        text += (path[0] == '/' ? "" : "/") + Encode(path, "");
+    return text;
+}
+
+std::string PublishAddress::KnownHostsName() const
+{
+    const int p = EffectivePort();
+    return p == 22 ? host : "[" + host + "]:" + std::to_string(p);
+}
+
+PublishAddress ParsePublishAddress(const std::string& text)
+{
+    PublishAddress address;
+    const std::size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string::npos) {
+        if (text.empty() || text.find_first_not_of(" \t") == std::string::npos)
+            Refuse(text, "is empty: give sftp://user@host/folder, ftps://..., ftp://... or a folder.");
+        if (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos)
+            Refuse(text, "holds a line break.");
+        address.path = text;
+        return address;
+    }
+    const std::string scheme = text.substr(0, schemeEnd);
+    if (scheme == "sftp")
+        address.scheme = PublishScheme::Sftp;
+    else if (scheme == "ftps")
+        address.scheme = PublishScheme::Ftps;
+    else if (scheme == "ftp")
+        address.scheme = PublishScheme::Ftp;
+    else
+        Refuse(text, "has the unknown kind \"" + scheme + "\": use sftp://, ftps:// or ftp://.");
+
+    const std::string_view rest = std::string_view(text).substr(schemeEnd + 3);
+    const std::size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        address.path = Decode(text, rest.substr(slash));
+        if (address.path == "/")
+            address.path.clear();
+        else if (address.path.starts_with("/~"))
+            address.path.erase(0, 1);
+    }
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        const std::string_view userPart = authority.substr(0, at);
+        if (userPart.find(':') != std::string_view::npos)
+            Refuse(text,
+                "holds a password. Leave it out: the window keeps it in the desktop's secret store, "
+                "the command line reads ~/.netrc or LEAFWRIGHT_PASSWORD.");
+        address.user = Decode(text, userPart);
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view portText;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            Refuse(text, "has an IPv6 host without its closing ']'.");
+        address.host = std::string(authority.substr(1, close - 1));
+        authority.remove_prefix(close + 1);
+        if (authority.starts_with(':'))
+            portText = authority.substr(1);
+        else if (!authority.empty())
+            Refuse(text, "has something after the host's ']' that is not a port.");
+    } else {
+        const std::size_t colon = authority.find(':');
+        address.host = std::string(authority.substr(0, colon));
+        if (colon != std::string_view::npos)
+            portText = authority.substr(colon + 1);
+    }
+    if (address.host.empty())
+        Refuse(text, "names no host.");
+    if (address.host.find_first_of(" \t%/\\") != std::string::npos)
+        Refuse(text, "has a host name with a character no host name has.");
+    if (!portText.empty() || authority.ends_with(':')) {
+        int port = 0;
+        const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535)
+            Refuse(text, "has the port \"" + std::string(portText) + "\", not a number from 1 to 65535.");
+        address.port = port;
+    }
+    return address;
+}
+
+} // namespace leafwright

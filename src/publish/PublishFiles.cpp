@@ -1,0 +1,146 @@
+#include "publish/PublishFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/FileDescriptor.h"
+#include "publish/Digest.h"
+#include "publish/PublishError.h"
+
+namespace leafwright {
+
+namespace {
+
+    [[noreturn]] void ThrowLocal(const std::string& action, const std::filesystem::path& file, int err)
+    {
+        throw PublishError(PublishFault::Local, action + " \"" + file.string() + "\": " + std::strerror(err));
+    }
+
+    bool IsPage(const std::string& path)
+    {
+        return path.ends_with(".html") || path.ends_with(".htm");
+    }
+
+    int SendRank(const std::string& path)
+    {
+        if (path == "index.html")
+            return 2;
+        return IsPage(path) ? 1 : 0;
+    }
+
+} // namespace
+
+std::string ReadSiteFile(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        ThrowLocal("Cannot read the file", file, errno);
+    struct stat st { };
+    if (::fstat(fd.get(), &st) != 0)
+        ThrowLocal("Cannot read the file", file, errno);
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() + 65536);
+        const ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLocal("Cannot read the file", file, errno);
+        }
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+std::vector<SiteFile> ScanSite(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        throw PublishError(PublishFault::Local,
+            "The site folder \"" + folder.string()
+                + "\" does not exist: build the site before publishing it.");
+    std::vector<SiteFile> files;
+    std::filesystem::recursive_directory_iterator it(
+        folder, std::filesystem::directory_options::follow_directory_symlink, ec);
+    if (ec)
+        ThrowLocal("Cannot read the folder", folder, ec.value());
+    for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            ThrowLocal("Cannot read the folder", it->path().parent_path(), ec.value());
+        if (!it->is_regular_file(ec))
+            continue;
+        std::string path = it->path().lexically_relative(folder).generic_string();
+        if (path.find('\n') != std::string::npos || path.find('\r') != std::string::npos)
+            throw PublishError(PublishFault::Local,
+                "The file \"" + it->path().string()
+                    + "\" has a line break in its name: rename it to publish it.");
+        if (path.ends_with(".leafwright-upload"))
+            continue;
+        files.push_back(SiteFile { std::move(path), it->path(), {} });
+    }
+    if (ec)
+        ThrowLocal("Cannot read the folder", folder, ec.value());
+    if (files.empty())
+        throw PublishError(PublishFault::Local,
+            "The site folder \"" + folder.string()
+                + "\" holds no file: build the site before publishing it.");
+    std::sort(
+        files.begin(), files.end(), [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
+
+    Sha256Stream hash;
+    std::vector<char> buffer(1 << 18);
+    for (SiteFile& file : files) {
+        FileDescriptor fd(::open(file.source.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0)
+            ThrowLocal("Cannot read the file", file.source, errno);
+        std::uint64_t size = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowLocal("Cannot read the file", file.source, errno);
+            }
+            if (n == 0)
+                break;
+            hash.Add(buffer.data(), static_cast<std::size_t>(n));
+            size += static_cast<std::uint64_t>(n);
+        }
+        file.entry = ManifestEntry { size, hash.FinishHex() };
+    }
+    return files;
+}
+
+PublishPlan MakePublishPlan(std::vector<SiteFile> site, const std::map<std::string, ManifestEntry>& published)
+{
+    PublishPlan plan;
+    std::set<std::string> built;
+    for (SiteFile& file : site) {
+        built.insert(file.path);
+        const auto old = published.find(file.path);
+        if (old != published.end() && old->second == file.entry) {
+            ++plan.unchanged;
+            continue;
+        }
+        plan.sendBytes += file.entry.size;
+        plan.send.push_back(std::move(file));
+    }
+    std::stable_sort(plan.send.begin(), plan.send.end(),
+        [](const SiteFile& a, const SiteFile& b) { return SendRank(a.path) < SendRank(b.path); });
+    for (const auto& [path, entry] : published)
+        if (!built.contains(path))
+            plan.remove.push_back(path);
+    return plan;
+}
+
+} // namespace leafwright

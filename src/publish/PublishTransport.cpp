@@ -1,0 +1,46 @@
+#include "publish/PublishTransport.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "publish/FolderTransport.h"
+#include "publish/FtpTransport.h"
+#include "publish/SftpTransport.h"
+
+namespace leafwright {
+
+std::string UploadTemporaryName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, start) + "." + path.substr(start) + ".leafwright-upload";
+}
+
+std::filesystem::path SshFolder(const PublishConnection& connection)
+{
+    if (!connection.sshFolder.empty())
+        return connection.sshFolder;
+    const char* home = std::getenv("HOME");
+    if ((!home || !*home))
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = pw->pw_dir;
+    return std::filesystem::path(home ? home : "/") / ".ssh";
+}
+
+std::unique_ptr<PublishTransport> MakePublishTransport(
+    const PublishAddress& address, const PublishConnection& connection, const std::atomic<bool>* cancel)
+{
+    switch (address.scheme) {
+    case PublishScheme::Sftp:
+        return std::make_unique<SftpTransport>(address, connection, cancel);
+    case PublishScheme::Ftp:
+    case PublishScheme::Ftps:
+        return std::make_unique<FtpTransport>(address, connection, cancel);
+    case PublishScheme::Folder:
+        break;
+    }
+    return std::make_unique<FolderTransport>(address.path, cancel);
+}
+
+} // namespace leafwright

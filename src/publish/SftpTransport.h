@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "publish/PublishTransport.h"
+
+struct _LIBSSH2_SESSION;
+struct _LIBSSH2_CHANNEL;
+
+namespace leafwright {
+
+// SFTP over libssh2's SSH channel, speaking the file transfer protocol (version 3) itself so
+// that many files travel at once: requests for up to kMaxJobs files are in flight together
+// and the server's answers are taken as they come. Each file goes up under its temporary name
+// and is renamed over the old one with OpenSSH's posix-rename extension, which replaces the
+// old file in one step (plain SFTP rename refuses to replace a file; on a server without the
+// extension the old file is removed first).
+class SftpTransport : public PublishTransport {
+public:
+    SftpTransport(PublishAddress address, PublishConnection connection, const std::atomic<bool>* cancel);
+    ~SftpTransport() override;
+
+    void Connect() override;
+    void Upload(
+        std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed) override;
+    void Remove(const std::string& path) override;
+
+private:
+    struct Job;
+    struct Request;
+
+    void Disconnect() noexcept;
+    void CheckHostKey();
+    void Authenticate();
+    void StartSftp();
+
+    std::string RemotePath(const std::string& path) const;
+    void MakeFolders(std::span<const UploadItem> items);
+
+    std::uint32_t Send(char type, const std::string& payload); // queues a request, gives its id
+    void Flush();
+    std::string ReadPacket(); // the next whole packet from the server, without its length
+    void ThrowIfCancelled() const;
+    [[noreturn]] void ThrowSshFailure(const std::string& what, int rc);
+    std::string Where() const; // "sftp://user@host:port"
+
+    PublishAddress address_;
+    PublishConnection connection_;
+    const std::atomic<bool>* cancel_;
+    int socket_ = -1;
+    _LIBSSH2_SESSION* session_ = nullptr;
+    _LIBSSH2_CHANNEL* channel_ = nullptr;
+    bool posixRename_ = false;
+    std::uint32_t nextId_ = 1;
+    std::string out_; // requests not yet written to the channel
+    std::string in_; // bytes read from the channel; those before inPos_ are taken
+    std::size_t inPos_ = 0;
+    std::set<std::string> madeFolders_; // on this connection
+};
+
+} // namespace leafwright

@@ -1,0 +1,820 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "PublishServers.h"
+#include "TestSupport.h"
+#include "publish/Digest.h"
+#include "publish/KnownHosts.h"
+#include "publish/Netrc.h"
+#include "publish/PublishError.h"
+#include "publish/PublishManifest.h"
+#include "publish/Publisher.h"
+#include "store/ProjectStore.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace leafwright;
+
+namespace {
+
+// A password no file or message may ever hold.
+const std::string kPassword = "Tr0ub4dor&3-sekrit";
+
+// Remembers what the publish reported.
+struct RecordingReporter : PublishReporter {
+    std::vector<std::string> sent, removed, notices;
+    std::function<void(std::size_t)> afterSent; // with the count sent so far
+    void Sent(const std::string& path) override
+    {
+        sent.push_back(path);
+        if (afterSent)
+            afterSent(sent.size());
+    }
+    void Removed(const std::string& path) override { removed.push_back(path); }
+    void Notice(const std::string& text) override { notices.push_back(text); }
+};
+
+std::string Bytes(std::size_t n, char seed)
+{
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(seed)) % 26);
+    return s;
+}
+
+// A small built site: pages, the index, an image in a sub-folder, a name with spaces and
+// letters outside ASCII, an empty file and one larger than a write request.
+void MakeSite(const fs::path& site)
+{
+    WriteBytes(site / "index.html", "<a href=page1.html>1</a>");
+    WriteBytes(site / "page1.html", "one");
+    WriteBytes(site / "page2.html", "two");
+    WriteBytes(site / "Großer Fluss é.html", "name with spaces and letters outside ASCII");
+    WriteBytes(site / "Images/logo.png", Bytes(100000, 'x'));
+    WriteBytes(site / "empty.txt", "");
+}
+
+// Every visible file on the server holds either the bytes of the file we meant to send or
+// what was there before: never a part of one.
+void ExpectNoPartialFile(
+    const fs::path& remote, const fs::path& site, const std::map<std::string, std::string>& before)
+{
+    if (!fs::exists(remote))
+        return;
+    for (const auto& entry : fs::recursive_directory_iterator(remote)) {
+        const std::string path = entry.path().lexically_relative(remote).generic_string();
+        if (!entry.is_regular_file() || path.ends_with(".leafwright-upload"))
+            continue;
+        const std::string bytes = ReadBytes(entry.path());
+        const auto old = before.find(path);
+        const bool isNew = fs::exists(site / path) && ReadBytes(site / path) == bytes;
+        EXPECT_TRUE(isNew || (old != before.end() && old->second == bytes)) << "partial or foreign: " << path;
+    }
+}
+
+// Every file of a folder tree, for comparing and grepping.
+std::map<std::string, std::string> Files(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(root).generic_string()] = ReadBytes(entry.path());
+    return files;
+}
+
+class PublishFixture : public ::testing::Test {
+protected:
+    PublishResult Publish(const PublishAddress& address, const PublishConnection& connection,
+        RecordingReporter& reporter, int tries = 3)
+    {
+        PublishOptions options;
+        options.manifestFolder = PublishManifestFolder(app);
+        options.tries = tries;
+        options.firstWait = std::chrono::milliseconds(20);
+        return PublishSite(site, address, connection, options, reporter);
+    }
+    PublishResult Publish(const PublishAddress& address, const PublishConnection& connection)
+    {
+        RecordingReporter reporter;
+        return Publish(address, connection, reporter);
+    }
+
+    // The life of a site on one destination: first publish, nothing changed, one page
+    // changed, one page removed; a file of the user's on the server is never touched.
+    void RunScenario(
+        const PublishAddress& address, const PublishConnection& connection, const fs::path& remote)
+    {
+        MakeSite(site);
+        WriteBytes(remote / "notes of the user.txt", "mine");
+        std::string why;
+
+        PublishResult r = Publish(address, connection);
+        EXPECT_EQ(r.sent, 6u);
+        EXPECT_TRUE(SameTree(site, remote, why, "notes of the user.txt")) << why;
+        EXPECT_EQ(Files(remote).count(".index.html.leafwright-upload"), 0u);
+
+        r = Publish(address, connection);
+        EXPECT_EQ(r.sent, 0u);
+        EXPECT_EQ(r.plan.unchanged, 6u);
+
+        WriteBytes(site / "page2.html", "two, rewritten");
+        RecordingReporter reporter;
+        r = Publish(address, connection, reporter);
+        EXPECT_EQ(reporter.sent, std::vector<std::string> { "page2.html" });
+        EXPECT_TRUE(SameTree(site, remote, why, "notes of the user.txt")) << why;
+
+        fs::remove(site / "page1.html");
+        WriteBytes(site / "index.html", "no more page 1");
+        reporter = RecordingReporter();
+        r = Publish(address, connection, reporter);
+        EXPECT_EQ(reporter.sent, std::vector<std::string> { "index.html" });
+        EXPECT_EQ(reporter.removed, std::vector<std::string> { "page1.html" });
+        EXPECT_TRUE(SameTree(site, remote, why, "notes of the user.txt")) << why;
+        EXPECT_EQ(ReadBytes(remote / "notes of the user.txt"), "mine");
+    }
+
+    // The server goes away after `after` files; the publish stops with a clear message. Every
+    // file a visitor could see is whole at every moment; the next publish completes.
+    void RunInterrupted(const PublishAddress& address, const PublishConnection& connection,
+        const fs::path& remote, const std::function<void()>& stop, const std::function<void()>& start)
+    {
+        for (int i = 0; i < 120; ++i)
+            WriteBytes(
+                site / ("page" + std::to_string(i) + ".html"), Bytes(3000 + i * 50, static_cast<char>(i)));
+        WriteBytes(site / "index.html", "index");
+        RecordingReporter reporter;
+        reporter.afterSent = [&](std::size_t count) {
+            if (count % 20 == 0)
+                ExpectNoPartialFile(remote, site, {});
+            if (count == 40)
+                stop();
+        };
+        try {
+            Publish(address, connection, reporter, 2);
+            ADD_FAILURE() << "the publish went on without its server";
+        } catch (const PublishError& e) {
+            EXPECT_EQ(e.fault(), PublishFault::Connection) << e.what();
+            EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(std::count_if(reporter.notices.begin(), reporter.notices.end(),
+                      [](const std::string& n) { return n.find("Trying again") != std::string::npos; }),
+            1); // tries = 2: one retry
+        EXPECT_FALSE(fs::exists(remote / "index.html")); // the index waits for everything else
+        ExpectNoPartialFile(remote, site, {});
+        const std::size_t before = reporter.sent.size();
+        EXPECT_GE(before, 40u);
+
+        start();
+        RecordingReporter resumed;
+        const PublishResult r = Publish(address, connection, resumed);
+        EXPECT_EQ(resumed.sent.size() + before, 121u); // nothing confirmed goes again
+        EXPECT_EQ(resumed.sent.back(), "index.html");
+        std::string why;
+        EXPECT_TRUE(SameTree(site, remote, why)) << why;
+        (void)r;
+    }
+
+    TempFolder dir;
+    fs::path site = dir / "site";
+    fs::path app = dir / "app";
+};
+
+} // namespace
+
+// ---- pieces ----
+
+TEST(PublishAddressTest, TextForms)
+{
+    struct Case {
+        std::string text;
+        PublishScheme scheme;
+        std::string user, host;
+        int port;
+        std::string path, shown;
+    };
+    const Case cases[] = {
+        { "sftp://ann@example.org/var/www", PublishScheme::Sftp, "ann", "example.org", 0, "/var/www",
+            "sftp://ann@example.org/var/www" },
+        { "sftp://ann@example.org:2222/~/www", PublishScheme::Sftp, "ann", "example.org", 2222, "~/www",
+            "sftp://ann@example.org:2222/~/www" },
+        { "ftps://b%40c@[::1]:990", PublishScheme::Ftps, "b@c", "::1", 990, "", "ftps://b%40c@[::1]:990" },
+        { "ftp://d@h/my%20site/", PublishScheme::Ftp, "d", "h", 0, "/my site/", "ftp://d@h/my%20site/" },
+        { "/srv/www/site", PublishScheme::Folder, "", "", 0, "/srv/www/site", "/srv/www/site" },
+    };
+    for (const Case& c : cases) {
+        const PublishAddress a = ParsePublishAddress(c.text);
+        EXPECT_EQ(a.scheme, c.scheme) << c.text;
+        EXPECT_EQ(a.user, c.user) << c.text;
+        EXPECT_EQ(a.host, c.host) << c.text;
+        EXPECT_EQ(a.port, c.port) << c.text;
+        EXPECT_EQ(a.path, c.path) << c.text;
+        EXPECT_EQ(a.ToString(), c.shown) << c.text;
+    }
+    EXPECT_EQ(ParsePublishAddress("sftp://a@h/x").KnownHostsName(), "h");
+    EXPECT_EQ(ParsePublishAddress("sftp://a@h:2222/x").KnownHostsName(), "[h]:2222");
+
+    const std::string bad[] = { "", "http://h/x", "sftp:///x", "sftp://a@h:0/x", "sftp://a@h:99999/",
+        "sftp://a@h:x/", "ftp://a@[::1/", "ftp://a@h/%zz", "ftp://a:" + kPassword + "@h/x",
+        "gopher://a:" + kPassword + "@h/x" };
+    for (const std::string& text : bad) {
+        try {
+            ParsePublishAddress(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const LeafwrightError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
+            EXPECT_NE(message.find("publishing address"), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(KnownHostsTest, PlainHashedPatternsAndChangedKeys)
+{
+    TempFolder dir;
+    // Two real host keys.
+    for (const char* name : { "a", "b" })
+        ASSERT_EQ(
+            std::system(("ssh-keygen -q -t ed25519 -N '' -f '" + (dir / name).string() + "'").c_str()), 0);
+    auto blobOf = [&](const char* name) {
+        std::istringstream line(ReadBytes(dir / (std::string(name) + ".pub")));
+        std::string type, base64, blob;
+        line >> type >> base64;
+        EXPECT_TRUE(Base64Decode(base64, blob));
+        return blob;
+    };
+    const std::string a = blobOf("a"), b = blobOf("b");
+    const std::string aLine = "ssh-ed25519 " + Base64Encode(a);
+    const fs::path file = dir / "known_hosts";
+    WriteBytes(file,
+        "# comment\n"
+        "plain.example,"
+            + aLine.substr(0, 0) + "other.example " + aLine
+            + "\n"
+              "[port.example]:2222 "
+            + aLine
+            + "\n"
+              "*.wild.example,!bad.wild.example "
+            + aLine
+            + "\n"
+              "@cert-authority *.ca.example "
+            + aLine
+            + "\n"
+              "changed.example ssh-ed25519 "
+            + Base64Encode(b)
+            + "\n"
+              "@revoked revoked.example "
+            + aLine
+            + "\n"
+              "revoked.example "
+            + aLine
+            + "\n"
+              "hashed.example "
+            + aLine + "\n");
+    // ssh-keygen -H hashes every name in place, as users' files often are.
+    fs::copy_file(file, dir / "hashed");
+    ASSERT_EQ(
+        std::system(("ssh-keygen -q -H -f '" + (dir / "hashed").string() + "' >/dev/null 2>&1").c_str()), 0);
+
+    struct Case {
+        fs::path file;
+        std::string host;
+        std::string key;
+        HostKeyStatus status;
+    };
+    const Case cases[] = {
+        { file, "plain.example", a, HostKeyStatus::Known },
+        { file, "OTHER.example", a, HostKeyStatus::Known },
+        { file, "plain.example", b, HostKeyStatus::Changed },
+        { file, "port.example", a, HostKeyStatus::Unknown },
+        { file, "[port.example]:2222", a, HostKeyStatus::Known },
+        { file, "x.wild.example", a, HostKeyStatus::Known },
+        { file, "bad.wild.example", a, HostKeyStatus::Unknown },
+        { file, "x.ca.example", a, HostKeyStatus::Unknown },
+        { file, "changed.example", a, HostKeyStatus::Changed },
+        { file, "revoked.example", a, HostKeyStatus::Revoked },
+        { file, "nowhere.example", a, HostKeyStatus::Unknown },
+        { dir / "hashed", "hashed.example", a, HostKeyStatus::Known },
+        { dir / "hashed", "[port.example]:2222", a, HostKeyStatus::Known },
+        { dir / "hashed", "changed.example", a, HostKeyStatus::Changed },
+        { dir / "hashed", "other", a, HostKeyStatus::Unknown },
+        { dir / "missing", "plain.example", a, HostKeyStatus::Unknown },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckKnownHost(c.file, c.host, c.key), c.status) << c.file << " " << c.host;
+
+    // The fingerprint is the one ssh-keygen shows; an added host is known afterwards.
+    const fs::path out = dir / "fingerprint";
+    ASSERT_EQ(
+        std::system(("ssh-keygen -l -f '" + (dir / "a.pub").string() + "' > '" + out.string() + "'").c_str()),
+        0);
+    EXPECT_NE(ReadBytes(out).find(HostKeyFingerprint(a)), std::string::npos) << ReadBytes(out);
+    EXPECT_EQ(KeyTypeOfBlob(a), "ssh-ed25519");
+    const fs::path added = dir / "new" / "known_hosts";
+    AddKnownHost(added, "[127.0.0.1]:2200", b);
+    EXPECT_EQ(CheckKnownHost(added, "[127.0.0.1]:2200", b), HostKeyStatus::Known);
+    EXPECT_EQ(
+        fs::status(added).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(NetrcTest, FindsTheLoginOfAHost)
+{
+    TempFolder dir;
+    WriteBytes(dir / "netrc",
+        "machine ftp.example login ann password one\n"
+        "machine ftp.example login bob password \"two words\"\n"
+        "macdef init\ncd /pub\n\n"
+        "machine other.example\n  login cy\n  password three\n"
+        "default login anonymous password guest@\n");
+    struct Case {
+        std::string host, user, login, password;
+        bool found;
+    };
+    const Case cases[] = {
+        { "ftp.example", "ann", "ann", "one", true },
+        { "ftp.example", "bob", "bob", "two words", true },
+        { "ftp.example", "", "ann", "one", true },
+        { "other.example", "cy", "cy", "three", true },
+        { "unknown.example", "", "anonymous", "guest@", true },
+        { "ftp.example", "dan", "", "", false },
+    };
+    for (const Case& c : cases) {
+        const auto login = FindNetrcLogin(dir / "netrc", c.host, c.user);
+        ASSERT_EQ(login.has_value(), c.found) << c.host << " " << c.user;
+        if (login) {
+            EXPECT_EQ(login->login, c.login);
+            EXPECT_EQ(login->password, c.password);
+        }
+    }
+    EXPECT_FALSE(FindNetrcLogin(dir / "missing", "ftp.example", "ann"));
+}
+
+TEST(PublishManifestTest, JournalSurvivesAKillAndCompacts)
+{
+    TempFolder dir;
+    const ManifestEntry one { 3, std::string(64, 'a') };
+    const ManifestEntry two { 5, std::string(64, 'b') };
+    {
+        PublishManifest m(dir.path(), "sftp://u@h/x");
+        m.Load();
+        m.Record("a.html", one);
+        m.Record("dir/with space é.html", two);
+        m.Forget("a.html");
+        m.Record("b.html", one);
+    }
+    PublishManifest m(dir.path(), "sftp://u@h/x");
+    // A kill in the middle of a journal line leaves it torn: that file was never confirmed.
+    {
+        std::ofstream torn(m.JournalFile(), std::ios::app | std::ios::binary);
+        torn << "+ " << std::string(64, 'c') << " 9 c.ht";
+    }
+    m.Load();
+    const std::map<std::string, ManifestEntry> expected { { "b.html", one },
+        { "dir/with space é.html", two } };
+    EXPECT_EQ(m.Entries(), expected);
+    m.Record("d.html", two); // goes on a line of its own after the torn one
+    m.Compact();
+    EXPECT_FALSE(fs::exists(m.JournalFile()));
+    PublishManifest again(dir.path(), "sftp://u@h/x");
+    again.Load();
+    auto withD = expected;
+    withD["d.html"] = two;
+    EXPECT_EQ(again.Entries(), withD);
+    // Another destination has a manifest of its own.
+    PublishManifest other(dir.path(), "sftp://u@h/y");
+    other.Load();
+    EXPECT_TRUE(other.Entries().empty());
+}
+
+TEST(PublishPlanTest, SendsWhatChangedIndexLastRemovesOnlyWhatItPublished)
+{
+    TempFolder dir;
+    MakeSite(dir / "site");
+    std::vector<SiteFile> site = ScanSite(dir / "site");
+    ASSERT_EQ(site.size(), 6u);
+    EXPECT_EQ(site[0].entry.sha256, HexText(Sha256(ReadBytes(dir / "site" / site[0].path))));
+
+    std::map<std::string, ManifestEntry> published;
+    for (const SiteFile& f : site)
+        published[f.path] = f.entry;
+    published["page2.html"].sha256[0] ^= 1; // changed since
+    published["gone.html"] = ManifestEntry { 1, std::string(64, 'f') };
+    published.erase("Images/logo.png"); // never published
+
+    const PublishPlan plan = MakePublishPlan(site, published);
+    std::vector<std::string> send;
+    for (const SiteFile& f : plan.send)
+        send.push_back(f.path);
+    EXPECT_EQ(send, (std::vector<std::string> { "Images/logo.png", "page2.html" }));
+    EXPECT_EQ(plan.remove, std::vector<std::string> { "gone.html" });
+    EXPECT_EQ(plan.unchanged, 4u);
+
+    const PublishPlan first = MakePublishPlan(site, {});
+    EXPECT_EQ(first.send.front().path, "Images/logo.png");
+    EXPECT_EQ(first.send.back().path, "index.html");
+    EXPECT_EQ(first.sendBytes, 100000u + 3 + 3 + 24 + 42);
+
+    EXPECT_THROW(ScanSite(dir / "missing"), PublishError);
+    fs::create_directories(dir / "empty");
+    EXPECT_THROW(ScanSite(dir / "empty"), PublishError);
+}
+
+// ---- real destinations ----
+
+TEST_F(PublishFixture, Folder)
+{
+    RunScenario(ParsePublishAddress((dir / "www").string()), {}, dir / "www");
+}
+
+class SftpPublish : public PublishFixture {
+protected:
+    SftpPublish()
+        : server(dir / "sshd")
+    {
+        connection.sshFolder = server.clientSshFolder();
+        connection.useAgent = false;
+        connection.timeoutSeconds = 5;
+    }
+    PublishAddress Address() const
+    {
+        return ParsePublishAddress(
+            "sftp://" + server.user() + "@127.0.0.1:" + std::to_string(server.port()) + remote.string());
+    }
+    SshServer server;
+    PublishConnection connection;
+    fs::path remote = dir / "remote" / "www";
+};
+
+TEST_F(SftpPublish, SendsOnlyWhatChanged)
+{
+    server.Trust();
+    RunScenario(Address(), connection, remote);
+}
+
+TEST_F(SftpPublish, UnknownHostIsRefusedUntilItsKeyIsAccepted)
+{
+    MakeSite(site);
+    std::string fingerprint;
+    try {
+        Publish(Address(), connection);
+        ADD_FAILURE() << "published to an unknown host";
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::UnknownHostKey);
+        fingerprint = e.fingerprint();
+        EXPECT_TRUE(fingerprint.starts_with("SHA256:")) << fingerprint;
+        EXPECT_NE(std::string(e.what()).find(fingerprint), std::string::npos) << e.what();
+        EXPECT_NE(
+            std::string(e.what()).find("[127.0.0.1]:" + std::to_string(server.port())), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(remote));
+
+    PublishConnection wrong = connection;
+    wrong.acceptHostKey = "SHA256:not-this-one";
+    EXPECT_THROW(Publish(Address(), wrong), PublishError);
+
+    PublishConnection accepting = connection;
+    accepting.acceptHostKey = fingerprint;
+    EXPECT_EQ(Publish(Address(), accepting).sent, 6u);
+    EXPECT_NE(
+        ReadBytes(server.clientSshFolder() / "known_hosts").find(server.KnownHostsLine()), std::string::npos);
+    WriteBytes(site / "page1.html", "again");
+    EXPECT_EQ(Publish(Address(), connection).sent, 1u); // known from now on
+}
+
+TEST_F(SftpPublish, ChangedHostKeyAndRefusedKeyAreClearErrors)
+{
+    MakeSite(site);
+    // known_hosts holds another key for this host.
+    WriteBytes(server.clientSshFolder() / "known_hosts",
+        "[127.0.0.1]:" + std::to_string(server.port())
+            + " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n");
+    try {
+        Publish(Address(), connection);
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::ChangedHostKey) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ssh-keygen -R"), std::string::npos) << e.what();
+    }
+
+    // The host is known, but the key is not the authorised one.
+    fs::remove(server.clientSshFolder() / "known_hosts");
+    server.Trust();
+    fs::remove(server.clientKey());
+    ASSERT_EQ(
+        std::system(("ssh-keygen -q -t ed25519 -N '' -f '" + server.clientKey().string() + "'").c_str()), 0);
+    try {
+        Publish(Address(), connection);
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::Login) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"" + server.user() + "\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("id_ed25519"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(SftpPublish, ServerKilledInTheMiddleResumesNextTime)
+{
+    server.Trust();
+    RunInterrupted(
+        Address(), connection, remote, [&] { server.Stop(); }, [&] { server.Start(); });
+}
+
+class FtpPublish : public PublishFixture {
+protected:
+    PublishAddress Address(const FtpServer& server, const char* scheme = "ftp") const
+    {
+        return ParsePublishAddress(
+            std::string(scheme) + "://webmaster@127.0.0.1:" + std::to_string(server.port()) + "/www");
+    }
+    PublishConnection Connection() const
+    {
+        PublishConnection c;
+        c.password = kPassword;
+        c.timeoutSeconds = 5;
+        return c;
+    }
+    fs::path root = dir / "ftproot";
+    fs::path remote = root / "www";
+};
+
+TEST_F(FtpPublish, SendsOnlyWhatChangedAndWarnsOfTheClearPassword)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    RunScenario(Address(server), Connection(), remote);
+    RecordingReporter reporter;
+    WriteBytes(site / "page2.html", "once more");
+    Publish(Address(server), Connection(), reporter);
+    ASSERT_EQ(reporter.notices.size(), 1u);
+    EXPECT_NE(reporter.notices[0].find("in the clear"), std::string::npos);
+}
+
+TEST_F(FtpPublish, FtpsWithTheServersCertificate)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, true);
+    MakeSite(site);
+    // Not trusted: a self-signed certificate is refused.
+    try {
+        Publish(Address(server, "ftps"), Connection());
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::Login) << e.what();
+        EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+    }
+    fs::remove_all(site);
+    PublishConnection trusting = Connection();
+    trusting.caFile = server.certificate();
+    RunScenario(Address(server, "ftps"), trusting, remote);
+}
+
+TEST_F(FtpPublish, WrongPasswordAndFullDisk)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false, 3);
+    MakeSite(site);
+    PublishConnection wrong = Connection();
+    wrong.password = "not-the-password";
+    try {
+        Publish(Address(server), wrong);
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::Login) << e.what();
+        EXPECT_NE(std::string(e.what()).find("refused the login of user \"webmaster\""), std::string::npos)
+            << e.what();
+        EXPECT_EQ(std::string(e.what()).find("not-the-password"), std::string::npos);
+    }
+
+    RecordingReporter reporter;
+    try {
+        Publish(Address(server), Connection(), reporter);
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::Server) << e.what();
+        EXPECT_NE(std::string(e.what()).find("452"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("no room"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(reporter.sent.size(), 3u);
+    EXPECT_TRUE(reporter.notices.size() <= 1u); // the clear-password warning, no retries
+}
+
+TEST_F(FtpPublish, ServerKilledInTheMiddleResumesNextTime)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    RunInterrupted(
+        Address(server), Connection(), remote, [&] { server.Stop(); }, [&] { server.Start(); });
+}
+
+TEST_F(FtpPublish, ADroppedConnectionIsTriedAgain)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    MakeSite(site);
+    RecordingReporter reporter;
+    std::thread restart;
+    reporter.afterSent = [&](std::size_t count) {
+        if (count == 2) {
+            server.Stop();
+            restart = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                server.Start();
+            });
+        }
+    };
+    PublishOptions options;
+    options.manifestFolder = PublishManifestFolder(app);
+    options.firstWait = std::chrono::milliseconds(300);
+    const PublishResult r = PublishSite(site, Address(server), Connection(), options, reporter);
+    restart.join();
+    EXPECT_EQ(r.sent, 6u);
+    EXPECT_GE(reporter.notices.size(), 2u); // the clear password, then the retry
+    std::string why;
+    EXPECT_TRUE(SameTree(site, remote, why)) << why;
+}
+
+// ---- the command line ----
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    std::string out, err;
+};
+
+// Runs leafwright-cli with `env` added to the environment, standard output and error apart.
+CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!entry.starts_with("HOME=") && !entry.starts_with("SSH_AUTH_SOCK=")
+            && !entry.starts_with("LEAFWRIGHT_PASSWORD="))
+            envText.push_back(entry);
+    }
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> envp, argv { const_cast<char*>(LEAFWRIGHT_CLI) };
+    for (auto& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, LEAFWRIGHT_CLI, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (rc != 0)
+        throw std::runtime_error("posix_spawn");
+    CliRun r;
+    pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
+    int open = 2;
+    char buffer[4096];
+    while (open > 0 && poll(fds, 2, 60000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST_F(FtpPublish, CommandLineTakesThePasswordFromNetrcAndKeepsItSecret)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    const fs::path home = dir / "home";
+    WriteBytes(dir / "c.txt", "one two three four five six");
+    WriteBytes(dir / "t.html", "<p>%ARTICLE%</p>%PAGES%");
+    WriteBytes(app / "RSS.INI", "");
+    const std::string address = Address(server).ToString();
+    WriteBytes(app / "Projects.ini",
+        "[Site]\r\nProjectName=Site\r\nContentFile=" + (dir / "c.txt").string()
+            + "\r\nPageTemplate=" + (dir / "t.html").string() + "\r\nOutputLocation=" + site.string()
+            + "\r\nCharsPerPage=10\r\nPrefixType=1\r\nHeaderOnPage=1\r\nPublishTo=" + address
+            + "\r\nLastRun=N/A\r\n\r\n");
+    const std::vector<std::string> env { "HOME=" + home.string() };
+
+    // No password anywhere: a clear message, nothing sent.
+    CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site", "--publish" }, env);
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find(".netrc"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("LEAFWRIGHT_PASSWORD"), std::string::npos) << r.err;
+
+    WriteBytes(home / ".netrc", "machine 127.0.0.1 login webmaster password " + kPassword + "\n");
+    r = RunCli({ "--app-folder", app.string(), "publish", "Site", "--dry-run" }, env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("send\tindex.html\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Would send"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(remote));
+
+    r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("Published to " + address), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("in the clear"), std::string::npos) << r.err;
+    std::string why;
+    EXPECT_TRUE(SameTree(site, remote, why)) << why;
+
+    r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "Nothing changed since the last publish to " + address + ".\n");
+
+    // --to publishes elsewhere once, without changing the project.
+    const std::string ini = ReadBytes(app / "Projects.ini");
+    r = RunCli({ "--app-folder", app.string(), "publish", "Site", "--to", (dir / "copy").string() }, env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(SameTree(site, dir / "copy", why)) << why;
+    EXPECT_EQ(ReadBytes(app / "Projects.ini"), ini);
+
+    // The environment variable is taken before ~/.netrc; a wrong one is refused clearly.
+    r = RunCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
+        { "HOME=" + home.string(), "LEAFWRIGHT_PASSWORD=wrong-one" });
+    EXPECT_EQ(r.exit, 0) << r.err; // nothing changed: no connection, no password needed
+    WriteBytes(dir / "c.txt", "a different text now");
+    r = RunCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
+        { "HOME=" + home.string(), "LEAFWRIGHT_PASSWORD=wrong-one" });
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("refused the login"), std::string::npos) << r.err;
+
+    // The password is in no file of the program's folder or the site, nor in anything printed.
+    for (const fs::path& folder : { app, site, dir / "copy" })
+        for (const auto& [path, bytes] : Files(folder))
+            EXPECT_EQ(bytes.find(kPassword), std::string::npos) << folder / path;
+    EXPECT_EQ(r.out.find(kPassword), std::string::npos);
+    EXPECT_EQ(r.err.find(kPassword), std::string::npos);
+
+    const CliRun wrong = RunCli({ "--app-folder", app.string(), "publish", "Site", "--to" }, env);
+    EXPECT_EQ(wrong.exit, 2);
+    EXPECT_NE(wrong.err.find("--to needs an address"), std::string::npos) << wrong.err;
+}
+
+TEST_F(SftpPublish, CommandLineAcceptsANewHostKeyOnlyWhenAsked)
+{
+    MakeSite(site);
+    WriteBytes(app / "Projects.ini",
+        "[Site]\r\nProjectName=Site\r\nOutputLocation=" + site.string()
+            + "\r\nPublishTo=" + Address().ToString() + "\r\n\r\n");
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    fs::create_symlink(server.clientSshFolder(), home / ".ssh");
+    const std::vector<std::string> env { "HOME=" + home.string() };
+
+    CliRun r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, env);
+    EXPECT_EQ(r.exit, 2);
+    const std::size_t at = r.err.find("--accept-host-key SHA256:");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string fingerprint = r.err.substr(at + 18, r.err.find('\n', at) - at - 18);
+
+    r = RunCli({ "--app-folder", app.string(), "publish", "Site", "--accept-host-key", fingerprint }, env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    std::string why;
+    EXPECT_TRUE(SameTree(site, remote, why)) << why;
+}
+
+TEST(PublishToKeyTest, KeptInProjectsIniOnlyWhenSet)
+{
+    TempFolder dir;
+    ProjectStore store(dir.path(), {});
+    ProjectSettings s;
+    s.ProjectName = "Site";
+    ASSERT_EQ(store.SaveProject(s), SaveOutcome::Written);
+    const std::string without = ReadBytes(store.FilePath());
+    EXPECT_EQ(without.find("PublishTo"), std::string::npos);
+    EXPECT_EQ(store.LoadProject("Site").PublishTo, "");
+
+    s.PublishTo = "sftp://ann@example.org/var/www";
+    ASSERT_EQ(store.SaveProject(s), SaveOutcome::Written);
+    EXPECT_NE(ReadBytes(store.FilePath()).find("\r\nPublishTo=sftp://ann@example.org/var/www\r\n"),
+        std::string::npos);
+    EXPECT_EQ(store.LoadProject("Site").PublishTo, s.PublishTo);
+
+    s.PublishTo.clear();
+    ASSERT_EQ(store.SaveProject(s), SaveOutcome::Written);
+    EXPECT_EQ(ReadBytes(store.FilePath()), without);
+}
