@@ -128,7 +128,9 @@ for u in "${users[@]}"; do
   home="$(getent passwd "$u" | cut -d: -f6)"
   as_user "$u" leafwright-cli --help | grep -qx "Projects.ini in use: $home/.local/share/leafwright/Projects.ini" ||
     fail "--help as $u does not name $home/.local/share/leafwright/Projects.ini"
-  settings=(ContentFile="$sample/Home-Composting.txt" PageTemplate=/usr/share/leafwright/Themes/Meadow.html
+  # A document of the user's own after the sample text: both users convert at the same time.
+  as_user "$u" sh -c 'printf "{\\rtf1\\ansi Written by %s\\par}" "$USER" > "$HOME/note.rtf"'
+  settings=(ContentFile="$sample/Home-Composting.txt|$home/note.rtf" PageTemplate=/usr/share/leafwright/Themes/Meadow.html
     OutputLocation="$home/site" CharsPerPage=3000 ContentType=0 PrefixType=1 HeaderOnPage=1)
   if as_user "$u" leafwright-cli --help | grep -q ' new NAME'; then
     as_user "$u" leafwright-cli new Sample "${settings[@]}"
@@ -158,6 +160,9 @@ for u in "${users[@]}"; do
   [ "$(stat -c %U "$ini")" = "$u" ] || fail "$ini is not $u's"
   as_user "$u" leafwright-cli list | grep -q $'^Sample\t[^N]' || fail "no LastRun stamp for $u: $(as_user "$u" leafwright-cli list)"
   [ -f "$home/site/index.html" ] || fail "no site for $u"
+  # The user's own document, converted while the other user converted theirs, and nothing else.
+  notes="$(grep -ho 'Written by [a-z0-9-]*' "$home"/site/*.html | sort -u)"
+  [ "$notes" = "Written by $u" ] || fail "$u's site holds the notes: $notes"
   grep -q 'Approximately' "$work/$u.out" || fail "build as $u said: $(cat "$work/$u.out")"
 
   echo "== package: the window as $u under Xvfb"
@@ -166,6 +171,10 @@ for u in "${users[@]}"; do
 done
 
 [ "$(usr_state)" = "$before" ] || fail "something under /usr changed while the users worked"
+for u in "${users[@]}"; do
+  left="$(find /tmp /run/user -maxdepth 2 -name 'leafwright-*' -user "$u" 2>/dev/null)"
+  [ -z "$left" ] || fail "conversion folders of $u left behind: $left"
+done
 
 echo "== package: purge"
 apt-get purge -y -q leafwright

@@ -266,8 +266,13 @@ std::string FileUrl(const fs::path& path)
 }
 
 ConversionFolder::ConversionFolder(const fs::path& parent, const fs::path& document)
-    : parent_(parent)
 {
+    // Absolute, so the paths handed to LibreOffice never start with "-" and the profile's
+    // file URL is a proper one.
+    std::error_code ec;
+    parent_ = fs::absolute(parent, ec);
+    if (ec)
+        Fail(document, "cannot find the folder \"" + parent.string() + "\": " + ec.message());
     // Another build may remove a parent it made between our look and our mkdtemp: make it
     // again then, a few times.
     for (int attempt = 0;; ++attempt) {

@@ -19,8 +19,8 @@ inline constexpr std::uint64_t kConversionMemoryLimit = std::uint64_t { 2 } << 3
 // A private folder for one conversion, made by mkdtemp (mode 0700) in `parent` and removed
 // with everything in it when the object goes, whatever way the conversion ends. A missing
 // `parent` is made first (mode 0700) and removed again afterwards when it is empty then; an
-// existing one stays, with everything else it holds. Throws LeafwrightError naming `document`
-// and `parent` when the folder can't be made.
+// existing one stays, with everything else it holds. The folder's path is absolute. Throws
+// LeafwrightError naming `document` and `parent` when the folder can't be made.
 class ConversionFolder {
 public:
     ConversionFolder(const std::filesystem::path& parent, const std::filesystem::path& document);

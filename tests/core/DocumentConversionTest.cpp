@@ -245,6 +245,17 @@ TEST(DocumentConversion, EachConversionHasAPrivateFolderAndRemovesOnlyWhatItMade
     }
     EXPECT_FALSE(fs::exists(tmp / "Temp"));
 
+    // A relative parent gives an absolute folder: no path handed to LibreOffice may pass for
+    // an option.
+    {
+        const fs::path before = fs::current_path();
+        fs::current_path(tmp.path());
+        const ConversionFolder work("-Temp", document);
+        fs::current_path(before);
+        EXPECT_EQ(work.path().parent_path(), tmp / "-Temp");
+    }
+    EXPECT_FALSE(fs::exists(tmp / "-Temp"));
+
     // A folder that was there stays, with everything of the user's in it.
     WriteBytes(tmp / "Kept/mine.txt", "mine");
     {
