@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
-  libqscintilla2-qt6-dev libgl-dev
+  libqscintilla2-qt6-dev libgl-dev qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libreoffice-writer-nogui
@@ -14,6 +14,7 @@ packages=(
   xvfb xauth imagemagick
   lintian appstream dpkg-dev file man-db bash-completion
   python3 hugo
+  libxml2-utils
   chromium chromium-driver
   libcurl4-openssl-dev libssh2-1-dev libssl-dev qtkeychain-qt6-dev
   openssh-server openssh-client openssl python3-pyftpdlib python3-openssl rsync

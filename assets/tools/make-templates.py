@@ -470,7 +470,7 @@ def render(layout_name, s):
                "   Made by assets/tools/make-templates.py: change that script, not this file. */\n")
     return ("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            f"{meta_dark}<title>%JOBTITLE%</title>\n<style>\n{comment}{root}{COMMON}{css}</style>\n</head>\n"
+            f"{meta_dark}<title>%JOBTITLE%</title>%METATAGS%\n<style>\n{comment}{root}{COMMON}{css}</style>\n</head>\n"
             f"<body>\n{body}\n</body>\n</html>\n")
 
 

@@ -1,5 +1,6 @@
 #include "app/TBuildPagesStep.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 
@@ -17,6 +17,7 @@
 #include "app/WindowFolders.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
 TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent)
@@ -26,6 +27,13 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
 
+    // The row above the headline is free: the site address goes there, nothing else moves.
+    PlaceRightLabel(this, QStringLiteral("Site address:"), 12, 106);
+    SiteAddress = PlaceEdit(this, QStringLiteral("SiteAddress"), 112, 8, 289);
+    SiteAddress->setPlaceholderText(QStringLiteral("https://example.com/guide/ (optional)"));
+    SiteAddress->setToolTip(QStringLiteral("The address the site will have on the web. When it is set, every "
+                                           "page names its address for search engines, and the build writes "
+                                           "sitemap.xml and robots.txt."));
     PlaceRightLabel(this, QStringLiteral("Headline:"), 36, 106);
     HeaderTitle = PlaceEdit(this, QStringLiteral("HeaderTitle"), 112, 32, 289);
     PlaceRightLabel(this, QStringLiteral("Sub-headline:"), 60, 106);
@@ -58,6 +66,13 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
         HeaderOnPage->addItem(QString::fromLatin1(item));
     HeaderOnPage->setCurrentIndex(0);
     PlaceLabel(this, QStringLiteral("pages"), 240, 161);
+    // The rest of the logo's row is free: the whole-article page's box fits there.
+    AllPage = new QCheckBox(QStringLiteral("One-page version"), this);
+    AllPage->setObjectName(QStringLiteral("AllPage"));
+    AllPage->setGeometry(280, 159, 121, 17);
+    AllPage->setToolTip(
+        QStringLiteral("Also write the whole article on one page (the prefix + \"all.html\"), "
+                       "for printing and reading offline; %ALLPAGE% in the template links to it."));
 
     // Help text C: the button sits in the gap between the third and the fourth paragraph.
     QFrame* help = PlacePanel(this, 408, 8, 204, 345);
@@ -77,14 +92,10 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     helpBottom->setProperty("helpText", true);
 
     QGroupBox* creating = PlaceBox(this, QStringLiteral(" Creating Pages "), 16, 184, 385, 121);
-    HTMLPreview = new QTextBrowser(creating);
+    // The built site as a browser shows it; the engine starts on the first preview.
+    HTMLPreview = new TWebPreview(creating);
     HTMLPreview->setObjectName(QStringLiteral("HTMLPreview"));
     HTMLPreview->setGeometry(8, 16, 369, 73);
-    HTMLPreview->setFrameShape(QFrame::Box);
-    HTMLPreview->setLineWidth(1);
-    HTMLPreview->document()->setDefaultFont(QFont(QStringLiteral("Times New Roman")));
-    HTMLPreview->document()->setDefaultStyleSheet(
-        QStringLiteral("pre, code, tt { font-family: 'Courier New'; }"));
     PBar = new QProgressBar(creating);
     PBar->setObjectName(QStringLiteral("PBar"));
     PBar->setGeometry(8, 96, 169, 17);
@@ -106,8 +117,14 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
         Guarded(this, [this] { OpenFolder(this, folders_.themesFolder / "Images"); }));
+    // An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
     connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
-        UiServices::instance().StartProgram(PathText(folders_.programFolder / "FTP.exe"));
+        const std::filesystem::path tool = folders_.programFolder / "FTP.exe";
+        std::error_code ec;
+        if (std::filesystem::exists(tool, ec))
+            UiServices::instance().StartProgram(PathText(tool));
+        else
+            emit publishRequested();
     }));
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
     connect(btnSaveAndCreatePages, &QPushButton::clicked, this, &TBuildPagesStep::buildRequested);
@@ -121,6 +138,8 @@ void TBuildPagesStep::ClearFields()
     Prefix->clear();
     PrefixType->setCurrentIndex(0);
     HeaderLogo->clear();
+    SiteAddress->clear();
+    AllPage->setChecked(false);
 }
 
 void TBuildPagesStep::StartOver()
@@ -134,7 +153,8 @@ void TBuildPagesStep::Reset()
 {
     ClearFields();
     HeaderOnPage->setEditText(QString());
-    HTMLPreview->setPlainText(QString());
+    HTMLPreview->Clear();
+    publishTo_.clear();
 }
 
 void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
@@ -145,6 +165,9 @@ void TBuildPagesStep::TakeSettings(ProjectSettings& settings) const
     settings.PrefixType = PrefixType->currentIndex();
     settings.HeaderLogo = ToCore(HeaderLogo->text());
     settings.HeaderOnPage = ToCore(HeaderOnPage->currentText());
+    settings.SiteAddress = ToCore(SiteAddress->text());
+    settings.AllPage = AllPage->isChecked() ? 1 : 0;
+    settings.PublishTo = ToCore(publishTo_);
 }
 
 void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
@@ -156,6 +179,9 @@ void TBuildPagesStep::PutSettings(const ProjectSettings& settings)
         settings.PrefixType == 0 || settings.PrefixType == 1 ? settings.PrefixType : -1);
     HeaderLogo->setText(FromCore(settings.HeaderLogo));
     HeaderOnPage->setEditText(FromCore(settings.HeaderOnPage));
+    SiteAddress->setText(FromCore(settings.SiteAddress));
+    AllPage->setChecked(settings.AllPage != 0);
+    publishTo_ = FromCore(settings.PublishTo);
 }
 
 void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
@@ -166,18 +192,12 @@ void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
     file += QStringLiteral("index.html");
     const QFileInfo index(file);
     if (!index.isFile()) {
-        HTMLPreview->setHtml(
+        HTMLPreview->ShowHtml(
             QStringLiteral("<p>Cannot find the page <b>%1</b>.</p>").arg(file.toHtmlEscaped()));
         return;
     }
-    // The output folder is searched too, so the pages' Images/ references resolve.
-    HTMLPreview->setSearchPaths({ index.absolutePath() });
-    const QUrl url = QUrl::fromLocalFile(index.absoluteFilePath());
-    if (HTMLPreview->source() == url)
-        HTMLPreview->reload();
-    else
-        HTMLPreview->setSource(url);
-    HTMLPreview->clearHistory();
+    // Loaded from its file, so the pages' Images/ references resolve beside it.
+    HTMLPreview->ShowFile(index.absoluteFilePath());
 }
 
 void TBuildPagesStep::btnSelectHeaderLogoClick()

@@ -1,19 +1,21 @@
 #pragma once
 
+#include <QString>
 #include <filesystem>
 
 #include "app/TWizardStep.h"
 #include "base/DataFolders.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
+class TWebPreview;
 class QToolButton;
 
-// Step 4, "Build Your Pages": headline, slogan, page names, header logo; save, build and
-// preview the built site.
+// Step 4, "Build Your Pages": site address, headline, slogan, page names, header logo, the one-page version;
+// save, build and preview the built site.
 class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
 public:
@@ -31,12 +33,16 @@ public:
     void ShowIndexPage(const QString& outputLocation);
 
     QProgressBar* progressBar() const { return PBar; }
+    // Where the site is published (PublishTo); edited in the Publish dialog.
+    void setPublishTo(const QString& address) { publishTo_ = address; }
     QPushButton* buildButton() const { return btnSaveAndCreatePages; }
 
 signals:
     void saveRequested();
     void buildRequested();
     void previewRequested();
+    // "FTP" without an FTP.exe beside the program: the window opens the Publish dialog.
+    void publishRequested();
 
 private:
     void btnSelectHeaderLogoClick();
@@ -50,10 +56,13 @@ private:
     QLineEdit* HeaderLogo;
     QToolButton* btnSelectHeaderLogo;
     QComboBox* HeaderOnPage;
-    QTextBrowser* HTMLPreview;
+    QLineEdit* SiteAddress;
+    QCheckBox* AllPage;
+    TWebPreview* HTMLPreview;
     QProgressBar* PBar;
     QPushButton* btnPreviewOnePage;
     QPushButton* btnFTP;
     QPushButton* btnSave4;
     QPushButton* btnSaveAndCreatePages;
+    QString publishTo_;
 };

@@ -20,6 +20,7 @@
 #include "app/TBuildPagesStep.h"
 #include "app/TGeneralSettingsStep.h"
 #include "app/TLinksFormStep.h"
+#include "app/TPublishForm.h"
 #include "app/TRssFeedsStep.h"
 #include "app/TSavedProjectsPage.h"
 #include "app/TUsefulResourcesPage.h"
@@ -145,6 +146,8 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     connect(buildStep_, &TBuildPagesStep::saveRequested, this, Guarded(this, [this] { btnSave4Click(); }));
     connect(buildStep_, &TBuildPagesStep::buildRequested, this,
         Guarded(this, [this] { btnSaveAndCreatePagesClick(); }));
+    connect(
+        buildStep_, &TBuildPagesStep::publishRequested, this, Guarded(this, [this] { OpenPublishDialog(); }));
     connect(buildStep_, &TBuildPagesStep::previewRequested, this,
         Guarded(this, [this] { buildStep_->ShowIndexPage(generalStep_->outputLocation()); }));
     connect(savedProjects_, &TSavedProjectsPage::runRequested, this,
@@ -289,6 +292,15 @@ void TLeafwrightForm::btnSave4Click()
     if (SaveProject() == SaveOutcome::Written)
         UiServices::instance().ShowMessage(this, QStringLiteral("Information"),
             QStringLiteral("Project has been saved!"), UiServices::Icon::Information);
+}
+
+void TLeafwrightForm::OpenPublishDialog()
+{
+    const ProjectSettings settings = CurrentSettings();
+    TPublishForm dialog(
+        FromCore(settings.OutputLocation), FromCore(settings.PublishTo), folders_.userFolder, this);
+    dialog.exec();
+    buildStep_->setPublishTo(dialog.address());
 }
 
 void TLeafwrightForm::btnSaveAndCreatePagesClick()

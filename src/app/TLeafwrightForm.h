@@ -56,6 +56,9 @@ private:
     void btnEditProjectClick();
     void btnDeleteProjectClick();
     void btnCreateNewProjectClick();
+    // The Publish dialog on the project's built site; the destination it ends with becomes
+    // the project's (saved with the project's next save or build).
+    void OpenPublishDialog();
     // Builds the site from the settings as they stand now; the build buttons stay disabled
     // until the build ends, however it ends.
     void RunBuild(const std::string& projectName);

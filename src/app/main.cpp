@@ -11,6 +11,7 @@
 #include "base/AppFolder.h"
 #include "dialogs/THTMLForm.h"
 #include "ui/DesktopUiServices.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char* argv[])
             appFolder.empty() ? leafwright::DefaultDataFolders() : leafwright::SingleFolder(appFolder)))
         return 0;
 
+    TWebPreview::PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Leafwright"));
     // No display name: Qt would append it to every window title ("Information — Leafwright"),

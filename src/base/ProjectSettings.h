@@ -29,6 +29,11 @@ struct ProjectSettings {
     // Where the built site is published: sftp://, ftps://, ftp:// address or a folder; empty
     // for none. Never a password.
     std::string PublishTo;
+    // The public address of the built site (http or https); empty: the site has relative links
+    // only and no sitemap.
+    std::string SiteAddress;
+    // 1: the build also writes the whole article on one page, Prefix + "all.html"; 0: not.
+    int AllPage = 0;
 
     bool operator==(const ProjectSettings&) const = default;
 };

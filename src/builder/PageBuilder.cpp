@@ -14,6 +14,7 @@
 #include "builder/ContentIntake.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
+#include "builder/SiteMetadata.h"
 #include "builder/TemplateMerge.h"
 #include "store/ProjectStore.h"
 
@@ -54,6 +55,7 @@ std::string ReadLinesText(const fs::path& file)
 struct CheckedNumbers {
     long long perPage = 0;
     long long headerOnPage = 0;
+    std::string siteAddressFault; // why SiteAddress is no web address; empty when it is one
 };
 
 // The four checks that stop a build before anything is stamped or written. The first that
@@ -70,6 +72,14 @@ std::optional<CheckedNumbers> CheckSettings(const ProjectSettings& settings, Bui
         failed = kTemplateMessage;
     else if (IsBlank(settings.OutputLocation))
         failed = kOutputNotSetMessage;
+    if (!failed) {
+        try {
+            leafwright::SiteBase(settings.SiteAddress);
+        } catch (const LeafwrightError& e) {
+            numbers.siteAddressFault = e.what();
+            failed = numbers.siteAddressFault.c_str();
+        }
+    }
     if (failed) {
         reporter.Warning(failed);
         return std::nullopt;
@@ -106,7 +116,24 @@ struct PageInputs {
     std::string headerImage;
     std::uint64_t headerOnPage = 0;
     std::vector<KeywordLink> keywordLinks;
+    leafwright::SiteTags site; // without a base: no tags, no sitemap
+    std::string allPageName; // the whole-article page; empty when the project makes none
+    std::string allPageLink; // the %ALLPAGE% value of the pages and the index
+    std::string* wholeArticle = nullptr; // collects the pages' articles for the whole-article page
 };
+
+// How much of the article's start describes the index and the whole-article page: a
+// description needs far less.
+constexpr std::size_t kDescribedStart = 64 * 1024;
+
+// The link to the whole-article page that %ALLPAGE% becomes; nothing without that page.
+std::string AllPageLink(const std::string& allPageName)
+{
+    if (allPageName.empty())
+        return {};
+    return "<a href=\"" + leafwright::EncodePathSegment(allPageName)
+        + "\">Read the whole article on one page</a>";
+}
 
 // One page's article and its file name, unique within the build.
 struct CutPage {
@@ -142,6 +169,7 @@ void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::st
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
     MergeTemplate(
         page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
+    ReplacePlaceholder(page, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), in.keywordLinks));
 }
 
@@ -149,8 +177,9 @@ void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::st
 // after it is named, since its navigation links to that page.
 class PageWriter {
 public:
-    explicit PageWriter(fs::path outputFolder)
+    PageWriter(fs::path outputFolder, const leafwright::SiteTags& site)
         : outputFolder_(std::move(outputFolder))
+        , site_(site)
     {
     }
 
@@ -162,8 +191,13 @@ public:
             WriteHeld(name);
     }
 
-    // Holds the merged text of the page named last.
-    void Hold(std::string text) { held_ = std::move(text); }
+    // Holds the merged text of the page named last, and its article as cut when the site has
+    // tags (its description).
+    void Hold(std::string text, std::string article)
+    {
+        held_ = std::move(text);
+        heldArticle_ = std::move(article);
+    }
 
     // Writes the last page, which has no next page.
     void Finish()
@@ -195,10 +229,13 @@ private:
         const std::size_t i = names_.size() - (next.empty() ? 1 : 2);
         const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
         ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
+        leafwright::PlaceMetaTags(text, leafwright::PageTags(site_, names_[i], previous, next, heldArticle_));
         leafwright::WriteFileInPlace(outputFolder_ / names_[i], text);
     }
 
     fs::path outputFolder_;
+    const leafwright::SiteTags& site_;
+    std::string heldArticle_;
     std::vector<std::string> names_;
     std::optional<std::string> held_;
 };
@@ -207,8 +244,10 @@ private:
 std::vector<std::string> WritePages(
     const PageInputs& in, ContentCutter& cutter, long long pageCount, BuildReporter& reporter)
 {
-    PageWriter writer(in.outputFolder);
+    PageWriter writer(in.outputFolder, in.site);
     PageNames names;
+    if (!in.allPageName.empty())
+        names.Reserve(in.allPageName);
     try {
         for (long long h = 1; h <= pageCount; ++h) {
             reporter.ProcessEvents();
@@ -216,8 +255,15 @@ std::vector<std::string> WritePages(
             std::string page = ReadLinesText(in.templateFile);
             CutPage cut = CutNamedPage(in.settings, cutter, static_cast<std::uint64_t>(h), names);
             writer.Name(cut.name);
+            if (in.wholeArticle) {
+                // Pages cut by words end at a word: the whole article puts a space between them.
+                if (in.settings.ContentType != 0 && h > 1)
+                    in.wholeArticle->push_back(' ');
+                in.wholeArticle->append(cut.article);
+            }
+            std::string article = in.site.base.empty() ? std::string() : cut.article;
             MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article));
-            writer.Hold(std::move(page));
+            writer.Hold(std::move(page), std::move(article));
         }
         writer.Finish();
     } catch (...) {
@@ -228,15 +274,34 @@ std::vector<std::string> WritePages(
 }
 
 // index.html: the template with the table of all pages as its article, no navigation, the
-// first feed and the logo.
-void WriteIndexPage(const PageInputs& in, const std::vector<std::string>& pageNames)
+// first feed and the logo; described by the start of the article (`articleStart`).
+void WriteIndexPage(
+    const PageInputs& in, const std::vector<std::string>& pageNames, std::string_view articleStart)
 {
     std::string index = ReadLinesText(in.templateFile);
     MergeTemplate(
         index, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    ReplacePlaceholder(index, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
+    leafwright::PlaceMetaTags(index, leafwright::PageTags(in.site, "index.html", {}, {}, articleStart));
     leafwright::WriteFileInPlace(in.outputFolder / "index.html", index);
+}
+
+// The whole-article page: the template with every page's article, one after the other, with the
+// keyword links, the first feed and the logo, and neither navigation nor a link to itself.
+void WriteAllPage(const PageInputs& in, std::string wholeArticle)
+{
+    std::string page = ReadLinesText(in.templateFile);
+    MergeTemplate(
+        page, in.settings, FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, 0), in.headerImage);
+    ReplacePlaceholder(page, "%ALLPAGE%", "");
+    std::string tags = leafwright::PageTags(
+        in.site, in.allPageName, {}, {}, std::string_view(wholeArticle).substr(0, kDescribedStart));
+    ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), in.keywordLinks));
+    ReplacePlaceholder(page, "%PAGES%", "");
+    leafwright::PlaceMetaTags(page, tags);
+    leafwright::WriteFileInPlace(in.outputFolder / in.allPageName, page);
 }
 
 } // namespace
@@ -323,12 +388,24 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         return {};
     }
 
+    const std::string headerImage = HeaderImageValue(settings);
+    const std::string allPageName = settings.AllPage != 0 ? AllPageName(settings.Prefix) : std::string();
+    std::string wholeArticle;
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
-        folders.rssFile, HeaderImageValue(settings), static_cast<std::uint64_t>(numbers->headerOnPage),
-        ParseKeywordLinks(settings.KeywordLinks) };
+        folders.rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
+        ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
+        allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
-    const std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
-    WriteIndexPage(inputs, pageNames);
+    std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
+    const std::string_view source
+        = byWords ? std::string_view(content.words) : std::string_view(content.lines);
+    WriteIndexPage(inputs, pageNames, source.substr(0, kDescribedStart));
+    if (!allPageName.empty()) {
+        WriteAllPage(inputs, std::move(wholeArticle));
+        pageNames.push_back(allPageName); // the sitemap lists it after the pages
+    }
+    if (!inputs.site.base.empty())
+        leafwright::WriteSiteFiles(inputs.outputFolder, inputs.site.base, pageNames, std::time(nullptr));
 
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);

@@ -35,6 +35,13 @@ std::string PageNameByNumber(std::string_view prefix, std::uint64_t h)
     return name;
 }
 
+std::string AllPageName(std::string_view prefix)
+{
+    std::string name(prefix);
+    name.append("all").append(kHtml);
+    return name;
+}
+
 std::string PageNameByText(std::string_view prefix, const std::vector<std::string_view>& words)
 {
     std::string name(prefix);

@@ -15,6 +15,9 @@ std::vector<std::string_view> FirstWords(std::string_view text, std::size_t coun
 // A page name by numbers: prefix as typed + h in decimal + ".html".
 std::string PageNameByNumber(std::string_view prefix, std::uint64_t h);
 
+// The name of the page holding the whole article: prefix as typed + "all.html".
+std::string AllPageName(std::string_view prefix);
+
 // A page name by text: prefix as typed + "_" before each word, every byte of that part that is
 // not A-Z, a-z or 0-9 turned into "_", + ".html".
 std::string PageNameByText(std::string_view prefix, const std::vector<std::string_view>& words);
@@ -25,6 +28,8 @@ std::string PageNameByText(std::string_view prefix, const std::vector<std::strin
 class PageNames {
 public:
     PageNames();
+    // Keeps `name` from every page of the build (the whole-article page takes it).
+    void Reserve(std::string name) { taken_.insert(std::move(name)); }
     std::string Claim(std::string name, std::uint64_t h);
 
 private:

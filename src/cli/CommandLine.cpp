@@ -3,12 +3,14 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/AppFolder.h"
 #include "base/DataFolders.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
+#include "cli/ProjectCommands.h"
 #include "cli/PublishCommand.h"
 #include "cli/StreamReporter.h"
 #include "store/ProjectStore.h"
@@ -20,10 +22,15 @@ constexpr int kStopped = 1;
 constexpr int kError = 2;
 
 const char* const kUsage
-    = "Usage: leafwright-cli [--app-folder DIR] list\n"
+    = "Usage: leafwright-cli [--app-folder DIR] list [--json]\n"
       "       leafwright-cli [--app-folder DIR] build NAME [--publish]\n"
       "       leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run]\n"
       "                      [--accept-host-key FINGERPRINT]\n"
+      "       leafwright-cli [--app-folder DIR] show NAME [--json]\n"
+      "       leafwright-cli [--app-folder DIR] new NAME [--from OTHER] [KEY=VALUE ...]\n"
+      "       leafwright-cli [--app-folder DIR] set NAME KEY=VALUE ...\n"
+      "       leafwright-cli [--app-folder DIR] rename OLD NEW\n"
+      "       leafwright-cli [--app-folder DIR] delete NAME [--yes]\n"
       "       leafwright-cli --help | --version\n"
       "\n"
       "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
@@ -35,13 +42,22 @@ const char* const kUsage
       "               the SSH agent or ~/.ssh/id_ed25519, id_ecdsa, id_rsa and checks the host in\n"
       "               ~/.ssh/known_hosts (--accept-host-key adds a new host with that key).\n"
       "               FTP and FTPS passwords come from LEAFWRIGHT_PASSWORD or ~/.netrc.\n"
+      "  show NAME    every setting of NAME as KEY=VALUE, in the order of Projects.ini; the lines\n"
+      "               of a memo or of the feeds after the first begin with a TAB\n"
+      "  --json       list or show as JSON, for scripts\n"
+      "  new NAME     a new project with the window's start values, or a copy of --from OTHER,\n"
+      "               then the KEY=VALUE settings given\n"
+      "  set NAME     change settings: KEY=VALUE with a key of Projects.ini (any letter case);\n"
+      "               a memo or FeedsList given as KEY=@FILE is read from FILE\n"
+      "  rename OLD NEW, delete NAME\n"
+      "               delete asks first on a terminal; --yes deletes without asking\n"
       "  --app-folder DIR\n"
       "               the folder of Projects.ini, RSS.INI, Themes and Temp (default: the\n"
       "               program's folder when it holds Themes and is writable, else\n"
       "               $XDG_DATA_HOME/leafwright, ~/.local/share/leafwright when unset)\n"
       "\n"
-      "Exit status: 0 built, listed or published (or nothing to publish), 1 a check of the\n"
-      "build stopped it, 2 an error.\n";
+      "Exit status: 0 done (built, listed, changed, published or nothing to publish), 1 a check\n"
+      "of the build stopped it (or a delete was not confirmed), 2 an error.\n";
 
 void PrintLine(std::FILE* stream, const std::string& text)
 {
@@ -54,13 +70,6 @@ int WrongArguments(std::FILE* err, const std::string& why)
     PrintLine(err, "leafwright-cli: " + why);
     std::fputs(kUsage, err);
     return kError;
-}
-
-int List(ProjectStore& store, std::FILE* out)
-{
-    for (const ProjectRow& row : store.ListProjects())
-        PrintLine(out, row.name + "\t" + row.lastRun + "\t" + row.outputLocation);
-    return kDone;
 }
 
 // `publish`, when set, publishes the site once it is built.
@@ -125,15 +134,13 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
     if (words.empty())
         return WrongArguments(err, "no command given");
     const std::string& command = words[0];
-    if (command == "list" && words.size() != 1)
-        return WrongArguments(err, "list takes no argument");
     if ((command == "build" || command == "publish") && words.size() < 2)
         return WrongArguments(err, command + " takes one project name");
-    if (command != "list" && command != "build" && command != "publish")
+    if (command != "build" && command != "publish" && !leafwright::IsProjectCommand(command))
         return WrongArguments(err, "unknown command \"" + command + "\"");
     PublishArguments publishArguments;
     bool publishAfterBuild = command == "publish";
-    if (words.size() > 2) {
+    if (words.size() > 2 && (command == "build" || command == "publish")) {
         std::string why;
         const std::vector<std::string> rest(words.begin() + 2, words.end());
         if (!ParsePublishArguments(
@@ -149,8 +156,6 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         leafwright::MakePrivateFolders(folders.userFolder);
     try {
         ProjectStore store(folders.userFolder, [err](const std::string& text) { PrintLine(err, text); });
-        if (command == "list")
-            return List(store, out);
         if (command == "publish") {
             if (!store.HasProject(words[1])) {
                 PrintLine(err, "no project named \"" + words[1] + "\"");
@@ -158,6 +163,12 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
             }
             return RunPublish(
                 store.LoadProject(words[1]), folders.userFolder, publishArguments, out, err, showProgress);
+        }
+        if (command != "build") {
+            const leafwright::CommandStreams streams { out, err, stdin, isatty(STDIN_FILENO) != 0 };
+            return leafwright::RunProjectCommand(command,
+                std::vector<std::string>(words.begin() + 1, words.end()), store, streams,
+                [err](const std::string& why) { return WrongArguments(err, why); });
         }
         return Build(store, words[1], folders, out, err, showProgress,
             publishAfterBuild ? &publishArguments : nullptr);

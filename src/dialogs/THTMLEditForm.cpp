@@ -1,10 +1,10 @@
 #include "dialogs/THTMLEditForm.h"
 
-#include "base/FileDescriptor.h"
-#include "base/LeafwrightError.h"
+#include "base/FileIo.h"
 #include "dialogs/DialogIcons.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/PlainTextHint.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
 
@@ -19,17 +19,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -75,28 +71,6 @@ QString DecodeFileText(const QByteArray& bytes)
     if (utf8.hasError())
         text = QString::fromLatin1(content);
     return text;
-}
-
-// The whole file's bytes; a failure throws a LeafwrightError naming the file and the reason.
-QByteArray ReadWholeFile(const QString& fileName)
-{
-    const std::filesystem::path path(QFile::encodeName(fileName).toStdString());
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        leafwright::ThrowFileError("Cannot open file", path, errno);
-    QByteArray content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            leafwright::ThrowFileError("Cannot open file", path, errno);
-        }
-        if (got == 0)
-            return content;
-        content.append(buffer, got);
-    }
 }
 
 QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
@@ -283,17 +257,9 @@ QWidget* THTMLEditForm::BuildPreviewStrip()
     previewStrip->setFixedHeight(kPreviewStripHeight);
     auto* previewCaption = new QLabel("Watch the results here:", previewStrip);
     previewCaption->move(kPreviewLeft, 2);
-    HTMLPreview = new QTextBrowser(previewStrip);
+    // A browser's view of the code; a link clicked there opens in the user's browser.
+    HTMLPreview = new TWebPreview(previewStrip);
     HTMLPreview->setObjectName("HTMLPreview");
-    HTMLPreview->setOpenLinks(false); // a click in the preview navigates nowhere
-    HTMLPreview->setFont(QFont("Times New Roman", 12));
-    HTMLPreview->document()->setDefaultStyleSheet(
-        "pre, code, tt, kbd, samp { font-family: 'Courier New', monospace; }");
-    QPalette white = HTMLPreview->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    HTMLPreview->setPalette(white);
-    HTMLPreview->setFocusPolicy(Qt::ClickFocus);
     HTMLPreview->setGeometry(kPreviewLeft, kPreviewTop, 665, kPreviewStripHeight - kPreviewTop - 4);
     return previewStrip;
 }
@@ -393,7 +359,7 @@ void THTMLEditForm::FollowWidth()
 
 void THTMLEditForm::RefreshPreview()
 {
-    HTMLPreview->setHtml(HTMLMemo->text());
+    HTMLPreview->ShowHtml(HTMLMemo->text());
     HTMLMemo->setFocus();
 }
 
@@ -461,5 +427,7 @@ void THTMLEditForm::btnLoadClick()
     HTMLMemo->setFocus();
     if (fileName.isEmpty())
         return;
-    ReplaceText(SplitLines(DecodeFileText(ReadWholeFile(fileName))).join(u'\n'));
+    ReplaceText(SplitLines(DecodeFileText(QByteArray::fromStdString(leafwright::ReadFileBytes(
+                               std::filesystem::path(QFile::encodeName(fileName).toStdString())))))
+                    .join(u'\n'));
 }

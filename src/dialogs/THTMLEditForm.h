@@ -8,7 +8,7 @@ class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
-class QTextBrowser;
+class TWebPreview;
 class QWidget;
 class QsciScintilla;
 
@@ -52,7 +52,7 @@ private:
     void btnLoadClick();
 
     QsciScintilla* HTMLMemo;
-    QTextBrowser* HTMLPreview;
+    TWebPreview* HTMLPreview;
     QWidget* previewStrip;
     QLineEdit* LinkText;
     QLineEdit* LinkURL;

@@ -69,6 +69,13 @@ namespace {
         return size * count;
     }
 
+    // Stops a transfer under way when the user cancels, so a large file does not hold them.
+    int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+        return cancel && cancel->load() ? 1 : 0;
+    }
+
     bool IsRetryable(CURLcode code, long reply)
     {
         switch (code) {
@@ -142,6 +149,9 @@ void FtpTransport::Reset()
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (address_.scheme == PublishScheme::Ftps) {
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         if (!connection_.caFile.empty())
@@ -149,12 +159,17 @@ void FtpTransport::Reset()
     }
 }
 
+std::string FtpTransport::ServerUrl() const
+{
+    const std::string host
+        = address_.host.find(':') != std::string::npos ? "[" + address_.host + "]" : address_.host;
+    return "ftp://" + host + ":" + std::to_string(address_.EffectivePort()) + "/";
+}
+
 std::string FtpTransport::FolderUrl(const std::string& folder) const
 {
     CURL* curl = static_cast<CURL*>(curl_);
-    std::string url = "ftp://";
-    url += address_.host.find(':') != std::string::npos ? "[" + address_.host + "]" : address_.host;
-    url += ":" + std::to_string(address_.EffectivePort()) + "/";
+    std::string url = ServerUrl();
     // A path from the server's root starts with an escaped slash; "~" is the login folder.
     std::string base = address_.path;
     if (base == "~" || base == "~/")
@@ -175,6 +190,8 @@ std::string FtpTransport::FolderUrl(const std::string& folder) const
 void FtpTransport::ThrowCurlFailure(int code, const std::string& action, const std::string& path)
 {
     const auto curlCode = static_cast<CURLcode>(code);
+    if (curlCode == CURLE_ABORTED_BY_CALLBACK)
+        ThrowIfCancelled();
     long reply = 0;
     curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &reply);
     std::string reason = errorBuffer_.c_str();
@@ -211,7 +228,7 @@ void FtpTransport::Connect()
     Reset();
     CURL* curl = static_cast<CURL*>(curl_);
     // Logging in is all: the destination's folder may not exist before the first publish.
-    const std::string url = FolderUrl("").substr(0, FolderUrl("").find('/', 6) + 1);
+    const std::string url = ServerUrl();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode rc = curl_easy_perform(curl);

@@ -25,6 +25,7 @@ public:
 
 private:
     void Reset(); // a fresh handle with the connection's settings
+    std::string ServerUrl() const; // "ftp://host:port/": the login folder
     std::string FolderUrl(const std::string& folder) const; // ends with '/'
     [[noreturn]] void ThrowCurlFailure(int code, const std::string& action, const std::string& path);
     void ThrowIfCancelled() const;

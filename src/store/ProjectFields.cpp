@@ -20,7 +20,7 @@ namespace {
         return ProjectField { key, FieldKind::Integer, nullptr, member, nullptr };
     }
 
-    const std::array<ProjectField, 19> Fields = {
+    const std::array<ProjectField, 21> Fields = {
         Text("ProjectName", FieldKind::Line, &S::ProjectName),
         Text("ContentFile", FieldKind::Line, &S::ContentFile),
         Text("PageTemplate", FieldKind::Line, &S::PageTemplate),
@@ -40,6 +40,8 @@ namespace {
         Text("HeaderLogo", FieldKind::Line, &S::HeaderLogo),
         Text("HeaderOnPage", FieldKind::Line, &S::HeaderOnPage),
         Text("PublishTo", FieldKind::OptionalLine, &S::PublishTo),
+        Text("SiteAddress", FieldKind::Line, &S::SiteAddress),
+        Number("AllPage", &S::AllPage),
     };
 
 } // namespace

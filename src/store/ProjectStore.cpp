@@ -2,6 +2,7 @@
 
 #include "store/ProjectFields.h"
 
+#include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "store/TBigIniFile.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::string_view ListMarker = "~$~";
 constexpr char CtrlZ = 26;
+constexpr const char* kBlankNameMessage = "Please enter a valid project title in the Step 1 - Basic tab!";
 
 // Line breaks of every kind become CR LF, so the list encoding carries them all; a Ctrl-Z is
 // left out, since reading the file stops at one and everything after it would be lost.
@@ -125,6 +127,30 @@ void ReadField(
     }
 }
 
+void WriteProject(TBigIniFile& ini, const std::string& section, const ProjectSettings& settings)
+{
+    for (const auto& field : leafwright::ProjectFields())
+        WriteField(ini, section, field, settings);
+    ini.WriteString(section, "LastRun", "N/A");
+}
+
+// Flushes `ini`; a failed write was reported by the store through its sink.
+SaveOutcome FlushProject(TBigIniFile& ini)
+{
+    ini.Flush();
+    if (ini.Modified()) {
+        // The warning went out once; the store's end must not try, and warn, again.
+        ini.DiscardChanges();
+        return SaveOutcome::WriteFailed;
+    }
+    return SaveOutcome::Written;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
 } // namespace
 
 std::string EncodeListValue(const std::string& text)
@@ -153,24 +179,80 @@ SaveOutcome ProjectStore::SaveProject(
 {
     if (IsBlank(settings.ProjectName)) {
         if (warn_)
-            warn_("Please enter a valid project title in the Step 1 - Basic tab!");
+            warn_(kBlankNameMessage);
         return SaveOutcome::BlankName;
     }
     if (beforeWrite)
         beforeWrite();
 
     TBigIniFile ini(FilePath(), warn_);
-    const std::string section = LineValue(settings.ProjectName);
-    for (const auto& field : leafwright::ProjectFields())
-        WriteField(ini, section, field, settings);
-    ini.WriteString(section, "LastRun", "N/A");
-    ini.Flush();
-    if (ini.Modified()) {
-        // The warning went out once; the store's end must not try, and warn, again.
-        ini.DiscardChanges();
-        return SaveOutcome::WriteFailed;
+    WriteProject(ini, LineValue(settings.ProjectName), settings);
+    return FlushProject(ini);
+}
+
+SaveOutcome ProjectStore::CreateProject(const ProjectSettings& settings)
+{
+    if (IsBlank(settings.ProjectName)) {
+        if (warn_)
+            warn_(kBlankNameMessage);
+        return SaveOutcome::BlankName;
     }
-    return SaveOutcome::Written;
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string section = LineValue(settings.ProjectName);
+    const int index = ini.Sections().IndexOf(section);
+    if (index >= 0)
+        throw LeafwrightError("A project named " + Quoted(std::string(ini.Sections().Name(index)))
+                + " already exists in " + Quoted(FilePath().string()),
+            FilePath());
+    WriteProject(ini, section, settings);
+    return FlushProject(ini);
+}
+
+SaveOutcome ProjectStore::UpdateProject(
+    const std::string& name, const std::function<void(ProjectSettings&)>& change)
+{
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string section = LineValue(name);
+    const int index = ini.Sections().IndexOf(section);
+    if (index < 0)
+        throw LeafwrightError(
+            "No project named " + Quoted(name) + " in " + Quoted(FilePath().string()), FilePath());
+    const std::string stored(ini.Sections().Name(index));
+    ProjectSettings settings;
+    for (const auto& field : leafwright::ProjectFields())
+        ReadField(ini, stored, field, settings);
+    try {
+        change(settings);
+    } catch (...) {
+        ini.DiscardChanges();
+        throw;
+    }
+    if (IsBlank(settings.ProjectName))
+        settings.ProjectName = stored;
+    WriteProject(ini, stored, settings);
+    return FlushProject(ini);
+}
+
+SaveOutcome ProjectStore::RenameProject(const std::string& oldName, const std::string& newName)
+{
+    TBigIniFile ini(FilePath(), warn_);
+    const std::string from = LineValue(oldName);
+    const std::string to = LineValue(newName);
+    TSectionList& sections = ini.Sections();
+    const int index = sections.IndexOf(from);
+    if (index < 0)
+        throw LeafwrightError(
+            "No project named " + Quoted(oldName) + " in " + Quoted(FilePath().string()), FilePath());
+    if (IsBlank(newName))
+        throw LeafwrightError("The new name of " + Quoted(oldName) + " is blank: give it a name");
+    const int other = sections.IndexOf(to);
+    if (other >= 0 && other != index)
+        throw LeafwrightError("A project named " + Quoted(std::string(sections.Name(other)))
+                + " already exists in " + Quoted(FilePath().string()),
+            FilePath());
+    ini.RenameSection(from, to);
+    ini.WriteString(to, "ProjectName", to);
+    return FlushProject(ini);
 }
 
 ProjectSettings ProjectStore::LoadProject(const std::string& name) const

@@ -30,8 +30,8 @@ public:
 
     std::filesystem::path FilePath() const;
 
-    // Writes `settings` under settings.ProjectName (untrimmed) with the nineteen keys, and
-    // PublishTo when it is set.
+    // Writes `settings` under settings.ProjectName (untrimmed) with every key of the table
+    // (ProjectFields; PublishTo only when it is set) and LastRun.
     // `beforeWrite` runs after the blank-name check and before the file is touched: the
     // window appends its saved-projects row there.
     SaveOutcome SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite = {});
@@ -51,6 +51,25 @@ public:
 
     // Erases the section of that name (letter case ignored); a missing one writes nothing.
     void DeleteProject(const std::string& name);
+
+    // SaveProject for a project that must be new: throws LeafwrightError naming the project,
+    // writing nothing, when a section of that name exists (letter case ignored), found on the
+    // same reading of the file that the write starts from.
+    SaveOutcome CreateProject(const ProjectSettings& settings);
+
+    // Reads the project stored under `name`, lets `change` alter its settings and writes them
+    // back as SaveProject does (LastRun "N/A" included), all from one reading of the file, so
+    // a change that another writer made to the file before that reading is kept. The section
+    // keeps its name; a blank ProjectName key is given the section's name. Throws
+    // LeafwrightError naming the project when there is no such section (nothing written), and
+    // whatever `change` throws (nothing written either).
+    SaveOutcome UpdateProject(const std::string& name, const std::function<void(ProjectSettings&)>& change);
+
+    // Gives the project `oldName` the name `newName`: its section's header and its ProjectName
+    // key; the section keeps its place, its other keys and LastRun. A change of letter case
+    // only is a rename too. Throws LeafwrightError, writing nothing, when `oldName` has no
+    // section, `newName` is blank, or another project already bears `newName`.
+    SaveOutcome RenameProject(const std::string& oldName, const std::string& newName);
 
 private:
     std::filesystem::path appFolder_;

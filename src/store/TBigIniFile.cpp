@@ -308,6 +308,18 @@ void TBigIniFile::EraseSection(std::string_view section)
         currentSection_ = 0;
 }
 
+bool TBigIniFile::RenameSection(std::string_view section, std::string_view newName)
+{
+    const int index = sections_.IndexOf(section);
+    if (index < 0)
+        return false;
+    if (sections_.Name(index) != newName) {
+        sections_.Rename(index, newName);
+        modified_ = true;
+    }
+    return true;
+}
+
 bool TBigIniFile::SectionExists(std::string_view section)
 {
     return sections_.IndexOf(section) >= 0;

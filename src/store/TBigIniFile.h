@@ -57,6 +57,9 @@ public:
     // Replaces `lines` with the lines of `section` as stored.
     void ReadSectionValues(std::string_view section, std::vector<std::string>& lines);
     void EraseSection(std::string_view section);
+    // Gives `section` the header `newName`, keeping its place and lines; false when there is no
+    // such section. The caller makes sure no other section already bears `newName`.
+    bool RenameSection(std::string_view section, std::string_view newName);
     bool SectionExists(std::string_view section);
     // Removes the first line of `key`. A missing section is added, empty (as a lookup for
     // writing does), and nothing else changes.

@@ -24,6 +24,13 @@ int TSectionList::IndexOf(std::string_view name)
     return -1;
 }
 
+void TSectionList::Rename(int index, std::string_view name)
+{
+    TIniSection& section = sections_[static_cast<std::size_t>(index)];
+    section.Name = Keep(std::string(name));
+    section.NameHash = TextHash(section.Name);
+}
+
 int TSectionList::Add(std::string_view name)
 {
     const std::string_view kept = Keep(std::string(name));

@@ -50,6 +50,9 @@ public:
     // run of `count` entries in a table the list owns (AdoptBuffer).
     void AddRead(std::string_view name, const std::string_view* lines, std::size_t count);
 
+    // Gives the entry at `index` the name `name` (copied); its place and lines stay.
+    void Rename(int index, std::string_view name);
+
     // Removes the entry at `index` with its lines.
     void Delete(int index);
 

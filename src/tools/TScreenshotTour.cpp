@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,7 +17,9 @@
 #include "app/TLeafwrightForm.h"
 #include "dialogs/THTMLEditForm.h"
 #include "ui/ErrorBoundary.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
+#include "ui/WebPreviewEngine.h"
 
 namespace {
 
@@ -45,6 +48,19 @@ void Settle()
 {
     for (int round = 0; round < 5; ++round)
         QApplication::processEvents();
+}
+
+// Waits until every web preview inside `widget` has drawn its page (at most 20 s).
+void SettlePreviews(QWidget& widget)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (TWebPreview* preview : widget.findChildren<TWebPreview*>())
+        while (preview->engine() && !preview->engine()->loaded() && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The engine paints a moment after it has loaded.
+    while (waited.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 } // namespace
@@ -105,6 +121,8 @@ void TakeScreenshotTour(
     for (int step = 0; step < 4; ++step) {
         steps->setCurrentIndex(step);
         Settle();
+        if (step == 3)
+            SettlePreviews(window);
         window.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(stepFiles[step]));
     }
     // The built index page in the window's preview, step 4's "Creating Pages" box.
@@ -133,6 +151,7 @@ void TakeScreenshotTour(
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
         QApplication::sendEvent(editor.findChild<QWidget*>(QStringLiteral("HTMLMemo")), &release);
         Settle();
+        SettlePreviews(editor);
         editor.grab().save(folder + QStringLiteral("/html-editor-preview.png"));
         editor.close();
     }

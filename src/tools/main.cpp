@@ -8,6 +8,7 @@
 #include "dialogs/THTMLForm.h"
 #include "tools/TScreenshotTour.h"
 #include "ui/DesktopUiServices.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
 // leafwright-screenshot-tour PROGRAM_FOLDER OUTPUT_FOLDER
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s PROGRAM_FOLDER OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
+    TWebPreview::PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Leafwright"));
     QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
@@ -27,6 +29,7 @@ int main(int argc, char* argv[])
     const ScopedUiServices services(desktop);
 
     const std::filesystem::path programFolder = argv[1];
+    TWebPreview::setModuleFolder(QString::fromLocal8Bit(argv[1]));
     const QString outputFolder = QString::fromLocal8Bit(argv[2]);
     TLeafwrightForm window(programFolder);
     auto* formBuilder = new THTMLForm(&window);

@@ -1,12 +1,14 @@
 #include "ui/DesktopUiServices.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSize>
 #include <QUrl>
+#include <qt6keychain/keychain.h>
 
 namespace {
 
@@ -100,4 +102,37 @@ void DesktopUiServices::StartProgram(const QString& program)
         QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
     else
         Open(program);
+}
+
+namespace {
+
+// QtKeychain's jobs finish in the event loop; the dialogs that ask wait for them.
+void RunJob(QKeychain::Job& job)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.setAutoDelete(false);
+    job.start();
+    loop.exec();
+}
+
+const QString kSecretService = QStringLiteral("Leafwright");
+
+} // namespace
+
+QString DesktopUiServices::ReadSecret(const QString& key)
+{
+    QKeychain::ReadPasswordJob job(kSecretService);
+    job.setKey(key);
+    RunJob(job);
+    return job.error() == QKeychain::NoError ? job.textData() : QString();
+}
+
+bool DesktopUiServices::WriteSecret(const QString& key, const QString& secret)
+{
+    QKeychain::WritePasswordJob job(kSecretService);
+    job.setKey(key);
+    job.setTextData(secret);
+    RunJob(job);
+    return job.error() == QKeychain::NoError;
 }

@@ -2,8 +2,8 @@
 
 #include "ui/UiServices.h"
 
-// The desktop's answers: QMessageBox, QFileDialog, QDesktopServices, and QProcess for a
-// program file.
+// The desktop's answers: QMessageBox, QFileDialog, QDesktopServices, QProcess for a
+// program file, and QtKeychain for secrets.
 class DesktopUiServices : public UiServices {
 public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
@@ -13,4 +13,6 @@ public:
     QString GetExistingDirectory(QWidget* parent, const QString& title) override;
     void Open(const QString& target) override;
     void StartProgram(const QString& program) override;
+    QString ReadSecret(const QString& key) override;
+    bool WriteSecret(const QString& key, const QString& secret) override;
 };

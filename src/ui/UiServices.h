@@ -32,6 +32,12 @@ public:
     // is started this way, so no text typed by the user can run a program.
     virtual void StartProgram(const QString& program) { Open(program); }
 
+    // The desktop's secret store (QtKeychain: the Secret Service, KWallet): the secret kept
+    // under `key`, or an empty text when there is none or no store can be reached.
+    virtual QString ReadSecret(const QString& /*key*/) { return {}; }
+    // Keeps `secret` under `key`; false when no store could keep it. Secrets go nowhere else.
+    virtual bool WriteSecret(const QString& /*key*/, const QString& /*secret*/) { return false; }
+
     // The services installed now. The program installs the desktop's at start-up and tests
     // their own; asking before anything is installed is a programming error and ends the
     // program with a message saying so.

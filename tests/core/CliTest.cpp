@@ -1,88 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
 namespace {
-
-struct CliRun {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-// Reads both descriptors until the program closes them.
-void Drain(int outFd, int errFd, CliRun& r)
-{
-    pollfd fds[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
-    int open = 2;
-    char buffer[4096];
-    while (open > 0) {
-        if (poll(fds, 2, 10000) <= 0)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-    }
-}
-
-// Runs the command-line tool with `args`; with `terminal` its standard error is a terminal.
-CliRun RunCli(const V& args, bool terminal = false, const std::string& program = LEAFWRIGHT_CLI)
-{
-    int outPipe[2];
-    int errFds[2]; // [0] read by us, [1] given to the program
-    if (pipe(outPipe) != 0)
-        throw std::runtime_error("pipe");
-    if (terminal) {
-        if (openpty(&errFds[0], &errFds[1], nullptr, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty");
-    } else if (pipe(errFds) != 0) {
-        throw std::runtime_error("pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errFds[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errFds[1]);
-    if (rc != 0)
-        throw std::runtime_error("posix_spawn");
-    CliRun r;
-    Drain(outPipe[0], errFds[0], r); // a terminal reports EIO once the program is gone
-    close(outPipe[0]);
-    close(errFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -114,7 +37,7 @@ TEST_F(CliTest, HelpAndWrongArguments)
 {
     const CliRun help = RunCli({ "--help" });
     EXPECT_EQ(help.exit, 0);
-    EXPECT_EQ(help.out.rfind("Usage: leafwright-cli [--app-folder DIR] list\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: leafwright-cli [--app-folder DIR] list [--json]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
     const V wrong[] = { {}, { "frob" }, { "list", "x" }, { "build" }, { "build", "a", "b" },

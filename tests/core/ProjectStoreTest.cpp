@@ -38,6 +38,8 @@ ProjectSettings FullSettings()
     s.PrefixType = 1;
     s.HeaderLogo = "/home/a/logo.jpg";
     s.HeaderOnPage = "3";
+    s.SiteAddress = "https://example.com/guide/";
+    s.AllPage = 1;
     return s;
 }
 
@@ -48,7 +50,7 @@ const std::string ProjectsWarning = "Leafwright is unable to write to the PROJEC
 
 } // namespace
 
-TEST(ProjectStore, SavedProjectHasTheNineteenKeysInOrder)
+TEST(ProjectStore, SavedProjectHasEveryKeyInOrder)
 {
     Fixture f;
     EXPECT_EQ(f.store.SaveProject(FullSettings()), SaveOutcome::Written);
@@ -72,6 +74,8 @@ TEST(ProjectStore, SavedProjectHasTheNineteenKeysInOrder)
         "PrefixType=1\r\n"
         "HeaderLogo=/home/a/logo.jpg\r\n"
         "HeaderOnPage=3\r\n"
+        "SiteAddress=https://example.com/guide/\r\n"
+        "AllPage=1\r\n"
         "LastRun=N/A\r\n"
         "\r\n");
     EXPECT_TRUE(f.warnings.empty());
@@ -358,4 +362,77 @@ TEST(ProjectStore, BadProjectsFilesLoseNothingOnTheNextSave)
             EXPECT_EQ(ReadBytes(backup), c.bytes) << c.what;
         }
     }
+}
+
+TEST(ProjectStore, OlderSectionLoadsWithoutSiteAddressAndGainsItAtItsEnd)
+{
+    Fixture f;
+    const std::string older = "[Old]\r\nProjectName=Old\r\nCharsPerPage=9\r\nLastRun=1/2/26 10:00:00\r\n\r\n";
+    WriteBytes(f.file(), older);
+    ProjectSettings s = f.store.LoadProject("Old");
+    EXPECT_EQ(s.SiteAddress, "");
+    EXPECT_EQ(s.AllPage, 0);
+    EXPECT_EQ(ReadBytes(f.file()), older);
+    s.SiteAddress = "https://example.com/";
+    ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
+    const std::string saved = ReadBytes(f.file());
+    EXPECT_EQ(saved.substr(0, saved.find("LastRun=")), "[Old]\r\nProjectName=Old\r\nCharsPerPage=9\r\n");
+    EXPECT_NE(saved.find("LastRun=N/A\r\nContentFile=\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("HeaderOnPage=\r\nSiteAddress=https://example.com/\r\nAllPage=0\r\n\r\n"),
+        std::string::npos)
+        << saved;
+}
+
+TEST(ProjectStore, UpdateProjectChangesOnlyWhatItIsToldInTheNamedSection)
+{
+    Fixture f;
+    ProjectSettings a = FullSettings();
+    ASSERT_EQ(f.store.SaveProject(a), SaveOutcome::Written);
+    ProjectSettings b;
+    b.ProjectName = "Other";
+    ASSERT_EQ(f.store.SaveProject(b), SaveOutcome::Written);
+    f.store.WriteValue("My Site", "LastRun", "yesterday");
+
+    EXPECT_EQ(f.store.UpdateProject("MY SITE", [](ProjectSettings& s) { s.HeaderTitle = "New"; }),
+        SaveOutcome::Written);
+    a.HeaderTitle = "New";
+    EXPECT_EQ(f.store.LoadProject("My Site"), a);
+    EXPECT_EQ(f.store.LoadProject("Other"), b);
+    EXPECT_EQ(f.store.ListProjects()[0].lastRun, "N/A");
+
+    const std::string before = ReadBytes(f.file());
+    EXPECT_THROW(f.store.UpdateProject("Missing", [](ProjectSettings&) {}), LeafwrightError);
+    EXPECT_THROW(f.store.UpdateProject("Other", [](ProjectSettings&) { throw LeafwrightError("refused"); }),
+        LeafwrightError);
+    EXPECT_EQ(ReadBytes(f.file()), before);
+    EXPECT_TRUE(f.warnings.empty());
+}
+
+TEST(ProjectStore, RenameKeepsThePlaceAndTheKeysAndRefusesClashes)
+{
+    Fixture f;
+    ProjectSettings a = FullSettings();
+    ASSERT_EQ(f.store.SaveProject(a), SaveOutcome::Written);
+    ProjectSettings b;
+    b.ProjectName = "Other";
+    ASSERT_EQ(f.store.SaveProject(b), SaveOutcome::Written);
+    f.store.WriteValue("My Site", "LastRun", "yesterday");
+
+    EXPECT_EQ(f.store.RenameProject("my site", "Guide"), SaveOutcome::Written);
+    const auto rows = f.store.ListProjects();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Guide");
+    EXPECT_EQ(rows[0].lastRun, "yesterday");
+    a.ProjectName = "Guide";
+    EXPECT_EQ(f.store.LoadProject("Guide"), a);
+    EXPECT_FALSE(f.store.HasProject("My Site"));
+
+    EXPECT_EQ(f.store.RenameProject("guide", "GUIDE"), SaveOutcome::Written);
+    EXPECT_EQ(f.store.ListProjects()[0].name, "GUIDE");
+
+    const std::string before = ReadBytes(f.file());
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>> {
+             { "Missing", "X" }, { "GUIDE", "other" }, { "GUIDE", "  " } })
+        EXPECT_THROW(f.store.RenameProject(from, to), LeafwrightError) << from << " -> " << to;
+    EXPECT_EQ(ReadBytes(f.file()), before);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -629,10 +630,17 @@ TEST_F(FtpPublish, ADroppedConnectionIsTriedAgain)
     };
     PublishOptions options;
     options.manifestFolder = PublishManifestFolder(app);
-    options.firstWait = std::chrono::milliseconds(300);
-    const PublishResult r = PublishSite(site, Address(server), Connection(), options, reporter);
-    restart.join();
-    EXPECT_EQ(r.sent, 6u);
+    options.firstWait = std::chrono::milliseconds(1000); // then 2 s: time for the server to come back
+    std::optional<PublishResult> r;
+    try {
+        r = PublishSite(site, Address(server), Connection(), options, reporter);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    if (restart.joinable())
+        restart.join();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->sent, 6u);
     EXPECT_GE(reporter.notices.size(), 2u); // the clear password, then the retry
     std::string why;
     EXPECT_TRUE(SameTree(site, remote, why)) << why;
@@ -642,13 +650,13 @@ TEST_F(FtpPublish, ADroppedConnectionIsTriedAgain)
 
 namespace {
 
-struct CliRun {
+struct PublishCliRun {
     int exit = -1;
     std::string out, err;
 };
 
 // Runs leafwright-cli with `env` added to the environment, standard output and error apart.
-CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env)
+PublishCliRun RunPublishCli(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
@@ -679,7 +687,7 @@ CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::strin
     close(errPipe[1]);
     if (rc != 0)
         throw std::runtime_error("posix_spawn");
-    CliRun r;
+    PublishCliRun r;
     pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
     int open = 2;
     char buffer[4096];
@@ -722,42 +730,43 @@ TEST_F(FtpPublish, CommandLineTakesThePasswordFromNetrcAndKeepsItSecret)
     const std::vector<std::string> env { "HOME=" + home.string() };
 
     // No password anywhere: a clear message, nothing sent.
-    CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site", "--publish" }, env);
+    PublishCliRun r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" }, env);
     EXPECT_EQ(r.exit, 2);
     EXPECT_NE(r.err.find(".netrc"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("LEAFWRIGHT_PASSWORD"), std::string::npos) << r.err;
 
     WriteBytes(home / ".netrc", "machine 127.0.0.1 login webmaster password " + kPassword + "\n");
-    r = RunCli({ "--app-folder", app.string(), "publish", "Site", "--dry-run" }, env);
+    r = RunPublishCli({ "--app-folder", app.string(), "publish", "Site", "--dry-run" }, env);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_NE(r.out.find("send\tindex.html\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Would send"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(remote));
 
-    r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, env);
+    r = RunPublishCli({ "--app-folder", app.string(), "publish", "Site" }, env);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_NE(r.out.find("Published to " + address), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("in the clear"), std::string::npos) << r.err;
     std::string why;
     EXPECT_TRUE(SameTree(site, remote, why)) << why;
 
-    r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, env);
+    r = RunPublishCli({ "--app-folder", app.string(), "publish", "Site" }, env);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out, "Nothing changed since the last publish to " + address + ".\n");
 
     // --to publishes elsewhere once, without changing the project.
     const std::string ini = ReadBytes(app / "Projects.ini");
-    r = RunCli({ "--app-folder", app.string(), "publish", "Site", "--to", (dir / "copy").string() }, env);
+    r = RunPublishCli(
+        { "--app-folder", app.string(), "publish", "Site", "--to", (dir / "copy").string() }, env);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(SameTree(site, dir / "copy", why)) << why;
     EXPECT_EQ(ReadBytes(app / "Projects.ini"), ini);
 
     // The environment variable is taken before ~/.netrc; a wrong one is refused clearly.
-    r = RunCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
+    r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
         { "HOME=" + home.string(), "LEAFWRIGHT_PASSWORD=wrong-one" });
     EXPECT_EQ(r.exit, 0) << r.err; // nothing changed: no connection, no password needed
     WriteBytes(dir / "c.txt", "a different text now");
-    r = RunCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
+    r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
         { "HOME=" + home.string(), "LEAFWRIGHT_PASSWORD=wrong-one" });
     EXPECT_EQ(r.exit, 2);
     EXPECT_NE(r.err.find("refused the login"), std::string::npos) << r.err;
@@ -769,7 +778,8 @@ TEST_F(FtpPublish, CommandLineTakesThePasswordFromNetrcAndKeepsItSecret)
     EXPECT_EQ(r.out.find(kPassword), std::string::npos);
     EXPECT_EQ(r.err.find(kPassword), std::string::npos);
 
-    const CliRun wrong = RunCli({ "--app-folder", app.string(), "publish", "Site", "--to" }, env);
+    const PublishCliRun wrong
+        = RunPublishCli({ "--app-folder", app.string(), "publish", "Site", "--to" }, env);
     EXPECT_EQ(wrong.exit, 2);
     EXPECT_NE(wrong.err.find("--to needs an address"), std::string::npos) << wrong.err;
 }
@@ -785,13 +795,14 @@ TEST_F(SftpPublish, CommandLineAcceptsANewHostKeyOnlyWhenAsked)
     fs::create_symlink(server.clientSshFolder(), home / ".ssh");
     const std::vector<std::string> env { "HOME=" + home.string() };
 
-    CliRun r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, env);
+    PublishCliRun r = RunPublishCli({ "--app-folder", app.string(), "publish", "Site" }, env);
     EXPECT_EQ(r.exit, 2);
     const std::size_t at = r.err.find("--accept-host-key SHA256:");
     ASSERT_NE(at, std::string::npos) << r.err;
     const std::string fingerprint = r.err.substr(at + 18, r.err.find('\n', at) - at - 18);
 
-    r = RunCli({ "--app-folder", app.string(), "publish", "Site", "--accept-host-key", fingerprint }, env);
+    r = RunPublishCli(
+        { "--app-folder", app.string(), "publish", "Site", "--accept-host-key", fingerprint }, env);
     EXPECT_EQ(r.exit, 0) << r.err;
     std::string why;
     EXPECT_TRUE(SameTree(site, remote, why)) << why;

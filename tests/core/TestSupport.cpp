@@ -1,5 +1,12 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,4 +47,105 @@ std::string ReadBytes(const std::filesystem::path& file)
     if (!in)
         throw std::runtime_error("cannot read " + file.string());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// Reads both descriptors until the program closes them.
+void Drain(int outFd, int errFd, CliRun& r)
+{
+    pollfd fds[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
+    int open = 2;
+    char buffer[4096];
+    while (open > 0) {
+        if (poll(fds, 2, 10000) <= 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
+
+} // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, bool terminal, const std::string& program)
+{
+    return RunCliWith(args, { terminal, program });
+}
+
+CliRun RunCliWith(const std::vector<std::string>& args, const CliOptions& options)
+{
+    const bool terminal = options.errTerminal;
+    const std::string& program = options.program;
+    int outPipe[2];
+    int errFds[2]; // [0] read by us, [1] given to the program
+    if (pipe(outPipe) != 0)
+        throw std::runtime_error("pipe");
+    if (terminal) {
+        if (openpty(&errFds[0], &errFds[1], nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+    } else if (pipe(errFds) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    int inFds[2] = { -1, -1 }; // [0] given to the program, [1] written by us
+    if (options.input) {
+        if (options.inputTerminal) {
+            if (openpty(&inFds[1], &inFds[0], nullptr, nullptr, nullptr) != 0)
+                throw std::runtime_error("openpty");
+        } else if (pipe(inFds) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        // Small enough for the pipe's or the terminal's buffer: written before the program runs.
+        if (write(inFds[1], options.input->data(), options.input->size())
+            != static_cast<ssize_t>(options.input->size()))
+            throw std::runtime_error("write");
+        if (!options.inputTerminal) {
+            close(inFds[1]);
+            inFds[1] = -1;
+        }
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.input) {
+        posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, inFds[0]);
+        if (inFds[1] >= 0)
+            posix_spawn_file_actions_addclose(&actions, inFds[1]);
+    }
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errFds[1]);
+    if (inFds[0] >= 0)
+        close(inFds[0]);
+    if (rc != 0)
+        throw std::runtime_error("posix_spawn");
+    CliRun r;
+    Drain(outPipe[0], errFds[0], r); // a terminal reports EIO once the program is gone
+    close(outPipe[0]);
+    close(errFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (inFds[1] >= 0)
+        close(inFds[1]);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }

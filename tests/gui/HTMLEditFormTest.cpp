@@ -1,6 +1,8 @@
 #include "FakeUiServices.h"
 #include "GuiTestSupport.h"
 #include "dialogs/THTMLEditForm.h"
+#include "ui/TWebPreview.h"
+#include "ui/WebPreviewEngine.h"
 
 #include <optional>
 
@@ -12,9 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -25,9 +27,17 @@ QsciScintilla* Memo(THTMLEditForm& form)
     return form.findChild<QsciScintilla*>("HTMLMemo");
 }
 
-QTextBrowser* Preview(THTMLEditForm& form)
+TWebPreview* Preview(THTMLEditForm& form)
 {
-    return form.findChild<QTextBrowser*>("HTMLPreview");
+    return form.findChild<TWebPreview*>("HTMLPreview");
+}
+
+// The text of the HTML the preview was last given.
+QString PreviewText(THTMLEditForm& form)
+{
+    QTextDocument given;
+    given.setHtml(Preview(form)->html());
+    return given.toPlainText();
 }
 
 // Puts `marked` into the editor with an empty undo history: "[" and "]" mark a selection
@@ -91,6 +101,7 @@ private slots:
     void loadFromUnreadableFile_data();
     void loadFromUnreadableFile();
     void escapeClosesTheEditor();
+    void previewIsABrowsersView();
     void lineBreakHintIsPlainText();
     void screenshot();
 };
@@ -171,18 +182,14 @@ void HTMLEditFormTest::insertions()
 
     const QString plain = SetMarked(memo, before);
     memo->setOverwriteMode(overwrite);
-    Preview(form)->setHtml("stale");
+    Preview(form)->ShowHtml("stale");
 
     Click(form, button.toLatin1().constData());
     QCOMPARE(Marked(memo), after);
     QCOMPARE(memo->hasSelectedText(), false);
     QCOMPARE(memo->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY), 1L);
     // The preview shows the new text.
-    QTextDocument shown;
-    shown.setDefaultFont(Preview(form)->document()->defaultFont());
-    shown.setDefaultStyleSheet(Preview(form)->document()->defaultStyleSheet());
-    shown.setHtml(memo->text());
-    QCOMPARE(Preview(form)->toHtml(), shown.toHtml());
+    QCOMPARE(Preview(form)->html(), memo->text());
 
     // The whole insertion is one undo step.
     memo->undo();
@@ -228,14 +235,14 @@ void HTMLEditFormTest::previewWaitsForFirstChangeOrKeyRelease()
 {
     THTMLEditForm form;
     form.setDocumentText("<b>bottom</b> links");
-    QCOMPARE(Preview(form)->toPlainText(), QString());
+    QCOMPARE(PreviewText(form), QString());
 
     QTest::keyRelease(Memo(form), Qt::Key_Right);
-    QCOMPARE(Preview(form)->toPlainText(), QString("bottom links"));
+    QCOMPARE(PreviewText(form), QString("bottom links"));
 
     // A change shows at once, before any key is released.
     Memo(form)->append(" more");
-    QCOMPARE(Preview(form)->toPlainText(), QString("bottom links more"));
+    QCOMPARE(PreviewText(form), QString("bottom links more"));
 }
 
 void HTMLEditFormTest::focusReturnsToEditor()
@@ -289,7 +296,7 @@ void HTMLEditFormTest::newEmptiesAndOkCancel()
         form.setDocumentText("links");
         Click(form, "btnNew");
         QCOMPARE(form.documentText(), QString());
-        QCOMPARE(Preview(form)->toPlainText(), QString());
+        QCOMPARE(PreviewText(form), QString());
         QCOMPARE(ExecClicking(form, "btnOK"), int(QDialog::Accepted));
         QCOMPARE(form.documentText(), QString());
     }
@@ -324,7 +331,7 @@ void HTMLEditFormTest::loadFromFile()
     QCOMPARE(ui.fileDialogs, QStringList { "Open From File||HTML documents (*.htm *.html)" });
     QCOMPARE(ui.messages, QStringList());
     QCOMPARE(form.documentText(), text);
-    QCOMPARE(Preview(form)->toPlainText().isEmpty(), text.trimmed().isEmpty());
+    QCOMPARE(PreviewText(form).isEmpty(), text.trimmed().isEmpty());
 
     // Cancelling the file dialog changes nothing.
     ui.fileAnswers.clear();
@@ -355,9 +362,29 @@ void HTMLEditFormTest::loadFromUnreadableFile()
     form.show();
     Click(form, "btnLoad");
     QCOMPARE(
-        ui.messages, QStringList { "Leafwright|Cannot open file \"" + path + "\": " + reason + "|error" });
+        ui.messages, QStringList { "Leafwright|Cannot read file \"" + path + "\": " + reason + "|error" });
     QCOMPARE(form.documentText(), QString("kept\n"));
     QCOMPARE(form.isVisible(), true);
+}
+
+// The preview is a browser's view of the code; a link clicked in it opens in the user's
+// browser and the preview stays on the code.
+void HTMLEditFormTest::previewIsABrowsersView()
+{
+    THTMLEditForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.setDocumentText(
+        "<a href=\"https://example.org/away\" style=\"display:block;height:400px\">away</a>");
+    QTest::keyRelease(Memo(form), Qt::Key_Right);
+    QCOMPARE(PreviewPageText(*Preview(form)), QString("away"));
+    QWidget* view = Preview(form)->engine()->widget();
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    QTRY_VERIFY(input->isVisible());
+    QTest::mouseMove(input, QPoint(20, 20));
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.opened, QStringList { "https://example.org/away" }, 20000);
+    QCOMPARE(PreviewPageText(*Preview(form)), QString("away"));
 }
 
 // Escape in the code editor closes the dialog as Cancel does, keeping nothing.

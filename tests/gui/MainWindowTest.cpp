@@ -1,8 +1,10 @@
 #include "app/TLeafwrightForm.h"
 #include "dialogs/THTMLForm.h"
+#include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
 #include "FakeUiServices.h"
+#include "GuiTestSupport.h"
 
 #include <memory>
 #include <optional>
@@ -105,7 +107,7 @@ private:
         QStringList values;
         for (const char* name : { "ProjectName", "ContentFile", "PageTemplate", "OutputLocation",
                  "CharsPerPage", "PageBreak", "RSSURL", "editLinkURL", "editLinkText", "HeaderTitle",
-                 "HeaderSlogan", "Prefix", "HeaderLogo" })
+                 "HeaderSlogan", "Prefix", "HeaderLogo", "SiteAddress" })
             values.append(QString::fromLatin1(name) + "=" + Edit(name)->text());
         for (const char* name : { "AffiliateCodes", "FormCode", "BottomLinks", "KeywordLinks" })
             values.append(QString::fromLatin1(name) + "=" + Memo(name)->toPlainText());
@@ -143,6 +145,7 @@ private:
         Combo("PrefixType")->setCurrentIndex(1);
         Edit("HeaderLogo")->setText(App() + "/logo.gif");
         Combo("HeaderOnPage")->setEditText("12");
+        Edit("SiteAddress")->setText("https://example.com/");
     }
     // A site of three pages by characters: "abcdefgh" plus CR LF cut 4 at a time.
     void PrepareSmallBuild()
@@ -378,7 +381,7 @@ private slots:
                                        "FormCode=", "BottomLinks=", "KeywordLinks=" };
         QTest::newRow("step 4") << "btnClear4"
                                 << QStringList { "HeaderTitle=", "HeaderSlogan=", "Prefix=", "HeaderLogo=",
-                                       "PrefixType=0:by text", "HeaderOnPage=0:1" };
+                                       "SiteAddress=", "PrefixType=0:by text", "HeaderOnPage=0:1" };
     }
     void startOverEmptiesOnlyItsStep()
     {
@@ -683,7 +686,8 @@ private slots:
         empty.replaceInStrings(QRegularExpression("^lblTotalW=$"), "lblTotalW=0 total words");
         empty.replaceInStrings(QRegularExpression("^lblTotalC=$"), "lblTotalC=0 total characters");
         QCOMPARE(AllValues(), empty);
-        QCOMPARE(Find<QTextBrowser>("HTMLPreview")->toPlainText(), QString());
+        QCOMPARE(Find<TWebPreview>("HTMLPreview")->url(), QUrl());
+        QCOMPARE(Find<TWebPreview>("HTMLPreview")->html(), QString());
         QCOMPARE(Find<QProgressBar>("PBar")->value(), 40);
         QCOMPARE(Find<QTabWidget>("BigPages")->currentIndex(), 0);
         QCOMPARE(Find<QTabWidget>("MainPages")->currentIndex(), 0);
@@ -727,9 +731,8 @@ private slots:
 
         // "Preview A Page" shows the index page.
         Click("btnPreviewOnePage");
-        QCOMPARE(
-            Find<QTextBrowser>("HTMLPreview")->source(), QUrl::fromLocalFile(App() + "/site/index.html"));
-        QVERIFY(!Find<QTextBrowser>("HTMLPreview")->toPlainText().isEmpty());
+        QCOMPARE(Find<TWebPreview>("HTMLPreview")->url(), QUrl::fromLocalFile(App() + "/site/index.html"));
+        QVERIFY(!PreviewPageText(*Find<TWebPreview>("HTMLPreview")).isEmpty());
     }
 
     void buildTakesSettingsAtItsStart()
@@ -843,6 +846,7 @@ private slots:
         Click("btnViewSamples");
         Click("btnPurchaseTemplates");
         Click("btnSeeHeaderLogos");
+        WriteFile(app + "/FTP.exe", "tool");
         Click("btnFTP");
         QCOMPARE(ui_.opened,
             QStringList({ "https://leafwright.org/", app + "/Themes", app + "/Sample",
@@ -850,6 +854,29 @@ private slots:
         QCOMPARE(ui_.started, QStringList({ app + "/FTP.exe" }));
         QCOMPARE(Find<QWidget>("Image1")->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui_.messages, QStringList());
+    }
+
+    // Without an FTP.exe beside the program, "FTP" opens the Publish dialog on the project's
+    // site; the destination it ends with becomes the project's.
+    void ftpWithoutToolOpensThePublishDialog()
+    {
+        Edit("OutputLocation")->setText(App() + "/site");
+        QString shownSite;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QString("PublishForm"));
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text() == App() + "/site")
+                    shownSite = label->text();
+            dialog->findChild<QLineEdit*>("editAddress")->setText("sftp://example.org/www");
+            dialog->findChild<QLineEdit*>("editUser")->setText("ann");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+        });
+        Click("btnFTP");
+        QCOMPARE(shownSite, App() + "/site");
+        QCOMPARE(ui_.started, QStringList());
+        QCOMPARE(window_->CurrentSettings().PublishTo, std::string("sftp://ann@example.org/www"));
     }
 
     void templatePreview()
@@ -918,7 +945,7 @@ private slots:
         Edit("OutputLocation")->setText(App() + "/nothing");
         Click("btnPreviewOnePage");
         QCOMPARE(ui_.messages, QStringList());
-        QVERIFY(Find<QTextBrowser>("HTMLPreview")->toPlainText().contains(App() + "/nothing/index.html"));
+        QVERIFY(PreviewPageText(*Find<TWebPreview>("HTMLPreview")).contains(App() + "/nothing/index.html"));
     }
 
     void previewFindsImagesBesideTheIndex()
@@ -931,12 +958,21 @@ private slots:
             App() + "/out/index.html", "<html><body><p>Index</p><img src=\"Images/logo.png\"></body></html>");
         Edit("OutputLocation")->setText(App() + "/out/");
         Click("btnPreviewOnePage");
-        auto* preview = Find<QTextBrowser>("HTMLPreview");
-        QCOMPARE(preview->toPlainText().contains("Index"), true);
-        const QVariant image
-            = preview->document()->resource(QTextDocument::ImageResource, QUrl("Images/logo.png"));
-        QCOMPARE(image.isValid(), true);
-        QCOMPARE(preview->isBackwardAvailable(), false);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        Find<QTabWidget>("MainPages")->setCurrentIndex(3);
+        auto* preview = Find<TWebPreview>("HTMLPreview");
+        QCOMPARE(PreviewPageText(*preview).contains("Index"), true);
+        // The picture beside the index shows: some of the view is its green.
+        const auto greenShows = [preview] {
+            const QImage shown = preview->grab().toImage();
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) == qRgb(0, 255, 0))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(greenShows(), 20000);
     }
 
     void dialogsReplaceTheirField()

@@ -14,6 +14,9 @@ logo on every second page, keyword links, bottom links with a long unbroken link
     and the article's and the boxes' text at WCAG AA contrast,
   - opened from disk (where the browser may not read the feeds), still shows the feed link;
 and with no feeds, a script address as feed or a missing logo, shows neither box nor logo.
+A project with a site address is built as well: its sitemap.xml must validate against the
+sitemaps.org schema (xmllint) and name only files that exist, and the browser reads the
+canonical, previous, next, description and Open Graph tags in the head of a page.
 With --screenshots DIR it also saves DIR/<template>.png of the second page (the first page
 of the article shown with its header logo).
 
@@ -373,19 +376,26 @@ EDGE_PROJECTS = {
 }
 
 
+# The project built with a site address, and that address.
+SEARCH_READY = "search-ready"
+SITE_ADDRESS = "https://example.com/compost/"
+
+
 def write_projects(app, templates, assets, sites, host, logos=None, header_on_page=2, edges=True):
     """Projects.ini with one project per template, as the window program would save it,
-    plus the edge projects. logos: template name -> header logo file name (default: the
-    Garden Journal logo)."""
+    plus the edge projects and the search-ready one. logos: template name -> header logo file
+    name (default: the Garden Journal logo)."""
     feeds = [f"http://{host}/feeds/news.rss", f"http://{host}/feeds/almanac.atom"]
     images = assets / "Themes" / "Images"
-    projects = [(t.stem, t, feeds, str(images / (logos or {}).get(t.stem, "garden-journal.jpg")), i % 2)
+    projects = [(t.stem, t, feeds, str(images / (logos or {}).get(t.stem, "garden-journal.jpg")), i % 2, "")
                 for i, t in enumerate(templates)]
     for name, (edge_feeds, edge_logo) in EDGE_PROJECTS.items() if edges else []:
         projects.append((name, templates[0], [f.replace("HOST", host) for f in edge_feeds],
-                         edge_logo and str(app / edge_logo), 1))
+                         edge_logo and str(app / edge_logo), 1, ""))
+    if edges:
+        projects.append((SEARCH_READY, templates[0], feeds, str(images / "garden-journal.jpg"), 1, SITE_ADDRESS))
     out = []
-    for name, template, feeds, logo, prefix_type in projects:
+    for name, template, feeds, logo, prefix_type, site_address in projects:
         out += [f"[{name}]",
                 f"ProjectName={name} - Home Composting",
                 f"ContentFile={assets / 'Sample' / 'Home-Composting.txt'}",
@@ -404,9 +414,10 @@ def write_projects(app, templates, assets, sites, host, logos=None, header_on_pa
                 "Prefix=compost",
                 f"PrefixType={prefix_type}",
                 f"HeaderLogo={logo}",
-                f"HeaderOnPage={header_on_page}",
-                "LastRun=N/A",
-                ""]
+                f"HeaderOnPage={header_on_page}"]
+        if site_address:
+            out.append(f"SiteAddress={site_address}")
+        out += ["LastRun=N/A", ""]
     (app / "Projects.ini").write_bytes("\r\n".join(out).encode("utf-8", "surrogateescape"))
 
 
@@ -559,7 +570,7 @@ def check_edges(driver, sites, roots, problems):
         problems.append(f"edge-odd-feeds/compost2.html: feed link is \"{facts['feedHref']}\"")
 
 
-PLACEHOLDERS = ["%JOBTITLE%", "%RSS%", "%HEADERIMAGE%", "%HEADER%", "%SLOGAN%", "%AFFILIATEFIRST%",
+PLACEHOLDERS = ["%METATAGS%", "%JOBTITLE%", "%RSS%", "%HEADERIMAGE%", "%HEADER%", "%SLOGAN%", "%AFFILIATEFIRST%",
                 "%FORMCODE%", "%BOTTOMLINKS%", "%ARTICLE%", "%PAGES%"]
 REMOTE = re.compile(r"https?://\S*|//[\w.-]+\.\w+/\S*|url\([^)]*\)|@import[^;]*|@font-face|<link\b[^>]*|<script\b[^>]*\bsrc[^>]*",
                     re.IGNORECASE)
@@ -606,6 +617,55 @@ def check_template_source(template, problems):
         problems.append(f"{template.name}: elements left open: {balance.open}")
 
 
+HEAD_TAGS = """
+const attr = (selector, name) => { const e = document.head.querySelector(selector); return e ? e.getAttribute(name) : null; };
+return {canonical: attr('link[rel=canonical]', 'href'), prev: attr('link[rel=prev]', 'href'),
+        next: attr('link[rel=next]', 'href'), description: attr('meta[name=description]', 'content'),
+        ogTitle: attr('meta[property="og:title"]', 'content'),
+        ogDescription: attr('meta[property="og:description"]', 'content'),
+        ogUrl: attr('meta[property="og:url"]', 'content'), ogImage: attr('meta[property="og:image"]', 'content'),
+        title: document.title};
+"""
+
+
+def check_search_ready(driver, site, schema, problems):
+    """sitemap.xml valid and naming only files that exist; robots.txt naming it; the tags of
+    the second page read in the browser from its head."""
+    import xml.etree.ElementTree as ElementTree
+    name = SEARCH_READY
+    sitemap = site / "sitemap.xml"
+    if not sitemap.exists():
+        problems.append(f"{name}: no sitemap.xml")
+        return
+    lint = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", str(schema), str(sitemap)],
+                          capture_output=True, text=True)
+    if lint.returncode != 0:
+        problems.append(f"{name}: sitemap.xml does not validate: {lint.stderr.strip()}")
+    ns = {"s": "http://www.sitemaps.org/schemas/sitemap/0.9"}
+    locs = [e.text for e in ElementTree.parse(sitemap).getroot().findall("s:url/s:loc", ns)]
+    for loc in locs:
+        if not loc.startswith(SITE_ADDRESS) or not (site / urllib.parse.unquote(loc[len(SITE_ADDRESS):])).is_file():
+            problems.append(f"{name}: sitemap names {loc}, which is not a file of the site")
+    robots = (site / "robots.txt").read_text() if (site / "robots.txt").exists() else ""
+    if f"Sitemap: {SITE_ADDRESS}sitemap.xml" not in robots:
+        problems.append(f"{name}: robots.txt does not name the sitemap: {robots!r}")
+    if len(locs) < 4 or locs[0] != SITE_ADDRESS + "index.html":
+        problems.append(f"{name}: sitemap lists {locs}")
+        return
+    page = site / urllib.parse.unquote(locs[2][len(SITE_ADDRESS):])
+    driver.open(page.as_uri())
+    driver.wait_loaded()
+    tags = driver.run(HEAD_TAGS)
+    expected = {"canonical": locs[2], "prev": locs[1], "next": locs[3], "ogUrl": locs[2],
+                "ogTitle": tags["title"], "ogImage": SITE_ADDRESS + "Images/garden-journal.jpg"}
+    for key, value in expected.items():
+        if tags[key] != value:
+            problems.append(f"{name}/{page.name}: {key} is {tags[key]!r}, expected {value!r}")
+    description = tags["description"] or ""
+    if not description or len(description) > 155 or tags["ogDescription"] != description or "<" in description:
+        problems.append(f"{name}/{page.name}: description {description!r}, og:description {tags['ogDescription']!r}")
+
+
 def main():
     here = pathlib.Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -615,6 +675,8 @@ def main():
     parser.add_argument("--screenshots", help="save a screenshot of each site into this folder")
     parser.add_argument("--phone", action="store_true", help="with --screenshots, also save <template>-phone.png")
     parser.add_argument("--keep", action="store_true", help="keep the work folder and print its path")
+    parser.add_argument("--sitemap-schema", default=str(here.parent / "data" / "sitemap" / "sitemap.xsd"),
+                        help="the sitemaps.org schema to validate sitemap.xml with")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
     parser.add_argument("--chromedriver", default=shutil.which("chromedriver") or "/usr/bin/chromedriver")
     args = parser.parse_args()
@@ -646,7 +708,7 @@ def main():
         check_template_source(template, problems)
     driver = None
     try:
-        for name in [t.stem for t in templates] + list(EDGE_PROJECTS):
+        for name in [t.stem for t in templates] + list(EDGE_PROJECTS) + [SEARCH_READY]:
             run = subprocess.run([args.cli, "--app-folder", str(app), "build", name],
                                  capture_output=True, text=True)
             if run.returncode != 0:
@@ -680,6 +742,9 @@ def main():
         before = len(problems)
         check_edges(driver, sites, roots, problems)
         print(f"feed box and logo edge cases: {'ok' if len(problems) == before else 'PROBLEMS'}")
+        before = len(problems)
+        check_search_ready(driver, sites / SEARCH_READY, pathlib.Path(args.sitemap_schema), problems)
+        print(f"search-ready site: {'ok' if len(problems) == before else 'PROBLEMS'}")
     except (RuntimeError, OSError, CheckFailed) as e:
         problems.append(str(e))
     finally:

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ public:
     QStringList opened;
     QStringList started;
     std::function<void()> onMessage; // runs while a box is showing
+    QMap<QString, QString> secrets; // the secret store
 
     // "warning", "information", "question" or "error".
     static QString IconName(Icon icon);
@@ -33,4 +35,10 @@ public:
     QString GetExistingDirectory(QWidget*, const QString& title) override;
     void Open(const QString& target) override;
     void StartProgram(const QString& program) override;
+    QString ReadSecret(const QString& key) override { return secrets.value(key); }
+    bool WriteSecret(const QString& key, const QString& secret) override
+    {
+        secrets.insert(key, secret);
+        return true;
+    }
 };

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "publish/PublishError.h"
+#include "publish/Publisher.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+// The Publish dialog: where the built site goes (an sftp://, ftps://, ftp:// address or a
+// folder) and as which user, "Test connection", "Publish" with its progress (files and bytes)
+// and Cancel, and a list of what was sent, removed, left alone and what failed.
+//
+// Publishing runs on a thread of its own; the dialog stays responsive and shows its progress.
+// FTP and FTPS passwords are typed here or come from the desktop's secret store, and a typed
+// one that worked is kept there; never anywhere else. An SSH host not yet known is shown with
+// its key's fingerprint and added to known_hosts only when the user says yes.
+class TPublishForm : public QDialog {
+    Q_OBJECT
+public:
+    TPublishForm(const QString& siteFolder, const QString& address, std::filesystem::path appFolder,
+        QWidget* parent = nullptr);
+    // Stops a publish still running and waits for it.
+    ~TPublishForm() override;
+
+    // The destination as the user left it, the user folded into the address; empty when none.
+    QString address() const;
+    bool isPublishing() const { return worker_.joinable(); }
+
+    // The key a destination's password is kept under in the secret store.
+    static QString SecretKey(const leafwright::PublishAddress& address);
+
+    void reject() override;
+
+private:
+    struct Outcome;
+
+    bool ReadAddress(leafwright::PublishAddress& address); // a warning box for a bad one
+    bool MakeConnection(const leafwright::PublishAddress& address, leafwright::PublishConnection& connection);
+    void btnTestConnectionClick();
+    void btnPublishClick();
+    void StartPublish(
+        const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection);
+    void PublishFinished(const Outcome& outcome);
+    // Whether the user accepts an unknown host's key: then `connection` carries it.
+    bool AskToAcceptHost(const leafwright::PublishError& error, leafwright::PublishConnection& connection);
+    void UpdateFields(); // user and password only where the address takes them
+    void SetBusy(bool busy);
+    void Log(const QString& line);
+    void FlushLog();
+
+    QString siteFolder_;
+    std::filesystem::path appFolder_;
+    QLineEdit* editAddress;
+    QLineEdit* editUser;
+    QLineEdit* editPassword;
+    QLabel* lblPasswordNote;
+    QPushButton* btnTestConnection;
+    QPushButton* btnPublish;
+    QPushButton* btnCancelPublish;
+    QPushButton* btnClose;
+    QProgressBar* PublishProgress;
+    QLabel* lblPublishStatus;
+    QListWidget* PublishLog;
+    QStringList pendingLines_; // for the list, at its next flush
+    QTimer logTimer_;
+
+    std::thread worker_;
+    std::atomic<bool> cancel_ { false };
+    QString typedPassword_; // kept in the secret store once a publish with it worked
+};

@@ -1,0 +1,440 @@
+#include "cli/ProjectCommands.h"
+
+#include <optional>
+
+#include "base/FileIo.h"
+#include "base/LeafwrightError.h"
+#include "base/TextLines.h"
+#include "builder/PageBuilder.h"
+#include "builder/SiteMetadata.h"
+#include "store/ProjectStore.h"
+
+namespace leafwright {
+
+namespace {
+
+    constexpr int kDone = 0;
+    constexpr int kNotConfirmed = 1;
+    constexpr int kError = 2;
+
+    std::string Quoted(const std::string& text)
+    {
+        return "\"" + text + "\"";
+    }
+
+    void Print(std::FILE* stream, const std::string& text)
+    {
+        std::fwrite(text.data(), 1, text.size(), stream);
+    }
+
+    void PrintLine(std::FILE* stream, const std::string& text)
+    {
+        Print(stream, text);
+        std::fputc('\n', stream);
+    }
+
+    // The length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
+    std::size_t Utf8Length(std::string_view text, std::size_t i)
+    {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char c = b(i);
+        std::size_t n = 0;
+        unsigned int min = 0;
+        if (c < 0x80)
+            return 1;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            min = 0x10000;
+        } else {
+            return 0;
+        }
+        if (i + n > text.size())
+            return 0;
+        unsigned int code = c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((b(i + k) & 0xC0) != 0x80)
+                return 0;
+            code = (code << 6) | (b(i + k) & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return 0;
+        return n;
+    }
+
+    std::string JsonString(std::string_view text)
+    {
+        std::string out = "\"";
+        for (std::size_t i = 0; i < text.size();) {
+            const char c = text[i];
+            const std::size_t n = Utf8Length(text, i);
+            if (n == 0) {
+                out.append("\\ufffd");
+                ++i;
+                continue;
+            }
+            if (n > 1) {
+                out.append(text.substr(i, n));
+                i += n;
+                continue;
+            }
+            switch (c) {
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
+                    out.append(buffer);
+                } else {
+                    out.push_back(c);
+                }
+            }
+            ++i;
+        }
+        out.push_back('"');
+        return out;
+    }
+
+    std::string JsonValue(const ProjectSettings& settings, const ProjectField& field)
+    {
+        switch (field.kind) {
+        case FieldKind::Integer:
+            return std::to_string(settings.*field.number);
+        case FieldKind::Feeds: {
+            std::string out = "[";
+            for (const auto& item : settings.*field.list) {
+                if (out.size() > 1)
+                    out.append(", ");
+                out.append(JsonString(item));
+            }
+            return out + "]";
+        }
+        case FieldKind::Line:
+        case FieldKind::OptionalLine:
+        case FieldKind::Memo:
+            break;
+        }
+        return JsonString(settings.*field.text);
+    }
+
+    // One "Key=value" entry of show: every line after the first begun with a TAB.
+    std::string ShowEntry(const ProjectField& field, const std::string& text)
+    {
+        return std::string(field.key) + "=" + ReplaceAll(text, "\n", "\n\t");
+    }
+
+    // Splits KEY=VALUE arguments; an @FILE value of a memo or the feeds is read. Throws
+    // LeafwrightError for an unknown key or a value that does not fit its key.
+    struct Assignment {
+        const ProjectField* field;
+        std::string value;
+    };
+
+    std::vector<Assignment> ParseAssignments(const std::vector<std::string>& words)
+    {
+        std::vector<Assignment> out;
+        for (const auto& word : words) {
+            const std::size_t eq = word.find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw LeafwrightError("Expected KEY=VALUE, got " + Quoted(word));
+            const std::string key = word.substr(0, eq);
+            const ProjectField* field = FindProjectField(key);
+            if (field == nullptr) {
+                std::string known;
+                for (const auto& f : ProjectFields())
+                    known += std::string(known.empty() ? "" : ", ") + f.key;
+                throw LeafwrightError("Unknown key " + Quoted(key) + ". The keys are: " + known);
+            }
+            std::string value = word.substr(eq + 1);
+            const bool lines = field->kind == FieldKind::Memo || field->kind == FieldKind::Feeds;
+            if (lines && !value.empty() && value[0] == '@')
+                value = ReadFileBytes(value.substr(1));
+            out.push_back({ field, std::move(value) });
+        }
+        return out;
+    }
+
+    void Apply(ProjectSettings& settings, const std::vector<Assignment>& assignments)
+    {
+        for (const auto& a : assignments)
+            SetFieldText(settings, *a.field, a.value);
+    }
+
+    int Fail(const CommandStreams& s, const std::string& text)
+    {
+        PrintLine(s.err, text);
+        return kError;
+    }
+
+    int Outcome(SaveOutcome outcome)
+    {
+        return outcome == SaveOutcome::Written ? kDone : kError;
+    }
+
+    // Takes `flag` out of `args`; whether it was there.
+    bool TakeFlag(std::vector<std::string>& args, const std::string& flag)
+    {
+        bool found = false;
+        for (auto it = args.begin(); it != args.end();) {
+            if (*it == flag) {
+                found = true;
+                it = args.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return found;
+    }
+
+    int List(ProjectStore& store, bool json, const CommandStreams& s)
+    {
+        const std::vector<ProjectRow> rows = store.ListProjects();
+        if (!json) {
+            for (const ProjectRow& row : rows)
+                PrintLine(s.out, row.name + "\t" + row.lastRun + "\t" + row.outputLocation);
+            return kDone;
+        }
+        std::string out = "[";
+        for (const ProjectRow& row : rows) {
+            out.append(out.size() > 1 ? ",\n  " : "\n  ");
+            out.append("{\"Name\": " + JsonString(row.name) + ", \"LastRun\": " + JsonString(row.lastRun)
+                + ", \"OutputLocation\": " + JsonString(row.outputLocation) + "}");
+        }
+        out.append(rows.empty() ? "]" : "\n]");
+        PrintLine(s.out, out);
+        return kDone;
+    }
+
+    int Show(ProjectStore& store, const std::string& name, bool json, const CommandStreams& s)
+    {
+        if (!store.HasProject(name))
+            return Fail(s, "No project named " + Quoted(name) + " in " + Quoted(store.FilePath().string()));
+        const ProjectSettings settings = store.LoadProject(name);
+        std::string out;
+        if (json) {
+            out = "{";
+            for (const auto& field : ProjectFields()) {
+                out.append(out.size() > 1 ? ",\n  " : "\n  ");
+                out.append(JsonString(field.key) + ": " + JsonValue(settings, field));
+            }
+            out.append("\n}\n");
+        } else {
+            for (const auto& field : ProjectFields())
+                out.append(ShowEntry(field, FieldText(settings, field))).push_back('\n');
+        }
+        Print(s.out, out);
+        return kDone;
+    }
+
+    int New(ProjectStore& store, const std::string& name, const std::optional<std::string>& from,
+        const std::vector<Assignment>& assignments, const CommandStreams& s)
+    {
+        ProjectSettings settings; // the window's start values
+        if (from) {
+            if (!store.HasProject(*from))
+                return Fail(
+                    s, "No project named " + Quoted(*from) + " in " + Quoted(store.FilePath().string()));
+            settings = store.LoadProject(*from);
+        }
+        Apply(settings, assignments);
+        settings.ProjectName = name;
+        return Outcome(store.CreateProject(settings));
+    }
+
+    int Delete(ProjectStore& store, const std::string& name, bool yes, const CommandStreams& s)
+    {
+        if (!store.HasProject(name))
+            return Fail(s, "No project named " + Quoted(name) + " in " + Quoted(store.FilePath().string()));
+        if (!yes) {
+            if (!s.inIsTerminal)
+                return Fail(s,
+                    "Not deleted: delete asks before it deletes " + Quoted(name)
+                        + ", and standard input is no terminal. Give --yes to delete without asking.");
+            Print(s.err, "Are you sure you want to delete the project named " + Quoted(name) + "? [y/N] ");
+            std::fflush(s.err);
+            char answer[64] = {};
+            const bool read = std::fgets(answer, sizeof answer, s.in) != nullptr;
+            const std::string text = read ? std::string(Trim(answer)) : std::string();
+            if (text != "y" && text != "Y" && text != "yes" && text != "Yes" && text != "YES") {
+                PrintLine(s.err, "Not deleted.");
+                return kNotConfirmed;
+            }
+        }
+        store.DeleteProject(name);
+        return kDone;
+    }
+
+} // namespace
+
+bool IsProjectCommand(const std::string& command)
+{
+    for (const char* c : { "list", "show", "new", "set", "rename", "delete" })
+        if (command == c)
+            return true;
+    return false;
+}
+
+std::string FieldText(const ProjectSettings& settings, const ProjectField& field)
+{
+    switch (field.kind) {
+    case FieldKind::Integer:
+        return std::to_string(settings.*field.number);
+    case FieldKind::Feeds: {
+        std::string out;
+        for (const auto& item : settings.*field.list)
+            out.append(out.empty() ? "" : "\n").append(item);
+        return out;
+    }
+    case FieldKind::Memo:
+        return CrLfToLf(settings.*field.text);
+    case FieldKind::Line:
+    case FieldKind::OptionalLine:
+        break;
+    }
+    return settings.*field.text;
+}
+
+void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value)
+{
+    const std::string key = field.key;
+    auto refuse
+        = [&](const std::string& why) { throw LeafwrightError(key + "=" + value + " is refused: " + why); };
+    if (key == "ProjectName")
+        refuse("a project's name is changed with rename");
+    switch (field.kind) {
+    case FieldKind::Integer: {
+        static const std::pair<const char*, std::pair<const char*, const char*>> names[]
+            = { { "ContentType", { "characters", "words" } }, { "PrefixType", { "by text", "by numbers" } },
+                  { "AllPage", { "off", "on" } } };
+        for (const auto& [k, items] : names) {
+            if (key != k)
+                continue;
+            if (value == "0" || value == items.first)
+                settings.*field.number = 0;
+            else if (value == "1" || value == items.second)
+                settings.*field.number = 1;
+            else
+                refuse(std::string("give 0 (\"") + items.first + "\") or 1 (\"" + items.second + "\")");
+            return;
+        }
+        long long number = 0;
+        if (!ParseWholeNumber(value, number))
+            refuse("not a whole number");
+        settings.*field.number = static_cast<int>(number);
+        return;
+    }
+    case FieldKind::Feeds:
+        settings.*field.list = SplitLines(value);
+        return;
+    case FieldKind::Memo:
+        settings.*field.text = LfToCrLf(value);
+        return;
+    case FieldKind::Line:
+    case FieldKind::OptionalLine:
+        break;
+    }
+    if (value.find_first_of("\r\n") != std::string::npos)
+        refuse("a one-line setting can't hold a line break");
+    long long number = 0;
+    if (key == "CharsPerPage" && (!ParseWholeNumber(value, number) || number < 1))
+        refuse("give a whole number of 1 or more");
+    if (key == "HeaderOnPage" && (!ParseWholeNumber(value, number) || number < 0))
+        refuse("give a whole number of 0 or more");
+    if (key == "SiteAddress") {
+        try {
+            SiteBase(value);
+        } catch (const LeafwrightError& e) {
+            refuse(e.what());
+        }
+    }
+    settings.*field.text = value;
+}
+
+int RunProjectCommand(const std::string& command, const std::vector<std::string>& argsGiven,
+    ProjectStore& store, const CommandStreams& s,
+    const std::function<int(const std::string&)>& wrongArguments)
+{
+    std::vector<std::string> args = argsGiven;
+    const bool json = (command == "list" || command == "show") && TakeFlag(args, "--json");
+    const bool yes = command == "delete" && TakeFlag(args, "--yes");
+    std::optional<std::string> from;
+    if (command == "new") {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--from")
+                continue;
+            if (from || i + 1 >= args.size())
+                return wrongArguments("new takes one --from OTHER");
+            from = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;
+        }
+    }
+    for (const auto& a : args)
+        if (a.size() > 1 && a[0] == '-' && a[1] == '-')
+            return wrongArguments(command + ": unknown option " + Quoted(a));
+
+    if (command == "list") {
+        if (!args.empty())
+            return wrongArguments("list takes no argument");
+        return List(store, json, s);
+    }
+    if (command == "show") {
+        if (args.size() != 1)
+            return wrongArguments("show takes one project name");
+        return Show(store, args[0], json, s);
+    }
+    if (command == "rename") {
+        if (args.size() != 2)
+            return wrongArguments("rename takes the old and the new name");
+        try {
+            return Outcome(store.RenameProject(args[0], args[1]));
+        } catch (const LeafwrightError& e) {
+            return Fail(s, e.what());
+        }
+    }
+    if (command == "delete") {
+        if (args.size() != 1)
+            return wrongArguments("delete takes one project name");
+        return Delete(store, args[0], yes, s);
+    }
+    if (args.empty())
+        return wrongArguments(command + " needs a project name");
+    if (command == "set" && args.size() < 2)
+        return wrongArguments("set needs KEY=VALUE after the project name");
+    const std::string name = args[0];
+    try {
+        const std::vector<Assignment> assignments
+            = ParseAssignments(std::vector<std::string>(args.begin() + 1, args.end()));
+        // The values are checked before anything is written: a refused one leaves the file as it was.
+        ProjectSettings checked;
+        Apply(checked, assignments);
+        if (command == "new")
+            return New(store, name, from, assignments, s);
+        return Outcome(
+            store.UpdateProject(name, [&](ProjectSettings& settings) { Apply(settings, assignments); }));
+    } catch (const LeafwrightError& e) {
+        return Fail(s, e.what());
+    }
+}
+
+} // namespace leafwright

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ProjectSettings.h"
+#include "store/ProjectFields.h"
+
+class ProjectStore;
+
+// The commands of leafwright-cli that read and change saved projects. Every change goes through
+// ProjectStore, as the window's do: the same checks, messages and file handling.
+//
+//   list [--json]                            name, last run and output folder of every project
+//   show NAME [--json]                       every setting, in the order of the projects file
+//   new NAME [--from OTHER] [KEY=VALUE ...]  a project with the window's start values (or a
+//                                            copy of OTHER), changed by the values given
+//   set NAME KEY=VALUE ...                   changes settings
+//   rename OLD NEW
+//   delete NAME [--yes]                      asks first, on a terminal, unless --yes
+//
+// show prints "Key=value" a line. A value of several lines (a memo, the feeds one a line)
+// continues on the following lines, each begun with a TAB; a memo ending in a line break ends
+// with a line holding the TAB alone. --json prints one object: text as strings, ContentType,
+// PrefixType and AllPage as numbers, FeedsList as an array of strings (bytes that are not UTF-8 as
+// U+FFFD).
+//
+// In KEY=VALUE the key is a key of the projects file, letters in either case. A memo's value
+// (AffiliateCodes, FormCode, BottomLinks, KeywordLinks) or FeedsList written as @FILE is read
+// from FILE; line breaks in a value may be LF or CR LF; FeedsList takes one address a line.
+
+namespace leafwright {
+
+// Where a command talks. `in` answers the question of delete when `inIsTerminal`.
+struct CommandStreams {
+    std::FILE* out;
+    std::FILE* err;
+    std::FILE* in;
+    bool inIsTerminal;
+};
+
+// Runs `command` (one of the six above) with the words after it. `wrongArguments` prints its
+// text and the usage and gives the exit status. Returns 0 done, 1 a delete not confirmed, 2 an
+// error (its message on err). Throws LeafwrightError when Projects.ini can't be read.
+int RunProjectCommand(const std::string& command, const std::vector<std::string>& args, ProjectStore& store,
+    const CommandStreams& streams, const std::function<int(const std::string&)>& wrongArguments);
+
+// Whether `command` is one of the six.
+bool IsProjectCommand(const std::string& command);
+
+// The value of `field` in `settings` as show prints it after "Key=" (LF between lines, before
+// the continuation TABs are put in).
+std::string FieldText(const ProjectSettings& settings, const ProjectField& field);
+
+// Sets `field` from `value` as typed after "KEY=" (an @FILE already read). Throws
+// LeafwrightError naming the key and the value when the value does not fit the key: a
+// line break in a one-line value, CharsPerPage not a whole number of 1 or more, HeaderOnPage
+// not one of 0 or more, ContentType other than 0, 1, "characters" or "words", PrefixType
+// other than 0, 1, "by text" or "by numbers", AllPage other than 0, 1, "off" or "on", a
+// SiteAddress that is not an http or https address; ProjectName is refused (rename changes it).
+void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value);
+
+} // namespace leafwright
