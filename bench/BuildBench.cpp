@@ -4,12 +4,18 @@
 //  - the time per page at 100,000 pages against the time per page at 1,000 (target: 1.5 times);
 //  - the peak memory of a build against the content's size (target: 3 x size + 50 MB);
 //  - Hugo building the same 10,000 pages from the same text with an equivalent minimal layout
-//    (target: Leafwright at least 3 times faster).
+//    (target: Leafwright at least 5 times faster);
+//  - the same 10,000 pages into a new folder against a plain C write of the same files from
+//    memory (open, write, close; target: at most 1.6 times);
+//  - rebuilding them with nothing changed against reading every page file once (target: at
+//    most 1.5 times), and after a change of one keyword line, with the pages it rewrote.
 // Usage: BuildBench [--quick] [WORK_FOLDER]   (default: a new folder under the temporary folder)
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +26,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CorpusGenerator.h"
 #include "base/TextLines.h"
+#include "base/TextUnits.h"
 #include "builder/ContentCutter.h"
 #include "builder/PageBuilder.h"
 
@@ -352,9 +360,9 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
 
     // The article texts exactly as Leafwright cuts them.
     const std::string text = ToLinesText(GenerateArticle(bytes, 7));
-    ContentCutter cutter(text, ContentCutter::Mode::Characters, kCharsPerPage);
-    const std::uint64_t pages = cutter.PageCount();
-    for (std::uint64_t h = 1; h <= pages; ++h)
+    ContentCutter cutter(
+        text, ContentCutter::Mode::Characters, kCharsPerPage, leafwright::CountCharacters(text));
+    for (std::uint64_t h = 1; !cutter.AtEnd(); ++h)
         WriteFile(hugo / "content" / ("page" + std::to_string(h) + ".html"),
             "---\ntitle: \"Page " + std::to_string(h) + "\"\nweight: " + std::to_string(h) + "\n---\n"
                 + cutter.NextPage() + "\n");
@@ -376,10 +384,161 @@ void CompareWithHugo(Bench& b, std::uint64_t bytes)
     for (const auto& e : fs::directory_iterator(hugo / "public"))
         hugoPages += e.path().extension() == ".html" ? 1 : 0;
     std::printf(
-        "Leafwright %lld pages %.3f s   Hugo %zu pages %.3f s   Hugo / Leafwright %.1f (target 3: %s)\n",
-        ourPages, oursBest, hugoPages, hugoBest, hugoBest / oursBest, Verdict(hugoBest >= 3 * oursBest));
+        "Leafwright %lld pages %.3f s   Hugo %zu pages %.3f s   Hugo / Leafwright %.1f (target 5: %s)\n",
+        ourPages, oursBest, hugoPages, hugoBest, hugoBest / oursBest, Verdict(hugoBest >= 5 * oursBest));
     Remove(hugo);
     Remove(b.work / "site");
+}
+
+// The files of a built site (its top folder only), name and bytes.
+std::vector<std::pair<std::string, std::string>> SiteFiles(const fs::path& site)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : fs::directory_iterator(site)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files.emplace_back(e.path().filename().string(),
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Runs `work` in a child process and times it from the fork to the child's end.
+template <typename Work> double TimeInChild(Work work)
+{
+    Settle();
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = Seconds(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a baseline failed\n");
+        std::exit(1);
+    }
+    return s;
+}
+
+// The floor of writing a site: the same files from memory into a new folder with plain C
+// calls, one open, write and close each.
+double WriteFloor(const std::vector<std::pair<std::string, std::string>>& files, const fs::path& folder)
+{
+    return TimeInChild([&] {
+        if (::mkdir(folder.c_str(), 0777) != 0)
+            return false;
+        for (const auto& [name, bytes] : files) {
+            const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                return false;
+            ::close(fd);
+        }
+        return true;
+    });
+}
+
+// Reading every file of a folder once, as a plain C program would: open, read, close.
+double ReadOnce(const fs::path& folder)
+{
+    return TimeInChild([&] {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return false;
+        static char buffer[1 << 16];
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_type != DT_REG)
+                continue;
+            const int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            while (::read(fd, buffer, sizeof buffer) > 0) { }
+            ::close(fd);
+        }
+        ::closedir(dir);
+        return true;
+    });
+}
+
+// The files whose bytes differ between two listings of the same site.
+std::size_t ChangedFiles(const std::vector<std::pair<std::string, std::string>>& before,
+    const std::vector<std::pair<std::string, std::string>>& after)
+{
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        changed += i >= before.size() || before[i] != after[i] ? 1 : 0;
+    return changed;
+}
+
+// Files of the site whose modification time is later than `since`.
+std::size_t FilesWrittenSince(const fs::path& site, fs::file_time_type since)
+{
+    std::size_t written = 0;
+    for (const auto& e : fs::directory_iterator(site))
+        written += e.is_regular_file() && e.last_write_time() > since ? 1 : 0;
+    return written;
+}
+
+// The 10,000 pages of the Hugo comparison into a new folder against the C write floor, then
+// rebuilt into the same folder: with nothing changed against reading every page once, and
+// after one keyword line changed.
+void CompareWithFloors(Bench& b, std::uint64_t bytes)
+{
+    std::printf("\n== the same pages against plain C writing and reading, rebuilds into the same folder\n");
+    const fs::path site = b.work / "site";
+    const fs::path floorSite = b.work / "site-floor";
+    ProjectSettings s = b.Settings(b.Content(bytes), false, site);
+
+    double fresh = 1e9;
+    double floor = 1e9;
+    long long pages = 0;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 3; ++i) {
+        Remove(site);
+        const Measure m = BuildInChild(s, b.app);
+        fresh = std::min(fresh, m.seconds);
+        pages = m.pages;
+        if (files.empty())
+            files = SiteFiles(site);
+        Remove(floorSite);
+        floor = std::min(floor, WriteFloor(files, floorSite));
+    }
+    Remove(floorSite);
+    std::printf("new folder  %lld pages %.3f s   C write floor %.3f s   ratio %.2f (limit 1.6: %s)\n", pages,
+        fresh, floor, fresh / floor, Verdict(fresh <= 1.6 * floor));
+
+    double same = 1e9;
+    double read = 1e9;
+    std::size_t written = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto since = fs::file_time_type::clock::now();
+        same = std::min(same, BuildInChild(s, b.app).seconds);
+        written = std::max(written, FilesWrittenSince(site, since));
+        read = std::min(read, ReadOnce(site));
+    }
+    std::printf("rebuild, nothing changed %.3f s   read every page once %.3f s   ratio %.2f (limit 1.5: %s), "
+                "%zu files written\n",
+        same, read, same / read, Verdict(same <= 1.5 * read), written);
+
+    // One keyword line changed: a three-letter keyword the generated text holds on a few pages.
+    double keyword = 1e9;
+    std::size_t changed = 0;
+    for (int i = 0; i < 3; ++i) {
+        s.KeywordLinks = b.base.KeywordLinks;
+        BuildInChild(s, b.app);
+        const auto before = SiteFiles(site);
+        s.KeywordLinks = ReplaceAll(b.base.KeywordLinks, "basil,basil.html|Basil", "qzx,qzx.html|Qzx");
+        const auto since = fs::file_time_type::clock::now();
+        keyword = std::min(keyword, BuildInChild(s, b.app).seconds);
+        written = FilesWrittenSince(site, since);
+        changed = ChangedFiles(before, SiteFiles(site));
+    }
+    std::printf("rebuild, one keyword line changed %.3f s   read every page once %.3f s   ratio %.2f, "
+                "%zu files written, %zu changed\n",
+        keyword, read, keyword / read, written, changed);
+    Remove(site);
 }
 
 } // namespace
@@ -414,6 +573,7 @@ int main(int argc, char** argv)
     ReportSizes(b, false, small, large, sizes);
     ReportSizes(b, true, small, large, sizes);
     CompareWithHugo(b, 5 * kMB); // about 10,000 pages
+    CompareWithFloors(b, 5 * kMB);
 
     if (ownWork)
         Remove(work);

@@ -1,6 +1,8 @@
 // ReadContent of a 50 MB plain-text file, in both forms, beside `wc -l` on the same file in
 // the same run. Target: ReadContent at most 3 times `wc -l`; the peak memory of a read at most
 // about twice the file (its raw bytes and the result).
+// Then cutting that text into pages of 500 characters by paragraphs, beside cutting it by
+// characters in the same run. Target: at most 1.3 times.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "CorpusGenerator.h"
+#include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
 
 extern char** environ;
@@ -76,6 +79,22 @@ double CurrentBytes()
     return 0;
 }
 
+// Cuts the whole of `text` into pages; the time it took and the number of pages.
+std::pair<double, std::uint64_t> TimeCutting(
+    const std::string& text, ContentCutter::Mode mode, std::uint64_t characters)
+{
+    const auto start = Clock::now();
+    ContentCutter cutter(text, mode, 500, characters);
+    std::uint64_t pages = 0;
+    std::size_t bytes = 0;
+    for (; !cutter.AtEnd(); ++pages)
+        bytes += cutter.NextPage().size();
+    const double seconds = Seconds(Clock::now() - start);
+    if (bytes == 0)
+        std::printf("no pages\n");
+    return { seconds, pages };
+}
+
 } // namespace
 
 int main()
@@ -129,7 +148,22 @@ int main()
         }
         wordsPeak = std::max(wordsPeak, PeakBytes() - base);
     }
+
+    settings.ContentType = 0;
+    const Content lines = ReadContent(settings, appFolder);
     fs::remove_all(folder);
+    double charactersCut = 1e9;
+    double paragraphsCut = 1e9;
+    std::uint64_t charactersPages = 0;
+    std::uint64_t paragraphsPages = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto [c, cp] = TimeCutting(lines.lines, ContentCutter::Mode::Characters, lines.characterCount);
+        const auto [p, pp] = TimeCutting(lines.lines, ContentCutter::Mode::Paragraphs, lines.characterCount);
+        charactersCut = std::min(charactersCut, c);
+        paragraphsCut = std::min(paragraphsCut, p);
+        charactersPages = cp;
+        paragraphsPages = pp;
+    }
 
     std::printf("Content intake of a %.1f MB plain-text file, best of %d rounds\n", fileBytes / 1e6, kRounds);
     std::printf("  baseline wc -l                    %8.4f s\n", wcBest);
@@ -143,5 +177,11 @@ int main()
         linesPeak / 1e6, linesPeak / fileBytes);
     std::printf("  peak memory above the start, words %6.1f MB = %.2fx the file (target about 2x)\n",
         wordsPeak / 1e6, wordsPeak / fileBytes);
+    std::printf("Cutting that text into pages of 500 characters, best of %d rounds\n", kRounds);
+    std::printf("  baseline by characters            %8.4f s  %llu pages\n", charactersCut,
+        static_cast<unsigned long long>(charactersPages));
+    std::printf(
+        "  by paragraphs                     %8.4f s  %llu pages  %5.2fx by characters (target <= 1.3x)\n",
+        paragraphsCut, static_cast<unsigned long long>(paragraphsPages), paragraphsCut / charactersCut);
     return 0;
 }

@@ -281,8 +281,14 @@ int main(int argc, char** argv)
     // is no part of the read.
     std::vector<std::vector<ProjectRow>> kept;
     double wcBig = 1e30, oursBig = 1e30, wcSmall = 1e30, oursSmall = 1e30;
+    // The command-line tool's list as a whole process (start-up, reading, every line printed
+    // into a pipe) beside wc -l as a whole process, in the same rounds.
+    double cliBig = 1e30;
     for (int round = 0; round < 7; ++round) {
         wcBig = std::min(wcBig, Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
+        cliBig = std::min(cliBig, Seconds([&] {
+            Run({ LEAFWRIGHT_CLI, "--app-folder", bigFolder.string(), "list" });
+        }));
         oursBig = std::min(oursBig, Seconds([&] {
             kept.push_back(ProjectStore(bigFolder, warn).ListProjects());
             listed = kept.back().size();
@@ -334,6 +340,8 @@ int main(int argc, char** argv)
     std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list every project (vs wc -l, same file)", oursBig, wcBig,
         oursBig / wcBig, "<= 4");
+    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliBig,
+        wcBig, cliBig / wcBig, "<= 3");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list, configparser-sized file (vs wc -l)", oursSmall,
         wcSmall, oursSmall / wcSmall, "");
     if (python > 0) {

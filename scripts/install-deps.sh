@@ -4,10 +4,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   libqscintilla2-qt6-dev libgl-dev qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libutf8proc-dev
   clang libclang-rt-14-dev
   libreoffice-writer-nogui
   fonts-dejavu fonts-liberation

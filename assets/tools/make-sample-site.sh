@@ -22,6 +22,6 @@ rm -rf "$site"
   printf 'KeywordLinks=leaf mould,index.html|leaf mould\r\n'
   printf 'HeaderTitle=Home Composting\r\nHeaderSlogan=A practical guide for small gardens\r\n'
   printf 'Prefix=composting-\r\nPrefixType=1\r\n'
-  printf 'HeaderLogo=%s\r\nHeaderOnPage=1\r\nLastRun=N/A\r\n' "$assets/Themes/Images/garden-journal.jpg"
+  printf 'HeaderLogo=%s\r\nHeaderOnPage=1\r\nAllPage=1\r\nLastRun=N/A\r\n' "$assets/Themes/Images/garden-journal.jpg"
 } > "$app/Projects.ini"
 "$cli" --app-folder "$app" build Composting

@@ -74,7 +74,8 @@ iframe{border:0;vertical-align:top}
 .text table{width:100%}
 .text th{font-weight:normal;text-align:left;padding:.3rem .4rem}
 @media (max-width:600px){.text table,.text tbody,.text tr{display:block}.text th{display:inline-block;min-width:6.5rem}}
-.pages:empty,.box:empty,.box.feed:has(>.lw-feed[hidden]){display:none}
+.allpage{margin:.9rem 0 0;text-align:center;font-size:.95rem}
+.pages:empty,.allpage:empty,.box:empty,.box.feed:has(>.lw-feed[hidden]){display:none}
 .pages a{display:inline-block;margin:.25rem .15rem;padding:.55rem 1.1rem;text-decoration:none;background:var(--accent);color:var(--on-accent);border-radius:var(--radius);font:600 .95rem/1.3 var(--ui)}
 .pages a:hover{background:var(--ink);color:var(--surface)}
 .box{font-size:.95rem;line-height:1.55}
@@ -121,7 +122,7 @@ footer{max-width:46rem;margin:1.5rem auto 0;padding:1.5rem 1.25rem 2.5rem;text-a
 <p>%SLOGAN%</p>
 </header>
 <div class="page">
-<main class="card"><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main class="card"><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 <div class="stack">{FEED}{AD}{SIGNUP}</div>
 </div>
 {FOOTER}"""
@@ -150,7 +151,7 @@ footer a,footer a:hover{color:var(--band-ink)}
 <div><h1>%HEADER%</h1><p>%SLOGAN%</p></div>
 </div></header>
 <div class="wrap">
-<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 <aside>{FEED}{AD}{SIGNUP}</aside>
 </div>
 {FOOTER}"""
@@ -178,7 +179,7 @@ footer .name{margin:0;font-weight:700;font-family:var(--head)}
 <h1>%HEADER%</h1>
 <p>%SLOGAN%</p>
 </div></header>
-<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 <div class="strip">{FEED}{AD}{SIGNUP}</div>
 {FOOTER}"""
     return css, body
@@ -204,7 +205,7 @@ footer{max-width:42rem;margin:0 auto 2.5rem;padding:0 1.25rem;text-align:center;
 <p>%SLOGAN%</p>
 <h1>%HEADER%</h1>
 </header>
-<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 {AD}{FEED}{SIGNUP}
 </div>
 {FOOTER}"""
@@ -230,7 +231,7 @@ footer{margin-top:3rem;padding-top:1.25rem;border-top:1px solid var(--rule);colo
 <h1>%HEADER%</h1>
 <p>%SLOGAN%</p>
 </header>
-<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 {FEED}{SIGNUP}{AD}
 {FOOTER}
 </div>"""
@@ -264,7 +265,7 @@ footer{grid-column:1/-1;padding:1.5rem;border-top:1px solid var(--rule);text-ali
 <h1>%HEADER%</h1>
 <p>%SLOGAN%</p>
 </header>
-<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 <aside class="boxes">{FEED}{AD}{SIGNUP}</aside>
 {FOOTER}
 </div>"""
@@ -298,7 +299,7 @@ footer .name{margin:0;font-variant:small-caps;letter-spacing:.05em}
 <p>%SLOGAN%</p>
 </header>
 <div class="sub"></div>
-<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav></main>
+<main><div class="text">%ARTICLE%</div><nav class="pages">%PAGES%</nav><p class="allpage">%ALLPAGE%</p></main>
 <div class="notes">{FEED}{AD}{SIGNUP}</div>
 {FOOTER}
 </div>"""

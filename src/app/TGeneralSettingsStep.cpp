@@ -81,7 +81,8 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
     ContentType = new QComboBox(page);
     ContentType->setObjectName(QStringLiteral("ContentType"));
     ContentType->setGeometry(272, 43, 97, 21);
-    ContentType->addItems({ QStringLiteral("characters"), QStringLiteral("words") });
+    ContentType->addItems(
+        { QStringLiteral("characters"), QStringLiteral("words"), QStringLiteral("paragraphs") });
     ContentType->setCurrentIndex(0);
     lblTotalW = PlaceLabel(page, QStringLiteral("0 total words"), 8, 68);
     lblTotalW->setObjectName(QStringLiteral("lblTotalW"));
@@ -161,7 +162,7 @@ void TGeneralSettingsStep::PutSettings(const ProjectSettings& settings)
     CharsPerPage->setText(FromCore(settings.CharsPerPage));
     // A stored number outside the list chooses no item.
     ContentType->setCurrentIndex(
-        settings.ContentType == 0 || settings.ContentType == 1 ? settings.ContentType : -1);
+        settings.ContentType >= 0 && settings.ContentType < ContentType->count() ? settings.ContentType : -1);
     PageBreak->setText(FromCore(settings.PageBreak));
 }
 

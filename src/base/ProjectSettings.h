@@ -13,7 +13,7 @@ struct ProjectSettings {
     std::string PageTemplate;
     std::string OutputLocation; // with or without a trailing slash
     std::string CharsPerPage; // text holding a decimal whole number
-    int ContentType = 0; // 0 cut by characters; any other value cut by words; -1 none chosen
+    int ContentType = 0; // 0 cut by characters, 2 by paragraphs, any other value by words; -1 none chosen
     std::string PageBreak; // stored and loaded, read by nothing else
     std::vector<std::string> FeedsList;
     std::string AffiliateCodes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/TextFold.h"
+
 namespace {
 
 // Calls `line` for every line of `text` (see the header for the rules).
@@ -91,45 +93,22 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to)
 {
-    if (from.empty())
-        return std::string(text);
-    const std::string upperFrom = ToUpperAscii(from);
-    const char first = upperFrom[0];
-    const char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : first;
+    leafwright::NoCaseFinder finder(from);
     std::string out;
-    std::size_t pos = 0;
     std::size_t copied = 0;
-    const std::size_t n = text.size();
-    // The next place of each case of the first letter; each is searched again only once the
-    // scan has passed it, so the whole text is read once whatever the number of matches.
-    std::size_t nextA = text.find(first);
-    std::size_t nextB = (firstLower != first) ? text.find(firstLower) : std::string_view::npos;
-    while (pos + from.size() <= n) {
-        if (nextA < pos)
-            nextA = text.find(first, pos);
-        if (nextB < pos)
-            nextB = text.find(firstLower, pos);
-        const std::size_t cand = std::min(nextA, nextB);
-        if (cand == std::string_view::npos || cand + from.size() > n)
+    bool any = false;
+    for (;;) {
+        const leafwright::TextMatch m = finder.Find(text, copied);
+        if (m.position == std::string_view::npos)
             break;
-        bool match = true;
-        for (std::size_t i = 1; i < upperFrom.size(); ++i) {
-            if (UpperAscii(text[cand + i]) != upperFrom[i]) {
-                match = false;
-                break;
-            }
-        }
-        if (match) {
-            if (out.empty())
-                out.reserve(text.size() + to.size());
-            out.append(text.substr(copied, cand - copied));
-            out.append(to);
-            pos = copied = cand + from.size();
-        } else {
-            pos = cand + 1;
-        }
+        if (!any)
+            out.reserve(text.size() + to.size());
+        any = true;
+        out.append(text.substr(copied, m.position - copied));
+        out.append(to);
+        copied = m.position + m.length;
     }
-    if (copied == 0)
+    if (!any)
         return std::string(text);
     out.append(text.substr(copied));
     return out;

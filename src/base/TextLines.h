@@ -26,7 +26,7 @@ std::string_view Trim(std::string_view text);
 // Every occurrence of `from` replaced by `to`, left to right; what is put in is not searched again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
-// The same, with the letters A to Z of `from` matching either case.
+// The same without regard to letter case, in every script (base/TextFold.h).
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
 
 // The letters a to z turned to capitals; every other byte unchanged.

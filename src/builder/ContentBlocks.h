@@ -7,26 +7,26 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TextDecoding.h"
+
 // Reading content files in blocks, and the pieces every reader of content files shares: the
 // line breaks of a text that arrives in blocks, and its words.
 
 namespace leafwright {
 
-// Reads a file whole, in blocks of one reusable buffer, and hands every block to `block`
-// until the file ends or a block holds a NUL (which ends the text: the block is cut there
-// and the rest of the file is not read). Reading in blocks keeps the file's bytes in the
-// cache on their way to the result instead of holding them a second time in fresh memory.
+// Reads a file whole, in blocks of one reusable buffer, decodes it to UTF-8 through `decoder`
+// (base/TextDecoding.h) and hands every decoded piece to `piece` until the file ends or a
+// piece holds a NUL (which ends the text: the piece is cut there and the rest of the file is
+// not read). Reading in blocks keeps the file's bytes in the cache on their way to the result
+// instead of holding them a second time in fresh memory.
 // The file is opened as InputFile opens it: a FIFO named as a content file must not hang the
 // build, or the totals; a device that could be read without end is refused. Throws
 // LeafwrightError naming the file.
-void ReadBlocks(const std::filesystem::path& file, const std::function<void(std::string_view)>& block);
+void ReadBlocks(const std::filesystem::path& file, TextDecoder& decoder,
+    const std::function<void(std::string_view)>& piece);
 
 // The pieces of a ContentFile value: the text between "|" separators, in order, untrimmed.
 std::vector<std::string_view> SplitContentPieces(std::string_view value);
-
-// The number of runs of bytes other than the space in `text`; `prevSpace` says whether the
-// byte before it is a space (true at the start of a text) and gets whether its last byte is.
-std::uint64_t CountWords(std::string_view text, bool& prevSpace);
 
 namespace detail {
 

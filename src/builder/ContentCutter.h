@@ -7,40 +7,72 @@
 
 // Cuts the article text of a build into pages, from the front, holding an offset into the
 // content instead of copying what remains: the cost of a page grows with the page, not with
-// the content.
+// the content. Pages are cut until the whole text is placed.
 //
 // By characters the source is the text of the content's line list (every line followed by
-// CR LF); a page takes the next min(perPage, remaining) characters, and CR LF becomes "<br>"
-// in its piece. A cut between the CR and the LF of a line break keeps the CR at the end of
-// the piece; the LF then starts the rest as an empty line ("\r\n" + what follows), so the rest
-// is one character longer than what the cut left.
+// CR LF); a page takes the next perPage characters (see base/TextUnits.h; fewer at the end),
+// and CR LF becomes "<br>" in its piece. A line break is never split: when a page's last
+// character is the CR of a CR LF, the page takes the LF as well.
 //
 // By words the source is the content's words separated by spaces; a page takes the next
-// min(perPage, remaining) words joined by single spaces.
+// perPage words. Words that the source separates by spaces only are joined by one space;
+// other separators (an ideographic space) stay as they stand, and words with none between
+// them (Chinese or Japanese characters) stay together.
+//
+// By paragraphs the source is the text of the line list, as by characters; a page takes about
+// perPage characters and ends at a paragraph's end, a sentence's end or white space, as
+// ParagraphPageEnd (builder/ParagraphCut.h) says. The white space at a cut, and at the start
+// of the text, reaches no page; CR LF becomes "<br>".
 class ContentCutter {
 public:
-    enum class Mode { Characters, Words };
+    enum class Mode { Characters, Words, Paragraphs };
 
-    // `source` must outlive the cutter. `wordCount` is used by Words only; perPage >= 1.
-    ContentCutter(std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t wordCount = 0);
+    // The mode of a project's ContentType: 0 characters, 2 paragraphs, any other words.
+    static Mode ModeOf(int contentType)
+    {
+        return contentType == 0 ? Mode::Characters : contentType == 2 ? Mode::Paragraphs : Mode::Words;
+    }
 
-    // ceil(characters / perPage) or ceil(words / perPage).
-    std::uint64_t PageCount() const { return pageCount_; }
+    // `source` must outlive the cutter; perPage >= 1. `unitCount` is the number of characters
+    // or words of the source; it serves only the count of pages left.
+    ContentCutter(std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t unitCount);
+
+    // Whether the whole text is placed.
+    bool AtEnd() const { return offset_ == source_.size(); }
+
+    // The pages still to come if no later page takes a line break's LF beyond its share:
+    // the units left divided by perPage, rounded up; at least 1 until AtEnd. By paragraphs the
+    // characters left are estimated from the bytes left, and pages may end early: an estimate.
+    std::uint64_t PagesLeft() const;
 
     // The first three words of the words still to be cut (by words: a page named "by text"
     // is named after them before it takes its share).
     std::vector<std::string_view> NextWords() const;
 
-    // Cuts the next page's article text.
+    // The first three words of the page cut last, as cutting by words shows them (by
+    // paragraphs, a page named "by text" is named after them).
+    std::vector<std::string> PageWords() const;
+
+    // Cuts the next page's article text (empty at the end).
     std::string NextPage();
+
+    // What stands between the page cut last and the one before it in the whole text, as the
+    // whole article on one page puts it: nothing by characters, a space by words, the white
+    // space at the cut (CR LF as "<br>") by paragraphs.
+    std::string Joint() const;
 
 private:
     std::string NextCharacters();
     std::string NextWordsPage();
+    std::string NextParagraphs();
 
     std::string_view source_;
     Mode mode_;
     std::uint64_t perPage_;
-    std::uint64_t pageCount_ = 0;
+    std::uint64_t unitCount_;
+    std::uint64_t unitsTaken_ = 0;
     std::size_t offset_ = 0;
+    std::size_t pageStart_ = 0; // where the page cut last starts in the source
+    std::size_t pageEnd_ = 0; // ... and where it ends
+    std::size_t previousEnd_ = 0; // where the page before it ended
 };

@@ -9,7 +9,9 @@
 #include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
+#include "base/TextUnits.h"
 #include "builder/ContentBlocks.h"
+#include "builder/ContentCutter.h"
 #include "builder/DocumentConverter.h"
 #include "builder/ShellOps.h"
 
@@ -77,10 +79,18 @@ struct WordsSink {
     }
 };
 
-// Appends the text of the line list of `file` (form by characters) or its words (by words,
-// counted into `wordCount`), growing `out` by the file's size plus an allowance for the
-// line ends, and the estimated rest of the build.
-void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint64_t& wordCount,
+// What the reading of the content files counts on the way.
+struct Tally {
+    std::uint64_t words = 0;
+    leafwright::CharacterCounter characters;
+    std::vector<std::string> notes;
+};
+
+// Appends the text of the line list of `file` (form by characters, its characters counted
+// into the tally) or its words (by words, counted into the tally), growing `out` by the file's
+// size plus an allowance for the line ends, and the estimated rest of the build. A note on its
+// decoding goes into the tally under `name`.
+void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::string& out, Tally& tally,
     std::uint64_t restEstimate)
 {
     std::uint64_t size = 0;
@@ -88,16 +98,25 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
     if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         size = static_cast<std::uint64_t>(st.st_size);
     // Line ends grow by at most 1 byte (lines) or 4 bytes (words) per line; allow for lines of
-    // 16 and 32 bytes on average; shorter lines grow the result on the way.
+    // 16 and 32 bytes on average; shorter lines (or a text in another encoding) grow the result
+    // on the way.
     const std::uint64_t estimate = size + size / 16 + (byWords ? size / 8 : 0) + 64;
     if (estimate < out.max_size())
         MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
 
+    leafwright::TextDecoder decoder;
     if (!byWords) {
         LinesSink sink { out };
         leafwright::LineStream<LinesSink> lines(sink);
-        leafwright::ReadBlocks(file, [&](std::string_view block) { lines.Feed(block); });
+        // Characters are counted piece by piece, while the bytes just written are in cache.
+        std::size_t counted = out.size();
+        leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
+            lines.Feed(piece);
+            tally.characters.Feed(std::string_view(out).substr(counted));
+            counted = out.size();
+        });
         lines.Finish();
+        tally.characters.Feed(std::string_view(out).substr(counted));
     } else {
         const std::size_t before = out.size();
         // A space keeps this file's first word apart from the last of the file before; it is
@@ -106,21 +125,26 @@ void AppendFile(const fs::path& file, bool byWords, std::string& out, std::uint6
             out.push_back(' ');
         WordsSink sink { out };
         leafwright::LineStream<WordsSink> lines(sink);
-        // Words are counted block by block, while the bytes just written are still in cache.
+        // Words are counted piece by piece, while the bytes just written are still in cache.
         std::size_t counted = out.size();
-        bool prevSpace = true;
-        leafwright::ReadBlocks(file, [&](std::string_view block) {
-            lines.Feed(block);
-            wordCount += leafwright::CountWords(std::string_view(out).substr(counted), prevSpace);
+        leafwright::WordCounter words;
+        leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
+            lines.Feed(piece);
+            words.Feed(std::string_view(out).substr(counted));
             counted = out.size();
         });
         lines.Finish();
         if (sink.anyLine)
             Put(out, "\r\n", 2);
-        wordCount += leafwright::CountWords(std::string_view(out).substr(counted), prevSpace);
+        words.Feed(std::string_view(out).substr(counted));
         if (!sink.anyLine)
             out.resize(before);
+        else
+            tally.words += words.Count();
     }
+    const std::string note = decoder.Note();
+    if (!note.empty())
+        tally.notes.push_back(name.string() + ": " + note);
 }
 
 // Whether `piece` names something that exists. A lookup that fails for a reason other than
@@ -146,7 +170,7 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 
 Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder, const IntakeHooks& hooks)
 {
-    const bool byWords = settings.ContentType != 0;
+    const bool byWords = ContentCutter::ModeOf(settings.ContentType) == ContentCutter::Mode::Words;
     const std::vector<std::string_view> pieces = leafwright::SplitContentPieces(settings.ContentFile);
     // The raw sizes of the pieces still to come: the estimate by which the result grows.
     std::vector<std::uint64_t> restSize(pieces.size() + 1, 0);
@@ -155,6 +179,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder,
 
     Content content;
     std::string& out = byWords ? content.words : content.lines;
+    Tally tally;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const fs::path piece { std::string(pieces[i]) };
         if (!Exists(piece) || IsBlank(pieces[i]))
@@ -165,35 +190,30 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder,
             const ConversionFolder work(tempFolder, piece);
             const fs::path text = ConvertDocumentInFolder(
                 piece, work, kConversionTimeLimit, kConversionMemoryLimit, hooks.stopRequested);
-            AppendFile(text, byWords, out, content.wordCount, restSize[i + 1]);
+            AppendFile(text, piece, byWords, out, tally, restSize[i + 1]);
         } else {
-            AppendFile(piece, byWords, out, content.wordCount, restSize[i + 1]);
+            AppendFile(piece, piece, byWords, out, tally, restSize[i + 1]);
         }
     }
+    content.wordCount = tally.words;
+    content.characterCount = tally.characters.Count();
+    content.notes = std::move(tally.notes);
     return content;
 }
 
 void SplitWords(std::string_view text, std::vector<std::string>& list)
 {
     list.clear();
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        while (i < n && text[i] == ' ')
-            ++i;
-        const std::size_t start = i;
-        while (i < n && text[i] != ' ')
-            ++i;
-        if (i > start)
-            list.emplace_back(text.substr(start, i - start));
-    }
+    for (leafwright::WordSpan w = leafwright::NextWord(text, 0); w.start < text.size();
+         w = leafwright::NextWord(text, w.end))
+        list.emplace_back(text.substr(w.start, w.end - w.start));
 }
 
 std::string ReadFileLinesText(const fs::path& file)
 {
     std::string text;
-    std::uint64_t unused = 0;
-    AppendFile(file, false, text, unused, 0);
+    Tally unused;
+    AppendFile(file, file, false, text, unused, 0);
     return text;
 }
 

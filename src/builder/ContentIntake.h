@@ -11,18 +11,25 @@
 #include "builder/ContentTotals.h" // the totals the window shows beside the content files
 
 // The article text of a build, in the form its pages are cut from. ReadContent fills only the
-// form the build needs, so a large content file is held once: `lines` when the settings cut
-// by characters (ContentType 0), `words` and `wordCount` when they cut by words.
+// form the build needs, so a large content file is held once: `lines` and `characterCount`
+// when the settings cut by characters or paragraphs (ContentType 0 or 2), `words` and
+// `wordCount` when they cut by words. Every file is decoded to UTF-8 first (base/TextDecoding.h); characters
+// and words are those of base/TextUnits.h.
 struct Content {
     // Text of ContentLines: every line of every content file, file after file, each line
     // followed by CR LF.
     std::string lines;
-    // ContentWords as one text: the words in order, separated by one or more spaces
-    // (a word is a longest run of bytes other than the space). Within a file, each line's
-    // last word carries "<br>", and a non-empty file ends with the word CR LF.
+    // The number of characters in `lines`.
+    std::uint64_t characterCount = 0;
+    // ContentWords as one text: the words in order, separated by one or more spaces (or other
+    // separators within a line). Within a file, each line's last word carries "<br>", and a
+    // non-empty file ends with the word CR LF.
     std::string words;
     // The number of words in `words`.
     std::uint64_t wordCount = 0;
+    // One line for each file that was not plain UTF-8 ("notes.txt: not UTF-8, read as
+    // Windows-1252"), for the warnings.
+    std::vector<std::string> notes;
 };
 
 // Reads every content file named by settings.ContentFile (pieces joined by "|"), in order.
@@ -41,12 +48,12 @@ struct IntakeHooks {
 Content ReadContent(
     const ProjectSettings& settings, const std::filesystem::path& tempFolder, const IntakeHooks& hooks = {});
 
-// Empties `list`, then adds every word of `text` in order: longest runs of bytes other than
-// the space (tabs, CR and LF are word bytes).
+// Empties `list`, then adds every word of `text` in order (base/TextUnits.h: tabs, CR and LF
+// are word characters).
 void SplitWords(std::string_view text, std::vector<std::string>& list);
 
-// The text of a file read into a line list (every line followed by CR LF; the first NUL ends
-// it). Throws LeafwrightError naming the file when it can't be opened or read.
+// The text of a file, decoded to UTF-8, read into a line list (every line followed by CR LF;
+// the first NUL ends it). Throws LeafwrightError naming the file when it can't be opened or read.
 std::string ReadFileLinesText(const std::filesystem::path& file);
 
 // Whether a content path is converted by the word processor before it is read.

@@ -7,19 +7,30 @@
 
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "base/TextUnits.h"
 #include "builder/ContentBlocks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The totals of one file's line-list text, without making it: its length, and its words. The
-// text differs from the raw bytes only in its line breaks, which are word bytes either way, and
-// in a CR LF added after an unterminated last line: a new word when the file ends in a space.
+// The totals of one file's line-list text, without making it: its characters, and its words.
+// The text differs from the decoded file only in its line breaks, which are word characters
+// either way, and in a CR LF added after an unterminated last line: a new word when the file
+// ends in a separator.
 struct TotalsSink {
-    std::uint64_t characters = 0;
-    void Text(const char*, std::size_t n) { characters += n; }
-    void Break() { characters += 2; }
+    leafwright::CharacterCounter characters;
+    bool any = false;
+    void Text(const char* p, std::size_t n)
+    {
+        characters.Feed(std::string_view(p, n));
+        any = true;
+    }
+    void Break()
+    {
+        characters.Feed("\r\n");
+        any = true;
+    }
 };
 
 struct FileTotals {
@@ -32,16 +43,16 @@ FileTotals CountTotals(const fs::path& file)
 {
     TotalsSink sink;
     leafwright::LineStream<TotalsSink> lines(sink);
-    bool prevSpace = true;
-    std::uint64_t words = 0;
-    leafwright::ReadBlocks(file, [&](std::string_view block) {
-        if (block.empty())
+    leafwright::WordCounter words;
+    leafwright::TextDecoder decoder;
+    leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
+        if (piece.empty())
             return;
-        lines.Feed(block);
-        words += leafwright::CountWords(block, prevSpace);
+        lines.Feed(piece);
+        words.Feed(piece);
     });
     lines.Finish();
-    return { words + (sink.characters > 0 && prevSpace ? 1 : 0), sink.characters };
+    return { words.Count() + (sink.any && !words.InWord() ? 1 : 0), sink.characters.Count() };
 }
 
 // The totals of a file, or none when it can't be read.

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The word and character totals of content files, which the window shows beside the files
-// chosen, counted without making the text a build would cut.
+// chosen, counted without making the text a build would cut. Files are decoded to UTF-8 first
+// (base/TextDecoding.h); characters and words are those of base/TextUnits.h.
 
 struct ContentTotals {
     std::uint64_t words = 0;
@@ -16,7 +17,7 @@ struct ContentTotals {
 // The file's words as SplitWords finds them in the text of its line list; 0 when unreadable.
 std::uint64_t CountFileWords(const std::filesystem::path& file);
 
-// The length of the text of the file's line list; 0 when unreadable.
+// The characters of the text of the file's line list; 0 when unreadable.
 std::uint64_t CountFileCharacters(const std::filesystem::path& file);
 
 // The totals of a ContentFile value: every piece that is not blank counts, untrimmed, read as

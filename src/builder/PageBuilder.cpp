@@ -12,6 +12,10 @@
 #include "base/TextLines.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
+#include "builder/LinesTextCache.h"
+#include "builder/MergedTemplates.h"
+#include "builder/PageFileQueue.h"
+#include "builder/PageFolder.h"
 #include "builder/PageNavigation.h"
 #include "builder/ShellOps.h"
 #include "builder/SiteMetadata.h"
@@ -23,18 +27,29 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<bool> g_buildRunning { false };
+// The files the running build reads for every page (ReadLinesText).
+leafwright::LinesTextCache* g_buildTexts = nullptr;
 
-// Marks a build as running for as long as it lives; a second one refuses to start.
+// Marks a build as running for as long as it lives; a second one refuses to start. Keeps the
+// template and RSS.INI the build reads for as long.
 class BuildGuard {
 public:
     BuildGuard()
     {
         if (g_buildRunning.exchange(true))
             throw LeafwrightError(kBuildRunningMessage);
+        g_buildTexts = &texts_;
     }
-    ~BuildGuard() { g_buildRunning = false; }
+    ~BuildGuard()
+    {
+        g_buildTexts = nullptr;
+        g_buildRunning = false;
+    }
     BuildGuard(const BuildGuard&) = delete;
     BuildGuard& operator=(const BuildGuard&) = delete;
+
+private:
+    leafwright::LinesTextCache texts_;
 };
 
 bool FileExists(const std::string& path)
@@ -48,7 +63,7 @@ bool FileExists(const std::string& path)
 // The template or RSS.INI read afresh, as the text of its line list.
 std::string ReadLinesText(const fs::path& file)
 {
-    return ToLinesText(leafwright::ReadFileBytes(file));
+    return g_buildTexts ? g_buildTexts->Text(file) : ToLinesText(leafwright::ReadFileBytes(file));
 }
 
 // The numbers of the settings, once the checks have passed.
@@ -142,44 +157,51 @@ struct CutPage {
 };
 
 // Cuts page h and names it: by number, by the first words still to be cut (cutting by words),
-// or by the first words of its article (cutting by characters).
+// by its first words as cutting by words shows them (by paragraphs), or by the first words of
+// its article (cutting by characters).
 CutPage CutNamedPage(
     const ProjectSettings& settings, ContentCutter& cutter, std::uint64_t h, PageNames& names)
 {
     const bool byNumbers = settings.PrefixType != 0;
-    const bool byWords = settings.ContentType != 0;
+    const ContentCutter::Mode mode = ContentCutter::ModeOf(settings.ContentType);
     CutPage page;
     if (byNumbers)
         page.name = PageNameByNumber(settings.Prefix, h);
-    else if (byWords)
+    else if (mode == ContentCutter::Mode::Words)
         page.name = PageNameByText(settings.Prefix, cutter.NextWords());
     page.article = cutter.NextPage();
-    if (!byNumbers && !byWords)
+    if (!byNumbers && mode == ContentCutter::Mode::Characters)
         page.name = PageNameByText(settings.Prefix, FirstWords(page.article, 3));
+    if (!byNumbers && mode == ContentCutter::Mode::Paragraphs) {
+        const std::vector<std::string> words = cutter.PageWords();
+        page.name
+            = PageNameByText(settings.Prefix, std::vector<std::string_view>(words.begin(), words.end()));
+    }
     page.name = names.Claim(std::move(page.name), h);
     return page;
 }
 
 // Fills `page` (the template's text) for page h: placeholders, feed, logo and the article
 // with its keyword links; %PAGES% is left for the page writer.
-void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article)
+void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::string article,
+    leafwright::MergedTemplates& merged)
 {
     const std::string feed = FeedSnippet(
         ReadLinesText(in.rssFile), in.settings.FeedsList, FeedNumber(h, in.settings.FeedsList.size()));
     const bool showHeader = HeaderFlag(h, in.headerOnPage);
-    MergeTemplate(
-        page, in.settings, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
+    merged.Merge(page, feed, showHeader ? std::string_view(in.headerImage) : std::string_view());
     ReplacePlaceholder(page, "%ALLPAGE%", in.allPageLink);
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), in.keywordLinks));
 }
 
 // Writes the pages of a build in order, each file once: a merged page is held until the page
-// after it is named, since its navigation links to that page.
+// after it is named, since its navigation links to that page. The files go out through a
+// PageFileQueue, so making pages and writing them can overlap.
 class PageWriter {
 public:
-    PageWriter(fs::path outputFolder, const leafwright::SiteTags& site)
-        : outputFolder_(std::move(outputFolder))
-        , site_(site)
+    PageWriter(const fs::path& outputFolder, const leafwright::SiteTags& site)
+        : site_(site)
+        , files_(outputFolder, leafwright::PageFileQueue::BackgroundPays())
     {
     }
 
@@ -199,21 +221,25 @@ public:
         heldArticle_ = std::move(article);
     }
 
-    // Writes the last page, which has no next page.
+    // Writes the last page, which has no next page, and waits for every page to be written.
     void Finish()
     {
         if (held_)
             WriteHeld({});
+        files_.Finish();
     }
 
-    // After a failure: the page merged last is written as it stands, so no merged page is
-    // lost; a failure to write it is left unsaid behind the first.
-    void SaveHeld() noexcept
+    // After a failure: the pages queued are written and the page merged last as it stands, so
+    // no merged page is lost. When writing a page failed, that failure came first (the pages
+    // queued were all made before the one that failed to be made): it is thrown, and nothing
+    // after that page is written. A later failure to write is left unsaid behind the first.
+    void SaveHeld()
     {
+        files_.Finish();
         if (!held_)
             return;
         try {
-            leafwright::WriteFileInPlace(outputFolder_ / names_.back(), *held_);
+            files_.Folder().Write(names_.back(), *held_);
         } catch (...) {
         }
     }
@@ -230,39 +256,41 @@ private:
         const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
         ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
         leafwright::PlaceMetaTags(text, leafwright::PageTags(site_, names_[i], previous, next, heldArticle_));
-        leafwright::WriteFileInPlace(outputFolder_ / names_[i], text);
+        files_.Put(names_[i], std::move(text));
     }
 
-    fs::path outputFolder_;
     const leafwright::SiteTags& site_;
     std::string heldArticle_;
     std::vector<std::string> names_;
     std::optional<std::string> held_;
+    leafwright::PageFileQueue files_;
 };
 
-// Cuts, merges and writes every page; the names of the pages in order.
-std::vector<std::string> WritePages(
-    const PageInputs& in, ContentCutter& cutter, long long pageCount, BuildReporter& reporter)
+// Cuts, merges and writes every page; the names of the pages in order. Pages are cut until the
+// whole text is placed. A page that takes a line break's LF past its share leaves one page
+// fewer than counted, so each page's progress is taken once it is cut, from what is left: the
+// last page shows 100.
+std::vector<std::string> WritePages(const PageInputs& in, ContentCutter& cutter, BuildReporter& reporter)
 {
     PageWriter writer(in.outputFolder, in.site);
     PageNames names;
+    leafwright::MergedTemplates merged(in.settings);
     if (!in.allPageName.empty())
         names.Reserve(in.allPageName);
     try {
-        for (long long h = 1; h <= pageCount; ++h) {
+        for (long long h = 1; !cutter.AtEnd(); ++h) {
             reporter.ProcessEvents();
-            reporter.Progress(ProgressPercent(h, pageCount));
             std::string page = ReadLinesText(in.templateFile);
             CutPage cut = CutNamedPage(in.settings, cutter, static_cast<std::uint64_t>(h), names);
+            reporter.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
             writer.Name(cut.name);
             if (in.wholeArticle) {
-                // Pages cut by words end at a word: the whole article puts a space between them.
-                if (in.settings.ContentType != 0 && h > 1)
-                    in.wholeArticle->push_back(' ');
+                if (h > 1)
+                    in.wholeArticle->append(cutter.Joint());
                 in.wholeArticle->append(cut.article);
             }
             std::string article = in.site.base.empty() ? std::string() : cut.article;
-            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article));
+            MergePage(page, in, static_cast<std::uint64_t>(h), std::move(cut.article), merged);
             writer.Hold(std::move(page), std::move(article));
         }
         writer.Finish();
@@ -285,7 +313,7 @@ void WriteIndexPage(
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
     leafwright::PlaceMetaTags(index, leafwright::PageTags(in.site, "index.html", {}, {}, articleStart));
-    leafwright::WriteFileInPlace(in.outputFolder / "index.html", index);
+    leafwright::PageFolder(in.outputFolder).Write("index.html", index);
 }
 
 // The whole-article page: the template with every page's article, one after the other, with the
@@ -301,7 +329,7 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), in.keywordLinks));
     ReplacePlaceholder(page, "%PAGES%", "");
     leafwright::PlaceMetaTags(page, tags);
-    leafwright::WriteFileInPlace(in.outputFolder / in.allPageName, page);
+    leafwright::PageFolder(in.outputFolder).Write(in.allPageName, page);
 }
 
 } // namespace
@@ -378,12 +406,13 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     const Content content = ReadContent(settings, folders.tempFolder,
         { [&reporter](const fs::path& document) { reporter.Converting(document.string()); },
             [&reporter] { return reporter.StopRequested(); } });
-    const bool byWords = settings.ContentType != 0;
-    ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
-        byWords ? ContentCutter::Mode::Words : ContentCutter::Mode::Characters,
-        static_cast<std::uint64_t>(numbers->perPage), content.wordCount);
-    const long long pageCount = static_cast<long long>(cutter.PageCount());
-    if (pageCount == 0) {
+    for (const std::string& note : content.notes)
+        reporter.Warning(note);
+    const ContentCutter::Mode mode = ContentCutter::ModeOf(settings.ContentType);
+    const bool byWords = mode == ContentCutter::Mode::Words;
+    ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines), mode,
+        static_cast<std::uint64_t>(numbers->perPage), byWords ? content.wordCount : content.characterCount);
+    if (cutter.AtEnd()) {
         reporter.Warning(kNoPagesMessage);
         return {};
     }
@@ -396,7 +425,8 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
         allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
-    std::vector<std::string> pageNames = WritePages(inputs, cutter, pageCount, reporter);
+    std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
+    const auto pageCount = static_cast<long long>(pageNames.size());
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     WriteIndexPage(inputs, pageNames, source.substr(0, kDescribedStart));

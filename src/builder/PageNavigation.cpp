@@ -1,13 +1,31 @@
 #include "builder/PageNavigation.h"
 
+#include "base/TextUnits.h"
+#include "builder/NameText.h"
+#include "builder/SiteMetadata.h"
+
 namespace {
 
-bool IsNameByte(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 constexpr std::string_view kHtml = ".html";
+constexpr std::size_t kMaxName = 255; // bytes, the most a file name may hold
+constexpr std::size_t kMaxStem = kMaxName - kHtml.size();
+
+// A file name inside the output folder: "/" and NUL become "_", and so does every leading
+// "." of a stem that is "." or starts with "..". The stem is cut at a character boundary to
+// leave room for ".html".
+std::string FinishName(std::string stem)
+{
+    for (char& c : stem) {
+        if (c == '/' || c == '\0')
+            c = '_';
+    }
+    if (stem == "." || stem.starts_with("..")) {
+        for (std::size_t i = 0; i < stem.size() && stem[i] == '.'; ++i)
+            stem[i] = '_';
+    }
+    stem.resize(leafwright::CutToBytes(stem, kMaxStem).size());
+    return stem.append(kHtml);
+}
 
 } // namespace
 
@@ -16,23 +34,19 @@ std::vector<std::string_view> FirstWords(std::string_view text, std::size_t coun
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (words.size() < count) {
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-        if (i == text.size())
+        const leafwright::WordSpan w = leafwright::NextWord(text, i);
+        if (w.start == text.size())
             break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ')
-            ++i;
-        words.push_back(text.substr(start, i - start));
+        words.push_back(text.substr(w.start, w.end - w.start));
+        i = w.end;
     }
     return words;
 }
 
 std::string PageNameByNumber(std::string_view prefix, std::uint64_t h)
 {
-    std::string name(prefix);
-    name.append(std::to_string(h)).append(kHtml);
-    return name;
+    std::string stem(prefix);
+    return FinishName(stem.append(std::to_string(h)));
 }
 
 std::string AllPageName(std::string_view prefix)
@@ -44,14 +58,14 @@ std::string AllPageName(std::string_view prefix)
 
 std::string PageNameByText(std::string_view prefix, const std::vector<std::string_view>& words)
 {
-    std::string name(prefix);
+    std::string stem(prefix);
     for (const auto w : words) {
-        name.push_back('_');
-        for (const char c : w)
-            name.push_back(IsNameByte(c) ? c : '_');
+        stem.push_back('_');
+        // A name keeps at most 250 bytes: the front of a long word (a URL, a line of Japanese
+        // without spaces) is all it can use.
+        leafwright::AppendNameText(stem, leafwright::CutToBytes(w, 4 * kMaxStem));
     }
-    name.append(kHtml);
-    return name;
+    return FinishName(std::move(stem));
 }
 
 PageNames::PageNames()
@@ -62,12 +76,25 @@ PageNames::PageNames()
 std::string PageNames::Claim(std::string name, std::uint64_t h)
 {
     // The suffix goes before ".html" (every page name ends in it); repeated while some
-    // earlier page happens to hold the suffixed name too.
-    while (taken_.count(name) != 0) {
-        // Built anew rather than with insert, which g++ 12 at -O3 wrongly warns about
-        // (-Wrestrict) and so fails a Release build.
-        const std::size_t stem = name.size() - kHtml.size();
-        name = name.substr(0, stem) + "_" + std::to_string(h) + name.substr(stem);
+    // earlier page happens to hold the suffixed name too. The stem gives way to the suffix
+    // when the name would pass 255 bytes; a suffix that would crowd out the stem takes a
+    // running count instead, so the search always ends.
+    if (taken_.count(name) != 0) {
+        const std::string_view base = std::string_view(name).substr(0, name.size() - kHtml.size());
+        const std::string number = "_" + std::to_string(h);
+        std::string suffix;
+        for (std::uint64_t k = 1;; ++k) {
+            if (suffix.size() + number.size() <= 64)
+                suffix += number;
+            else
+                suffix = number + "_" + std::to_string(k);
+            std::string candidate(leafwright::CutToBytes(base, kMaxStem - suffix.size()));
+            candidate.append(suffix).append(kHtml);
+            if (taken_.count(candidate) == 0) {
+                name = std::move(candidate);
+                break;
+            }
+        }
     }
     taken_.insert(name);
     return name;
@@ -77,11 +104,13 @@ std::string NavigationText(std::string_view previous, std::string_view next)
 {
     std::string nav;
     if (!previous.empty())
-        nav.append("<a href=\"").append(previous).append("\"><< Previous Page</a>");
+        nav.append("<a href=\"")
+            .append(leafwright::EncodePathSegment(previous))
+            .append("\"><< Previous Page</a>");
     if (!previous.empty() && !next.empty())
         nav.append("&nbsp;&nbsp;&nbsp;&nbsp;");
     if (!next.empty())
-        nav.append("<a href=\"").append(next).append("\">Next Page >></a>");
+        nav.append("<a href=\"").append(leafwright::EncodePathSegment(next)).append("\">Next Page >></a>");
     return nav;
 }
 
@@ -96,7 +125,7 @@ std::string PagesTable(const std::vector<std::string>& names)
         for (int c = 0; c < 4; ++c, ++k) {
             if (k < names.size()) {
                 table.append("<th scope=\"col\"><div align=\"left\"><a href=\"")
-                    .append(names[k])
+                    .append(leafwright::EncodePathSegment(names[k]))
                     .append("\">Page #")
                     .append(std::to_string(k + 1))
                     .append("</a></div></th>");

@@ -5,55 +5,29 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/TextFold.h"
 #include "base/TextLines.h"
+#include "builder/SiteMetadata.h"
 
 namespace {
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether `needle` occurs in `text`, letters A-Z in either case. Candidates are found with
-// memchr-fast searches for the first byte in each case; most pages hold few of them.
-bool ContainsNoCase(std::string_view text, std::string_view needle)
-{
-    if (needle.empty() || needle.size() > text.size())
-        return false;
-    const char upper = UpperAscii(needle[0]);
-    const char lower = LowerAscii(needle[0]);
-    const std::size_t last = text.size() - needle.size();
-    constexpr std::size_t none = std::string_view::npos;
-    std::size_t nextUpper = text.find(upper);
-    std::size_t nextLower = lower != upper ? text.find(lower) : none;
-    for (;;) {
-        const std::size_t i = nextUpper < nextLower ? nextUpper : nextLower;
-        if (i == none || i > last)
-            return false;
-        std::size_t k = 1;
-        while (k < needle.size() && UpperAscii(text[i + k]) == UpperAscii(needle[k]))
-            ++k;
-        if (k == needle.size())
-            return true;
-        if (i == nextUpper)
-            nextUpper = text.find(upper, i + 1);
-        else
-            nextLower = text.find(lower, i + 1);
-    }
-}
 
 // A value that holds a line break (or a NUL, which ends a line list's text) changes the page's
 // lines; any other value leaves a CR LF page as it is.
 bool ChangesLines(std::string_view value)
 {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    // One pass over the value: find_first_of searches the set once per byte of it, the
+    // article's bytes on every page.
+    for (const char c : value)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    return false;
 }
 
 } // namespace
 
 bool ReplacePlaceholder(std::string& page, std::string_view token, std::string_view value)
 {
-    if (!ContainsNoCase(page, token))
+    if (!leafwright::ContainsNoCase(page, token))
         return false;
     page = ReplaceAllNoCase(page, token, value);
     if (ChangesLines(value))
@@ -69,7 +43,9 @@ std::string HeaderImageValue(const ProjectSettings& settings)
     const std::filesystem::path logo(settings.HeaderLogo);
     if (!std::filesystem::is_regular_file(logo, ec))
         return {};
-    return "Images/" + logo.filename().string();
+    // The name stands inside src="...": percent-encoded, no character of it can leave the
+    // attribute.
+    return "Images/" + leafwright::EncodePathSegment(logo.filename().string());
 }
 
 void MergeTemplate(std::string& page, const ProjectSettings& settings, std::string_view feedSnippet,
@@ -162,7 +138,7 @@ std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink
     // use, the build stops with a message instead of exhausting the memory.
     const std::size_t limit = kKeywordGrowthFloor + kKeywordGrowthFactor * article.size();
     for (const auto& l : links) {
-        if (!ContainsNoCase(article, l.keyword))
+        if (!leafwright::ContainsNoCase(article, l.keyword))
             continue;
         article = ReplaceAllNoCase(article, l.keyword, l.link);
         if (article.size() > limit)

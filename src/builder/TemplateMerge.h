@@ -20,7 +20,8 @@
 bool ReplacePlaceholder(std::string& page, std::string_view token, std::string_view value);
 
 // The value of %HEADERIMAGE% for a page that shows the logo: "Images/" + the logo's file name
-// when HeaderLogo is set (not blank and names an existing file); empty otherwise.
+// as a URL path segment (EncodePathSegment) when HeaderLogo is set (not blank and names an existing file);
+// empty otherwise.
 std::string HeaderImageValue(const ProjectSettings& settings);
 
 // Steps 1 to 8 for one page: `feedSnippet` goes in place of %RSS%, `headerImage` in place of

@@ -7,6 +7,7 @@
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
 #include "builder/SiteMetadata.h"
+#include "publish/PublishAddress.h"
 #include "store/ProjectStore.h"
 
 namespace leafwright {
@@ -316,25 +317,38 @@ std::string FieldText(const ProjectSettings& settings, const ProjectField& field
 void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value)
 {
     const std::string key = field.key;
+    // A publishing address must be one, and never with a password: the error masks it.
+    if (key == "PublishTo" && !value.empty()) {
+        try {
+            leafwright::ParsePublishAddress(value);
+        } catch (const LeafwrightError& e) {
+            throw LeafwrightError(key + " is refused: " + e.what());
+        }
+    }
     auto refuse
         = [&](const std::string& why) { throw LeafwrightError(key + "=" + value + " is refused: " + why); };
     if (key == "ProjectName")
         refuse("a project's name is changed with rename");
     switch (field.kind) {
     case FieldKind::Integer: {
-        static const std::pair<const char*, std::pair<const char*, const char*>> names[]
-            = { { "ContentType", { "characters", "words" } }, { "PrefixType", { "by text", "by numbers" } },
-                  { "AllPage", { "off", "on" } } };
+        static const std::pair<const char*, std::vector<const char*>> names[]
+            = { { "ContentType", { "characters", "words", "paragraphs" } },
+                  { "PrefixType", { "by text", "by numbers" } }, { "AllPage", { "off", "on" } } };
         for (const auto& [k, items] : names) {
             if (key != k)
                 continue;
-            if (value == "0" || value == items.first)
-                settings.*field.number = 0;
-            else if (value == "1" || value == items.second)
-                settings.*field.number = 1;
-            else
-                refuse(std::string("give 0 (\"") + items.first + "\") or 1 (\"" + items.second + "\")");
-            return;
+            std::string choices;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (value == std::to_string(i) || value == items[i]) {
+                    settings.*field.number = static_cast<int>(i);
+                    return;
+                }
+                choices += (i == 0                         ? ""
+                                   : i + 1 == items.size() ? " or "
+                                                           : ", ")
+                    + std::to_string(i) + " (\"" + items[i] + "\")";
+            }
+            refuse("give " + choices);
         }
         long long number = 0;
         if (!ParseWholeNumber(value, number))

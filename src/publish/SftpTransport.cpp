@@ -113,6 +113,26 @@ namespace {
         std::call_once(once, [] { libssh2_init(0); });
     }
 
+    // OpenSSH's order: the host's ed25519 key is the one users' known_hosts most often hold.
+    // Only names this libssh2 knows are given: version 1.10 copies overlapping memory when it
+    // drops an unknown one from the list.
+    void PreferHostKeyTypes(LIBSSH2_SESSION* session)
+    {
+        const char** supported = nullptr;
+        const int count = libssh2_session_supported_algs(session, LIBSSH2_METHOD_HOSTKEY, &supported);
+        if (count <= 0)
+            return;
+        std::string list;
+        for (const char* name : { "ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384",
+                 "ecdsa-sha2-nistp521", "rsa-sha2-512", "rsa-sha2-256", "ssh-rsa" })
+            for (int i = 0; i < count; ++i)
+                if (std::strcmp(supported[i], name) == 0)
+                    list += (list.empty() ? "" : ",") + std::string(name);
+        libssh2_free(session, supported);
+        if (!list.empty())
+            libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, list.c_str());
+    }
+
     std::string StatusText(std::uint32_t code, const std::string& message)
     {
         if (!message.empty())
@@ -248,10 +268,7 @@ void SftpTransport::Connect()
             PublishFault::Local, "Cannot start an SSH session for " + Where() + ": out of memory");
     libssh2_session_set_blocking(session_, 1);
     libssh2_session_set_timeout(session_, connection_.timeoutSeconds * 1000L);
-    // OpenSSH's order: the host's ed25519 key is the one users' known_hosts most often hold.
-    libssh2_session_method_pref(session_, LIBSSH2_METHOD_HOSTKEY,
-        "ssh-ed25519,ecdsa-sha2-nistp256,ecdsa-sha2-nistp384,ecdsa-sha2-nistp521,rsa-sha2-512,rsa-sha2-256,"
-        "ssh-rsa");
+    PreferHostKeyTypes(session_);
     if (const int rc = libssh2_session_handshake(session_, socket_); rc != 0)
         ThrowSshFailure("Cannot open an SSH session with", rc);
     CheckHostKey();

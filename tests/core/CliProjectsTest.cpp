@@ -186,7 +186,8 @@ TEST_F(CliProjectsTest, BadKeysAndValuesAreRefusedNamingTheKeyAndWriteNothing)
         { "CharsPerPage=0", "CharsPerPage=0 is refused" },
         { "CharsPerPage=", "CharsPerPage= is refused" },
         { "HeaderOnPage=-1", "HeaderOnPage=-1 is refused: give a whole number of 0 or more" },
-        { "ContentType=2", "ContentType=2 is refused: give 0 (\"characters\") or 1 (\"words\")" },
+        { "ContentType=3",
+            "ContentType=3 is refused: give 0 (\"characters\"), 1 (\"words\") or 2 (\"paragraphs\")" },
         { "PrefixType=text", "PrefixType=text is refused: give 0 (\"by text\") or 1 (\"by numbers\")" },
         { "AllPage=yes", "AllPage=yes is refused: give 0 (\"off\") or 1 (\"on\")" },
         { "SiteAddress=example.com", "SiteAddress=example.com is refused: The site address \"example.com\"" },
@@ -326,4 +327,24 @@ TEST_F(CliProjectsTest, AProjectMadeAndBuiltFromTheCommandLine)
     EXPECT_NE(ReadBytes(site / "index.html").find(link), std::string::npos);
     EXPECT_NE(
         ReadBytes(site / "sitemap.xml").find("<loc>https://example.com/gall.html</loc>"), std::string::npos);
+}
+
+TEST_F(CliProjectsTest, SetCutsByParagraphs)
+{
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(dir / "t.html", "%ARTICLE%|");
+    WriteBytes(dir / "c.txt", "Tea is grown high up. It is picked by hand.\n\nThen it dries.\n");
+    const fs::path site = dir / "site";
+    ASSERT_EQ(Cli({ "new", "Tea", "ContentFile=" + (dir / "c.txt").string(),
+                      "PageTemplate=" + (dir / "t.html").string(), "OutputLocation=" + site.string(),
+                      "CharsPerPage=30" })
+                  .exit,
+        0);
+    ASSERT_EQ(Cli({ "set", "Tea", "ContentType=paragraphs" }).exit, 0);
+    EXPECT_NE(Cli({ "show", "Tea" }).out.find("\nContentType=2\n"), std::string::npos);
+    const CliRun built = Cli({ "build", "Tea" });
+    EXPECT_EQ(built.exit, 0) << built.err;
+    EXPECT_EQ(ReadBytes(site / "_Tea_is_grown.html"), "Tea is grown high up.|\r\n");
+    EXPECT_EQ(ReadBytes(site / "_It_is_picked.html"), "It is picked by hand.|\r\n");
+    EXPECT_EQ(ReadBytes(site / "_Then_it_dries__br_.html"), "Then it dries.|\r\n");
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
@@ -204,11 +208,12 @@ TEST_F(PageBuilderTest, BuildsPagesNavigationAndIndex)
 
 TEST_F(PageBuilderTest, ProgressOverEightPages)
 {
-    s.CharsPerPage = "1"; // "abcdef\r\n": 8 characters, 8 pages
-    WriteBytes(dir / "content.txt", "abcdef");
+    s.CharsPerPage = "1"; // "abcdefg" + "\r\n": 9 characters, but the line break stays whole
+    WriteBytes(dir / "content.txt", "abcdefg");
     Build();
-    EXPECT_EQ(reporter.progress, (std::vector<int> { 0, 12, 25, 38, 50, 62, 75, 88, 100, 0 }));
+    EXPECT_EQ(reporter.progress, (std::vector<int> { 0, 11, 22, 33, 44, 56, 67, 78, 100, 0 }));
     EXPECT_EQ(reporter.events, 8);
+    EXPECT_EQ(reporter.information, (V { PagesCreatedMessage(8) }));
 }
 
 TEST_F(PageBuilderTest, FeedsRotateAndTheHeaderShowsOnEveryNthPage)
@@ -221,12 +226,12 @@ TEST_F(PageBuilderTest, FeedsRotateAndTheHeaderShowsOnEveryNthPage)
     s.FeedsList = { "a", "b", "c" };
     WriteBytes(dir / "template.html", "%RSS%%HEADERIMAGE%%ARTICLE%");
     Build();
-    // "1234567\r\n": 9 pages; a cut between CR and LF leaves the last two pages a CR each.
-    const V feeds = { "a", "b", "c", "a", "b", "c", "a", "b", "c" };
-    const V articles = { "1", "2", "3", "4", "5", "6", "7", "\r", "\r" };
-    for (std::size_t h = 1; h <= 9; ++h) {
+    // "1234567\r\n": 8 pages, the last one the whole line break.
+    const V feeds = { "a", "b", "c", "a", "b", "c", "a", "b" };
+    const V articles = { "1", "2", "3", "4", "5", "6", "7", "<br>" };
+    for (std::size_t h = 1; h <= 8; ++h) {
         const std::string header = h % 3 == 0 ? "Images/logo.png" : "";
-        const std::string article = articles[h - 1] == "\r" ? "\r\n" : articles[h - 1];
+        const std::string article = articles[h - 1];
         EXPECT_EQ(
             Page("p" + std::to_string(h) + ".html"), "[" + feeds[h - 1] + "]\r\n" + header + article + "\r\n")
             << h;
@@ -267,6 +272,57 @@ TEST_F(PageBuilderTest, NamesByTextNeverShareAFile)
         OutputFiles(), (V { "Images", "__br_c_d_e.html", "_g_br_.html", "_one_two_ab.html", "index.html" }));
 }
 
+TEST_F(PageBuilderTest, PageNamesStayInsideTheOutputFolder)
+{
+    // "/" and NUL become "_", and so do the leading dots of a name that starts with "..".
+    const struct {
+        std::string prefix;
+        V files;
+    } cases[] = {
+        { (dir / "escaped-").string(), { "Images", "index.html" } },
+        { "../../dotdot-",
+            { "Images", "___.._dotdot-1.html", "___.._dotdot-2.html", "___.._dotdot-3.html", "index.html" } },
+        { "..", { "Images", "__1.html", "__2.html", "__3.html", "index.html" } },
+        { std::string("a\0b", 3), { "Images", "a_b1.html", "a_b2.html", "a_b3.html", "index.html" } },
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        s.Prefix = c.prefix;
+        EXPECT_EQ(Build().status, BuildStatus::Built);
+        V files = c.files;
+        if (files.size() == 2) {
+            const std::string stem = dir.path().relative_path().string() + "/escaped-";
+            std::string flat = "_" + stem;
+            for (char& ch : flat)
+                ch = ch == '/' ? '_' : ch;
+            for (int h = 1; h <= 3; ++h)
+                files.push_back(flat + std::to_string(h) + ".html");
+            std::sort(files.begin(), files.end());
+        }
+        EXPECT_EQ(OutputFiles(), files) << c.prefix;
+        EXPECT_FALSE(fs::exists(dir / "escaped-1.html"));
+        EXPECT_FALSE(fs::exists(dir.path().parent_path().parent_path() / "dotdot-1.html"));
+    }
+}
+
+TEST_F(PageBuilderTest, LongNamesByTextFitAFileName)
+{
+    // A 300-character address opens two pages: both names are cut to 255 bytes, so the second
+    // (whose word ends in "<br>") meets the first and still gets its page number, and the
+    // index page is written.
+    const std::string url = "https://example.com/" + std::string(280, 'a');
+    WriteBytes(dir / "content.txt", url + " " + url);
+    s.PrefixType = 0;
+    s.Prefix = "";
+    s.ContentType = 1;
+    s.CharsPerPage = "1";
+    EXPECT_EQ(Build().status, BuildStatus::Built);
+    const std::string stem = "_https___example_com_" + std::string(280, 'a');
+    EXPECT_EQ(OutputFiles(),
+        (V { "Images", "___.html", stem.substr(0, 248) + "_2.html", stem.substr(0, 250) + ".html",
+            "index.html" }));
+}
+
 TEST_F(PageBuilderTest, RebuildReplacesEveryFile)
 {
     Build();
@@ -274,6 +330,84 @@ TEST_F(PageBuilderTest, RebuildReplacesEveryFile)
     Build();
     EXPECT_EQ(Page("p1.html"), "ABCD|<a href=\"p2.html\">Next Page >></a>\r\n");
     EXPECT_EQ(Page("p3.html"), "<br>|<a href=\"p2.html\"><< Previous Page</a>\r\n");
+}
+
+TEST_F(PageBuilderTest, RebuildWritesOnlyThePagesThatChange)
+{
+    Build();
+    // Every file a day older, so that a write shows in its time whatever the clock's grain.
+    const auto age = [&] {
+        std::map<std::string, std::pair<ino_t, time_t>> stamps;
+        for (const std::string& name : OutputFiles()) {
+            const fs::path file = out / name;
+            struct stat st { };
+            EXPECT_EQ(::stat(file.c_str(), &st), 0);
+            const timespec times[2] = { st.st_atim, { st.st_mtim.tv_sec - 86400, 0 } };
+            EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+            stamps[name] = { st.st_ino, st.st_mtim.tv_sec - 86400 };
+        }
+        return stamps;
+    };
+    const auto changed = [&](const std::map<std::string, std::pair<ino_t, time_t>>& before) {
+        V names;
+        for (const auto& [name, stamp] : before) {
+            struct stat st { };
+            EXPECT_EQ(::stat((out / name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, stamp.first) << name;
+            if (st.st_mtim.tv_sec != stamp.second)
+                names.push_back(name);
+        }
+        return names;
+    };
+
+    auto before = age();
+    Build();
+    EXPECT_EQ(changed(before), V {});
+
+    // A keyword found on page 2 only.
+    s.KeywordLinks = "FG,fg.html|fg";
+    before = age();
+    Build();
+    EXPECT_EQ(changed(before), V { "p2.html" });
+    EXPECT_EQ(Page("p2.html"),
+        "e<a href=\"fg.html\">fg</a>h|<a href=\"p1.html\"><< Previous Page</a>&nbsp;&nbsp;&nbsp;&nbsp;"
+        "<a href=\"p3.html\">Next Page >></a>\r\n");
+
+    // A longer content: the old last page gets a next page, and two new pages come.
+    WriteBytes(dir / "content.txt", "abcdefgh\nijklmn\n");
+    before = age();
+    Build();
+    EXPECT_EQ(changed(before), (V { "index.html", "p3.html" }));
+    EXPECT_EQ(
+        OutputFiles(), (V { "Images", "index.html", "p1.html", "p2.html", "p3.html", "p4.html", "p5.html" }));
+}
+
+TEST_F(PageBuilderTest, TemplateChangedDuringTheBuildShowsFromTheNextPage)
+{
+    // Each row: how the template changes while page 2 is made.
+    const struct {
+        const char* how;
+        std::function<void(const fs::path&)> change;
+    } rows[] = {
+        { "written in place, same size", [](const fs::path& t) { WriteBytes(t, "%ARTICLE%!%PAGES%\n"); } },
+        { "replaced by rename",
+            [](const fs::path& t) {
+                WriteBytes(t.string() + ".new", "%ARTICLE%!%PAGES%\n");
+                fs::rename(t.string() + ".new", t);
+            } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        WriteBytes(dir / "template.html", "%ARTICLE%|%PAGES%\n");
+        reporter.onEvents = [&](int events) {
+            if (events == 2)
+                row.change(dir / "template.html");
+        };
+        reporter.events = 0;
+        Build();
+        EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
+        EXPECT_EQ(Page("p3.html"), "<br>!<a href=\"p2.html\"><< Previous Page</a>\r\n");
+    }
 }
 
 TEST_F(PageBuilderTest, ASecondBuildCannotStartWhileOneRuns)

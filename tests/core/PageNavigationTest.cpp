@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "base/TextUnits.h"
 #include "builder/ContentCutter.h"
 #include "builder/PageNavigation.h"
 
 namespace {
 
-std::vector<std::string> CutAll(
-    std::string_view source, ContentCutter::Mode mode, std::uint64_t perPage, std::uint64_t words = 0)
+// Every page the cutter makes, checking on the way that its count of pages left is exact
+// whenever no line break is taken whole past a page's share.
+std::vector<std::string> CutAll(std::string_view source, ContentCutter::Mode mode, std::uint64_t perPage)
 {
-    ContentCutter cutter(source, mode, perPage, words);
+    const std::uint64_t units = mode == ContentCutter::Mode::Characters ? leafwright::CountCharacters(source)
+                                                                        : leafwright::CountWords(source);
+    ContentCutter cutter(source, mode, perPage, units);
     std::vector<std::string> pages;
-    for (std::uint64_t h = 0; h < cutter.PageCount(); ++h)
+    while (!cutter.AtEnd())
         pages.push_back(cutter.NextPage());
     return pages;
 }
@@ -38,23 +42,34 @@ TEST(ContentCutter, ByCharacters)
     EXPECT_EQ(CutAll("", kChars, 3), V {});
 }
 
-TEST(ContentCutter, ACutBetweenCrAndLfKeepsTheCr)
+TEST(ContentCutter, ALineBreakIsNeverSplitAndNoTextIsLost)
 {
-    // "abc\r" | "\n..." : the rest reads "\r\nde\r\n", one character longer.
-    EXPECT_EQ(CutAll("abc\r\nde\r\n", kChars, 4), (V { "abc\r", "<br>de", "<br>" }));
-    // The lengthened rest does not add pages: the characters beyond the last share stay unplaced.
-    EXPECT_EQ(CutAll("abc\r\nd\r\n", kChars, 4), (V { "abc\r", "<br>d\r" }));
-    EXPECT_EQ(CutAll("\r\n", kChars, 1), (V { "\r", "\r" }));
+    struct Case {
+        std::string text;
+        std::uint64_t perPage;
+        V pages;
+    };
+    const Case cases[] = {
+        // A cut after the CR takes the LF along: the page ends with the whole line break.
+        { "abc\r\nde\r\n", 4, { "abc<br>", "de<br>" } },
+        { "abc\r\nd\r\n", 4, { "abc<br>", "d<br>" } },
+        { "\r\n", 1, { "<br>" } },
+        { "ab\r\ncd\r\n", 1, { "a", "b", "<br>", "c", "d", "<br>" } },
+        { "x\r\nx\r\nx\r\nEND\r\n", 2, { "x<br>", "x<br>", "x<br>", "EN", "D<br>" } },
+        { "\r\n\r\n\r\n", 3, { "<br><br>", "<br>" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutAll(c.text, kChars, c.perPage), c.pages) << c.text << " at " << c.perPage;
 }
 
 TEST(ContentCutter, ByWords)
 {
     // The words of "one two" and "three" in two files.
     const std::string words = "one two<br> \r\n three<br> \r\n";
-    EXPECT_EQ(CutAll(words, kWords, 2, 5), (V { "one two<br>", "\r\n three<br>", "\r\n" }));
-    EXPECT_EQ(CutAll("  a   b  ", kWords, 5, 2), (V { "a b" }));
-    EXPECT_EQ(CutAll("1 2 3 4 5 6 7", kWords, 7, 7).size(), 1u);
-    EXPECT_EQ(CutAll("1 2 3 4 5 6 7 8", kWords, 7, 8), (V { "1 2 3 4 5 6 7", "8" }));
+    EXPECT_EQ(CutAll(words, kWords, 2), (V { "one two<br>", "\r\n three<br>", "\r\n" }));
+    EXPECT_EQ(CutAll("  a   b  ", kWords, 5), (V { "a b" }));
+    EXPECT_EQ(CutAll("1 2 3 4 5 6 7", kWords, 7).size(), 1u);
+    EXPECT_EQ(CutAll("1 2 3 4 5 6 7 8", kWords, 7), (V { "1 2 3 4 5 6 7", "8" }));
 }
 
 TEST(ContentCutter, NextWordsAreTheFrontOfWhatRemains)

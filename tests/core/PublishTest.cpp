@@ -771,6 +771,14 @@ TEST_F(FtpPublish, CommandLineTakesThePasswordFromNetrcAndKeepsItSecret)
     EXPECT_EQ(r.exit, 2);
     EXPECT_NE(r.err.find("refused the login"), std::string::npos) << r.err;
 
+    // An address with a password in it is refused, without showing the password.
+    const PublishCliRun withPassword = RunPublishCli(
+        { "--app-folder", app.string(), "set", "Site", "PublishTo=ftp://webmaster:" + kPassword + "@h/x" },
+        env);
+    EXPECT_EQ(withPassword.exit, 2);
+    EXPECT_NE(withPassword.err.find("holds a password"), std::string::npos) << withPassword.err;
+    EXPECT_EQ(withPassword.err.find(kPassword), std::string::npos) << withPassword.err;
+
     // The password is in no file of the program's folder or the site, nor in anything printed.
     for (const fs::path& folder : { app, site, dir / "copy" })
         for (const auto& [path, bytes] : Files(folder))

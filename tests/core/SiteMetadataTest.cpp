@@ -233,7 +233,7 @@ TEST_F(SiteBuildTest, WithoutASiteAddressTheSiteIsAsBeforeAndTheTokenGoes)
             EXPECT_EQ(ReadBytes(dir / "with-token" / name), ReadBytes(out / name)) << name;
         }
     EXPECT_EQ(ReadBytes(out / "p 1.html"),
-        "<head><title>Guide & Co</title></head>First page starts here. I|<a href=\"p 2.html\">Next Page "
+        "<head><title>Guide & Co</title></head>First page starts here. I|<a href=\"p%202.html\">Next Page "
         ">></a>\r\n");
 }
 

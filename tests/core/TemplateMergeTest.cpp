@@ -83,7 +83,11 @@ TEST(TemplateMerge, HeaderImageNeedsAnExistingLogo)
     WriteBytes(dir / "art/my logo.png", "png");
     ProjectSettings s;
     s.HeaderLogo = (dir / "art/my logo.png").string();
-    EXPECT_EQ(HeaderImageValue(s), "Images/my logo.png");
+    EXPECT_EQ(HeaderImageValue(s), "Images/my%20logo.png");
+    // No character of the name can leave the src="..." attribute it stands in.
+    WriteBytes(dir / "art/x\" onerror=\"alert(1).png", "png");
+    s.HeaderLogo = (dir / "art/x\" onerror=\"alert(1).png").string();
+    EXPECT_EQ(HeaderImageValue(s), "Images/x%22%20onerror%3D%22alert%281%29.png");
     s.HeaderLogo = (dir / "art/missing.png").string();
     EXPECT_EQ(HeaderImageValue(s), "");
     s.HeaderLogo = (dir / "art").string(); // a folder is no logo

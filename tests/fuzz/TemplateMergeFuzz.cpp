@@ -1,18 +1,73 @@
 // The template merge and the keyword links on arbitrary templates, values and keyword lines.
 // Checked against a model written here: each placeholder in its order replaced by a plain
-// scan (letters in either case, left to right, what is put in not searched again by the same
-// step), the page put back into its line list after each step; keyword lines parsed and
-// applied one after another the same way. No crash, no hang.
+// scan (code points compared by their case folding, a match beginning and ending on character
+// boundaries found by stepping over the whole text, left to right, what is put in not searched
+// again by the same step), the page put back into its line list after each step; keyword lines
+// parsed and applied one after another the same way. No crash, no hang.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 #include <vector>
 
+#include <set>
+
 #include "FuzzSupport.h"
+#include "base/TextFold.h"
+#include "base/TextUnits.h"
+#include "base/Utf8.h"
 #include "builder/TemplateMerge.h"
 
 namespace {
+
+struct Unit {
+    std::size_t start;
+    std::size_t length;
+    std::int32_t folded; // a byte outside UTF-8 as 0x110000 + its value
+};
+
+std::vector<Unit> Units(std::string_view s)
+{
+    std::vector<Unit> units;
+    for (std::size_t i = 0; i < s.size();) {
+        const leafwright::CodePoint c = leafwright::DecodeUtf8(s, i);
+        const std::int32_t v
+            = c.value < 0 ? 0x110000 + static_cast<unsigned char>(s[i]) : leafwright::FoldCase(c.value);
+        units.push_back({ i, c.length, v });
+        i += c.length;
+    }
+    return units;
+}
+
+std::string ReplaceFolded(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    const std::vector<Unit> t = Units(text);
+    const std::vector<Unit> f = Units(from);
+    std::set<std::size_t> boundaries { text.size() };
+    for (std::size_t i = 0; i < text.size(); i = leafwright::NextCharacter(text, i))
+        boundaries.insert(i);
+    std::string out;
+    std::size_t u = 0;
+    while (u < t.size()) {
+        bool match = boundaries.count(t[u].start) && u + f.size() <= t.size();
+        for (std::size_t k = 0; match && k < f.size(); ++k)
+            match = t[u + k].folded == f[k].folded;
+        if (match) {
+            const Unit& last = t[u + f.size() - 1];
+            match = boundaries.count(last.start + last.length) != 0;
+        }
+        if (match) {
+            out += to;
+            u += f.size();
+        } else {
+            out.append(text.substr(t[u].start, t[u].length));
+            ++u;
+        }
+    }
+    return out;
+}
 
 bool Blank(std::string_view text)
 {
@@ -102,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         { "%BOTTOMLINKS%", &s.BottomLinks },
     };
     for (const auto& [token, value] : steps)
-        expected = fuzz::LinesText(fuzz::ReplaceNoCase(expected, token, *value));
+        expected = fuzz::LinesText(ReplaceFolded(expected, token, *value));
     if (page != expected) {
         std::fprintf(stderr, "merged:   %s\nexpected: %s\n", fuzz::Printable(page).c_str(),
             fuzz::Printable(expected).c_str());
@@ -122,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string linked = article;
     for (const auto& l : links)
-        linked = fuzz::ReplaceNoCase(linked, l.keyword, l.html);
+        linked = ReplaceFolded(linked, l.keyword, l.html);
     const std::string got = ApplyKeywordLinks(article, keywordLines);
     if (got != linked) {
         std::fprintf(stderr, "linked:   %s\nexpected: %s\n", fuzz::Printable(got).c_str(),

@@ -439,6 +439,24 @@ private slots:
         QCOMPARE(pageBreak->isEnabled(), true);
     }
 
+    void paragraphsAreTheThirdWayToCut()
+    {
+        QComboBox* type = Combo("ContentType");
+        QStringList items;
+        for (int i = 0; i < type->count(); ++i)
+            items.append(type->itemText(i));
+        QCOMPARE(items, QStringList({ "characters", "words", "paragraphs" }));
+        Edit("ProjectName")->setText("Cut");
+        type->setCurrentIndex(2);
+        window_->SaveProject();
+        QVERIFY(ReadFile(ProjectsFile()).contains("\r\nContentType=2\r\n"));
+        Click("btnClear1");
+        QCOMPARE(type->currentIndex(), 0);
+        window_->LoadProject("Cut");
+        QCOMPARE(type->currentText(), QString("paragraphs"));
+        QCOMPARE(window_->CurrentSettings().ContentType, 2);
+    }
+
     void feedsAndPreview()
     {
         QLineEdit* url = Edit("RSSURL");

@@ -144,6 +144,9 @@ void PublishFormTest::publishesToAFolderWithProgressAndAList()
     PublishAndWait(form);
     QCOMPARE(Status(form), QStringLiteral("Nothing changed since the last publish."));
     QCOMPARE(ui.messages, QStringList());
+
+    Click(form, "btnTestConnection");
+    QCOMPARE(ui.messages, QStringList { "Information|Connected to " + target + ".|information" });
 }
 
 void PublishFormTest::cancelStopsBetweenFiles()

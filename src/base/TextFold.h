@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Finding text without regard to letter case, for every script and the same in every locale:
+// Unicode simple case folding ("ÉTÉ" and "été" match, final sigma meets sigma).
+//
+// Simple folding maps one code point to one, so a match is always a whole stretch of the
+// searched text's own characters and can be replaced in place; full folding would let "ss"
+// match half of a "ß". A match also begins and ends on a character boundary: "e" never
+// matches the "e" of an "e" with a combining accent. Bytes that are not valid UTF-8 match
+// only themselves. Runs of ASCII take a fast path.
+namespace leafwright {
+
+// The simple case folding of a code point.
+std::int32_t FoldCase(std::int32_t cp);
+
+struct TextMatch {
+    std::size_t position; // npos when there is none
+    std::size_t length;
+};
+
+// Finds one needle, again and again, in one text from left to right.
+class NoCaseFinder {
+public:
+    explicit NoCaseFinder(std::string_view needle);
+
+    // The first match in `text` that starts at or after `from`. Calls for one text must come
+    // with `from` never decreasing; the text is then read once in all.
+    TextMatch Find(std::string_view text, std::size_t from);
+
+private:
+    bool MatchAt(std::string_view text, std::size_t at, std::size_t& end) const;
+
+    std::vector<std::int32_t> folded_; // the needle's code points, folded
+    char firstUpper_ = 0; // the needle's first character when it is an ASCII letter or other
+    char firstLower_ = 0; // ASCII byte that only ASCII bytes fold to; 0 otherwise
+    std::size_t nextUpper_ = 0;
+    std::size_t nextLower_ = 0;
+    const char* text_ = nullptr; // the text the cached places belong to
+};
+
+// Whether `needle` occurs in `text` without regard to case.
+bool ContainsNoCase(std::string_view text, std::string_view needle);
+
+} // namespace leafwright

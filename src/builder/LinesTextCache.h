@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace leafwright {
+
+// The text of a file's line list (ToLinesText of its bytes), read again only when the file
+// may have changed. A build takes the template and RSS.INI afresh for every page: this keeps
+// each file open and looks at its status through the open file, one cheap call where reading
+// it by name costs four. A change in place shows in its size and times (a status once read
+// makes the next change carry a time of its own); a file renamed, removed or replaced under
+// that name shows as a change of its links or change time, and the name is opened again.
+class LinesTextCache {
+public:
+    LinesTextCache() = default;
+    ~LinesTextCache();
+    LinesTextCache(const LinesTextCache&) = delete;
+    LinesTextCache& operator=(const LinesTextCache&) = delete;
+
+    // The text as the file is now; valid until the next call. Throws LeafwrightError naming
+    // the file and the system's reason when it can't be read.
+    const std::string& Text(const std::filesystem::path& file);
+
+private:
+    struct Status {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t links = 0;
+        std::int64_t size = 0;
+        std::timespec modified {};
+        std::timespec changed {};
+        bool operator==(const Status& other) const;
+    };
+    struct Entry {
+        std::filesystem::path file;
+        int fd = -1; // the file as opened when its text was read
+        Status status;
+        std::string text;
+    };
+    void Forget(std::size_t i);
+
+    std::vector<Entry> entries_; // the files asked for, a handful at most
+};
+
+} // namespace leafwright

@@ -1,0 +1,157 @@
+#include "builder/PageFileQueue.h"
+
+#include <cstdio>
+#include <sched.h>
+#include <system_error>
+
+namespace leafwright {
+
+namespace {
+
+    // The bytes the queue may hold before Put waits: a few hundred ordinary pages.
+    constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
+    // The files that wake an idle writer: waking it for every page would cost more than the
+    // writing saves.
+    constexpr std::size_t kBatch = 16;
+
+} // namespace
+
+bool PageFileQueue::BackgroundPays()
+{
+    // A second thread pays only while a processor would otherwise stand idle. On a busy machine
+    // the scheduler gives a program's threads one share between them (a session's tasks are
+    // one group), so handing pages from thread to thread would only add work. The number of
+    // tasks ready to run now (the fourth field of /proc/loadavg, "ready/all") says which.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0
+        ? CPU_COUNT(&cpus)
+        : static_cast<int>(std::thread::hardware_concurrency());
+    if (usable < 2)
+        return false;
+    std::FILE* f = std::fopen("/proc/loadavg", "re");
+    if (!f)
+        return true;
+    double averages[3];
+    int ready = 0;
+    int all = 0;
+    const int fields
+        = std::fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &ready, &all);
+    std::fclose(f);
+    return fields != 5 || ready < usable; // this thread is one of those ready
+}
+
+PageFileQueue::PageFileQueue(std::filesystem::path folder, bool background)
+    : folder_(std::move(folder))
+{
+    if (!background)
+        return;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // Without a second thread Put writes at once.
+    }
+}
+
+PageFileQueue::~PageFileQueue()
+{
+    Stop();
+}
+
+void PageFileQueue::Put(std::string name, std::string bytes)
+{
+    if (!thread_.joinable()) {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        Item item { std::move(name), std::move(bytes) };
+        try {
+            Write(item);
+        } catch (...) {
+            failure_ = std::current_exception();
+            throw;
+        }
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    if (queuedBytes_ >= kQueueLimit && !failure_) {
+        wake_.notify_one();
+        room_.wait(lock, [this] { return failure_ || queuedBytes_ < kQueueLimit; });
+    }
+    if (failure_)
+        std::rethrow_exception(failure_);
+    queuedBytes_ += bytes.size();
+    queue_.push_back(Item { std::move(name), std::move(bytes) });
+    if (!busy_ && (queue_.size() >= kBatch || queuedBytes_ >= kQueueLimit))
+        wake_.notify_one();
+}
+
+void PageFileQueue::Finish()
+{
+    Stop();
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+bool PageFileQueue::Failed()
+{
+    const std::lock_guard lock(mutex_);
+    return failure_ != nullptr;
+}
+
+void PageFileQueue::Write(Item& item)
+{
+    if (folder_.Write(item.name, item.bytes))
+        ++written_;
+    else
+        ++untouched_;
+}
+
+void PageFileQueue::Run()
+{
+    std::vector<Item> batch;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return !queue_.empty() || closing_; });
+        if (queue_.empty())
+            return;
+        batch.swap(queue_);
+        queuedBytes_ = 0;
+        busy_ = true;
+        room_.notify_one();
+        lock.unlock();
+        std::exception_ptr failure;
+        for (Item& item : batch) {
+            try {
+                Write(item);
+            } catch (...) {
+                failure = std::current_exception();
+                break;
+            }
+        }
+        batch.clear();
+        lock.lock();
+        busy_ = false;
+        if (failure) {
+            // Nothing after the first failure is written, as when each file is written at once.
+            failure_ = failure;
+            queue_.clear();
+            queuedBytes_ = 0;
+            room_.notify_one();
+            return;
+        }
+    }
+}
+
+void PageFileQueue::Stop() noexcept
+{
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+} // namespace leafwright
