@@ -14,6 +14,7 @@ packages=(
   libreoffice-writer-nogui
   fonts-dejavu fonts-liberation
   xvfb xauth imagemagick
+  lintian appstream dpkg-dev file man-db bash-completion
   python3 hugo
   libxml2-utils
   chromium chromium-driver

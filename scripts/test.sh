@@ -24,3 +24,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== fuzzing: each target for a short while on its seed corpus"
 bash "$here/scripts/fuzz.sh" "${LEAFWRIGHT_FUZZ_SECONDS:-20}" "$here/build-fuzz"
+
+# The Debian package changes the system (apt install, new users, purge): only in CI.
+if [ "${CI:-}" = "true" ]; then
+  echo "== Debian package: build, lintian, appstreamcli, install, run as fresh users, purge"
+  bash "$here/scripts/package-check.sh" "$here/build-package"
+fi

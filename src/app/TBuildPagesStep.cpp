@@ -14,14 +14,15 @@
 
 #include "app/FileFilter.h"
 #include "app/WidgetPlacing.h"
+#include "app/WindowFolders.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 #include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
-TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent)
+TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent)
     : TWizardStep(parent)
-    , appFolder_(std::move(appFolder))
+    , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
@@ -120,10 +121,10 @@ TBuildPagesStep::TBuildPagesStep(std::filesystem::path appFolder, QWidget* paren
     connect(btnSelectHeaderLogo, &QToolButton::clicked, this,
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
     connect(logos, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes" / "Images")); }));
+        Guarded(this, [this] { OpenFolder(this, folders_.themesFolder / "Images"); }));
     // An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
     connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
-        const std::filesystem::path tool = appFolder_ / "FTP.exe";
+        const std::filesystem::path tool = folders_.programFolder / "FTP.exe";
         std::error_code ec;
         if (std::filesystem::exists(tool, ec))
             UiServices::instance().StartProgram(PathText(tool));
@@ -207,7 +208,7 @@ void TBuildPagesStep::ShowIndexPage(const QString& outputLocation)
 void TBuildPagesStep::btnSelectHeaderLogoClick()
 {
     const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
-        PathText(appFolder_ / "Themes" / "Images"),
+        PathText(folders_.themesFolder / "Images"),
         QtFileFilter(QStringLiteral("Known images (*.GIF, *.JPG)|*.gif;*.jpg;*.jpeg")));
     if (!file.isEmpty())
         HeaderLogo->setText(file);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/TWizardStep.h"
+#include "base/DataFolders.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,7 @@ class QToolButton;
 class TBuildPagesStep : public TWizardStep {
     Q_OBJECT
 public:
-    TBuildPagesStep(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent = nullptr);
 
     // "Start Over": empties the step's fields, with "1" in HeaderOnPage and "by text" in PrefixType.
     void StartOver() override;
@@ -50,7 +51,7 @@ private:
     void btnSelectHeaderLogoClick();
     void ClearFields();
 
-    std::filesystem::path appFolder_;
+    leafwright::DataFolders folders_;
     QLineEdit* HeaderTitle;
     QLineEdit* HeaderSlogan;
     QLineEdit* Prefix;

@@ -17,6 +17,7 @@
 #include "app/FileFilter.h"
 #include "app/HomePage.h"
 #include "app/WidgetPlacing.h"
+#include "app/WindowFolders.h"
 #include "base/TextLines.h"
 #include "builder/ContentIntake.h"
 #include "dialogs/TAddFilesForm.h"
@@ -24,9 +25,9 @@
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
-TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent)
+TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWidget* parent)
     : TWizardStep(parent)
-    , appFolder_(std::move(appFolder))
+    , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("GeneralSettingsPanel"));
     setFixedSize(621, 359);
@@ -110,9 +111,9 @@ TGeneralSettingsStep::TGeneralSettingsStep(std::filesystem::path appFolder, QWid
     connect(
         btnOutputLocation, &QToolButton::clicked, this, Guarded(this, [this] { btnOutputLocationClick(); }));
     connect(viewTemplates, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Themes")); }));
+        Guarded(this, [this] { OpenFolder(this, folders_.themesFolder); }));
     connect(viewSamples, &QPushButton::clicked, this,
-        Guarded(this, [this] { UiServices::instance().Open(PathText(appFolder_ / "Sample")); }));
+        Guarded(this, [this] { OpenFolder(this, folders_.sampleFolder); }));
     connect(purchase, &QPushButton::clicked, this,
         Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
     connect(ContentType, &QComboBox::activated, this,
@@ -222,7 +223,8 @@ void TGeneralSettingsStep::ShowTotals(const QString& words, const QString& chara
 void TGeneralSettingsStep::btnOpenContentFileClick()
 {
     const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
-        PathText(appFolder_), QtFileFilter(QStringLiteral("All documents|*.doc;*.docx;*.odt;*.rtf;*.txt")));
+        PathText(folders_.portable ? folders_.programFolder : folders_.sampleFolder),
+        QtFileFilter(QStringLiteral("All documents|*.doc;*.docx;*.odt;*.rtf;*.txt")));
     if (!file.isEmpty())
         ContentFile->setText(file);
 }
@@ -238,7 +240,7 @@ void TGeneralSettingsStep::btnSelectMoreContentFilesClick()
 void TGeneralSettingsStep::btnOpenPageTemplateClick()
 {
     const QString file = UiServices::instance().GetOpenFileName(window(), QStringLiteral("Open"),
-        PathText(appFolder_ / "Themes"),
+        PathText(folders_.themesFolder),
         QtFileFilter(QStringLiteral("HTML documents (*.HTM, *.HTML)|*.htm;*.html")));
     if (!file.isEmpty())
         PageTemplate->setText(file);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/TWizardStep.h"
+#include "base/DataFolders.h"
 
 class QComboBox;
 class QLabel;
@@ -15,7 +16,7 @@ class QToolButton;
 class TGeneralSettingsStep : public TWizardStep {
     Q_OBJECT
 public:
-    TGeneralSettingsStep(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    TGeneralSettingsStep(leafwright::DataFolders folders, QWidget* parent = nullptr);
 
     // "Start Over": empties this step's fields; the totals follow ContentFile.
     void StartOver() override;
@@ -41,7 +42,7 @@ private:
     void ContentTypeActivated(int index);
     void ShowTotals(const QString& words, const QString& characters);
 
-    std::filesystem::path appFolder_;
+    leafwright::DataFolders folders_;
     QLineEdit* ProjectName;
     QLineEdit* ContentFile;
     QToolButton* btnOpenContentFile;

@@ -84,11 +84,16 @@ QWidget* TabPage(QWidget* panel)
 
 } // namespace
 
-TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* parent)
+TLeafwrightForm::TLeafwrightForm(const std::filesystem::path& appFolder, QWidget* parent)
+    : TLeafwrightForm(leafwright::SingleFolder(appFolder), parent)
+{
+}
+
+TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , appFolder_(std::move(appFolder))
+    , folders_(std::move(folders))
 {
     RegisterResources();
     setObjectName(QStringLiteral("LeafwrightForm"));
@@ -112,10 +117,10 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     MainPages = new QTabWidget(settingsPage);
     MainPages->setObjectName(QStringLiteral("MainPages"));
     MainPages->setGeometry(8, 11, 625, 385);
-    generalStep_ = new TGeneralSettingsStep(appFolder_);
-    feedsStep_ = new TRssFeedsStep(appFolder_);
+    generalStep_ = new TGeneralSettingsStep(folders_);
+    feedsStep_ = new TRssFeedsStep(folders_.userFolder);
     linksStep_ = new TLinksFormStep;
-    buildStep_ = new TBuildPagesStep(appFolder_);
+    buildStep_ = new TBuildPagesStep(folders_);
     steps_ = { generalStep_, feedsStep_, linksStep_, buildStep_ };
     // "&&" shows one literal ampersand on the tab.
     const QString stepTitles[] = { QStringLiteral("General Settings"), QStringLiteral("RSS Feeds"),
@@ -129,7 +134,7 @@ TLeafwrightForm::TLeafwrightForm(std::filesystem::path appFolder, QWidget* paren
     }
 
     savedProjects_ = new TSavedProjectsPage;
-    auto* resourcesPage = new TUsefulResourcesPage(appFolder_);
+    auto* resourcesPage = new TUsefulResourcesPage(folders_.userFolder);
 
     BigPages->addTab(settingsPage, QStringLiteral("Project Settings"));
     BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));
@@ -184,14 +189,14 @@ ProjectSettings TLeafwrightForm::CurrentSettings() const
 void TLeafwrightForm::FillProjectsList()
 {
     savedProjects_->SetRows({});
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     savedProjects_->SetRows(store.ListProjects());
 }
 
 SaveOutcome TLeafwrightForm::SaveProject()
 {
     const ProjectSettings settings = CurrentSettings();
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     const SaveOutcome outcome = store.SaveProject(settings, [this, &settings] {
         savedProjects_->AppendUnlessListed(settings.ProjectName, settings.OutputLocation);
     });
@@ -202,7 +207,7 @@ SaveOutcome TLeafwrightForm::SaveProject()
 
 void TLeafwrightForm::RefreshProjectRow(const std::string& name)
 {
-    for (const ProjectRow& row : ProjectStore(appFolder_, Warnings()).ListProjects())
+    for (const ProjectRow& row : ProjectStore(folders_.userFolder, Warnings()).ListProjects())
         if (SameText(row.name, name)) {
             savedProjects_->RefreshRow(row);
             return;
@@ -211,7 +216,7 @@ void TLeafwrightForm::RefreshProjectRow(const std::string& name)
 
 void TLeafwrightForm::LoadProject(const std::string& name)
 {
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     const ProjectSettings settings = store.LoadProject(name);
     for (TWizardStep* step : steps_)
         step->PutSettings(settings);
@@ -255,7 +260,7 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
     QEventLoop untilDone;
     std::thread builder([&] {
         try {
-            BuildPages(settings, projectName, appFolder_, reporter);
+            BuildPages(settings, projectName, folders_, reporter);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -293,7 +298,8 @@ void TLeafwrightForm::btnSave4Click()
 void TLeafwrightForm::OpenPublishDialog()
 {
     const ProjectSettings settings = CurrentSettings();
-    TPublishForm dialog(FromCore(settings.OutputLocation), FromCore(settings.PublishTo), appFolder_, this);
+    TPublishForm dialog(
+        FromCore(settings.OutputLocation), FromCore(settings.PublishTo), folders_.userFolder, this);
     dialog.exec();
     buildStep_->setPublishTo(dialog.address());
 }
@@ -331,7 +337,7 @@ void TLeafwrightForm::btnDeleteProjectClick()
     if (!UiServices::instance().AskYesNo(
             this, QStringLiteral("Confirm Delete"), question, UiServices::Icon::Question))
         return;
-    ProjectStore store(appFolder_, Warnings());
+    ProjectStore store(folders_.userFolder, Warnings());
     store.DeleteProject(*name);
     savedProjects_->RemoveSelected();
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "base/DataFolders.h"
 #include "base/ProjectSettings.h"
 #include "store/ProjectStore.h"
 
@@ -24,10 +25,15 @@ class TWizardStep;
 class TLeafwrightForm : public QWidget {
     Q_OBJECT
 public:
-    // `appFolder` is where Projects.ini, RSS.INI, Themes, Sample and FTP.exe are: the
-    // executable's folder in the program, a temporary folder in tests. Creating the window
-    // fills the saved-projects list from Projects.ini.
-    explicit TLeafwrightForm(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    // `folders` says where Projects.ini, RSS.INI, Themes, Sample, Temp and FTP.exe are
+    // (WindowDataFolders in the program). Creating the window fills the saved-projects list
+    // from Projects.ini.
+    explicit TLeafwrightForm(leafwright::DataFolders folders, QWidget* parent = nullptr);
+    // Everything in `appFolder` (a temporary folder in tests).
+    explicit TLeafwrightForm(const std::filesystem::path& appFolder, QWidget* parent = nullptr);
+
+    // The Projects.ini the window reads and writes.
+    std::filesystem::path ProjectsFile() const { return folders_.ProjectsFile(); }
 
     // The form builder opened by "Form Builder": created once at start-up, not owned.
     void setFormBuilder(THTMLForm* form);
@@ -60,7 +66,7 @@ private:
     // Shows the row of `name` as Projects.ini holds it now, after the program wrote to it.
     void RefreshProjectRow(const std::string& name);
 
-    std::filesystem::path appFolder_;
+    leafwright::DataFolders folders_;
     TBannerImage* Image1;
     QTabWidget* BigPages;
     QTabWidget* MainPages;

@@ -168,15 +168,8 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 
 } // namespace
 
-Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder, const IntakeHooks& hooks)
+Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder, const IntakeHooks& hooks)
 {
-    const fs::path tempFolder = appFolder / "Temp";
-    const fs::path conversionFile = tempFolder / "Temp.txt";
-    // The folder matters only when a document is converted: a failure to make it is reported
-    // then, and plain-text content reads without it.
-    std::error_code tempError;
-    fs::create_directories(tempFolder, tempError);
-
     const bool byWords = ContentCutter::ModeOf(settings.ContentType) == ContentCutter::Mode::Words;
     const std::vector<std::string_view> pieces = leafwright::SplitContentPieces(settings.ContentFile);
     // The raw sizes of the pieces still to come: the estimate by which the result grows.
@@ -192,20 +185,16 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& appFolder, 
         if (!Exists(piece) || IsBlank(pieces[i]))
             continue;
         if (IsWordProcessorDocument(piece)) {
-            if (tempError)
-                leafwright::ThrowFileError("Cannot create folder", tempFolder, tempError);
             if (hooks.converting)
                 hooks.converting(piece);
-            ConvertDocumentToText(piece, conversionFile, kConversionTimeLimit, hooks.stopRequested);
-            AppendFile(conversionFile, piece, byWords, out, tally, restSize[i + 1]);
+            const ConversionFolder work(tempFolder, piece);
+            const fs::path text = ConvertDocumentInFolder(
+                piece, work, kConversionTimeLimit, kConversionMemoryLimit, hooks.stopRequested);
+            AppendFile(text, piece, byWords, out, tally, restSize[i + 1]);
         } else {
             AppendFile(piece, piece, byWords, out, tally, restSize[i + 1]);
         }
     }
-    // Only a folder goes: a file of that name is not ours to delete.
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(tempFolder, ec)))
-        DeleteFolderSilently(tempFolder);
     content.wordCount = tally.words;
     content.characterCount = tally.characters.Count();
     content.notes = std::move(tally.notes);

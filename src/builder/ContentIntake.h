@@ -34,8 +34,8 @@ struct Content {
 
 // Reads every content file named by settings.ContentFile (pieces joined by "|"), in order.
 // Pieces that are blank or name no existing file are skipped. Word-processor documents
-// (.doc, .rtf, .docx, .odt, any case) are converted to text first, through the folder
-// appFolder/Temp, which is removed afterwards.
+// (.doc, .rtf, .docx, .odt, any case) are converted to text first, each in a private folder
+// of its own under `tempFolder` (see ConversionFolder), removed afterwards.
 // Throws LeafwrightError naming the file when a file exists but can't be read, or a
 // conversion fails.
 // `hooks` (each optional) hear of each document before it is converted, and are asked while
@@ -46,7 +46,7 @@ struct IntakeHooks {
     std::function<bool()> stopRequested;
 };
 Content ReadContent(
-    const ProjectSettings& settings, const std::filesystem::path& appFolder, const IntakeHooks& hooks = {});
+    const ProjectSettings& settings, const std::filesystem::path& tempFolder, const IntakeHooks& hooks = {});
 
 // Empties `list`, then adds every word of `text` in order (base/TextUnits.h: tabs, CR and LF
 // are word characters).

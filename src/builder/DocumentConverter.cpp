@@ -1,9 +1,11 @@
 #include "builder/DocumentConverter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -11,10 +13,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
 #include "builder/ContentIntake.h"
 
@@ -32,92 +36,125 @@ constexpr const char* kTextFilter = "txt:Text (encoded):UTF8,CRLF,,,false";
     throw LeafwrightError("Cannot convert \"" + source.string() + "\" to text: " + reason, source);
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes, whatever way the conversion ends.
-class WorkFolder {
-public:
-    explicit WorkFolder(const fs::path& source)
-    {
-        std::error_code ec;
-        fs::path tmp = fs::temp_directory_path(ec);
-        if (ec)
-            tmp = "/tmp";
-        std::string pattern = (tmp / "leafwright-convert-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            Fail(source,
-                "cannot create a temporary folder in \"" + tmp.string() + "\": " + std::strerror(errno));
-        path_ = pattern;
+// The path of `name` on PATH (the default search path when PATH is unset), as execvp would
+// find it; empty when there is none. Looked up before the fork, so the child only has to exec.
+fs::path FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, colon == std::string::npos ? colon : colon - start);
+        // An empty entry means the working folder, which is never a place to take a program from.
+        if (!dir.empty()) {
+            const fs::path candidate = fs::path(dir) / name;
+            struct stat st { };
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string::npos)
+            return {};
+        start = colon + 1;
     }
-    ~WorkFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
+}
 
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attr);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-};
-
-// Starts `argv` (looked up on PATH) in a process group of its own, stdin, stdout and stderr
-// on /dev/null. The result is 0 or the errno of the failure.
-int Spawn(const std::vector<std::string>& args, pid_t& pid)
+// Starts `program` with `args` in a process group of its own, stdin, stdout and stderr on
+// /dev/null, its address space bounded by `memoryLimit`. The result is 0 or the
+// errno of the failure (an exec failure is passed back through a close-on-exec pipe).
+int Spawn(
+    const fs::path& program, const std::vector<std::string>& args, std::uint64_t memoryLimit, pid_t& pid)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0)
+        return errno;
+    const FileDescriptor nullFd(devNull);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    const FileDescriptor reportRead(report[0]);
+    FileDescriptor reportWrite(report[1]);
 
-    SpawnSetup setup;
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&setup.attr, &none);
-    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setpgroup(&setup.attr, 0);
-    posix_spawnattr_setflags(
-        &setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    return posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
+    pid = ::fork();
+    if (pid < 0)
+        return errno;
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to the exec: the parent may have threads.
+        ::setpgid(0, 0);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        for (const int sig : { SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP })
+            ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit bound { static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit) };
+        if (::setrlimit(RLIMIT_AS, &bound) == 0)
+            ::execve(program.c_str(), argv.data(), environ);
+        const int err = errno;
+        [[maybe_unused]] const ssize_t put = ::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    // Both sides set the group, so it is in place before the parent may kill it.
+    ::setpgid(pid, pid);
+    reportWrite.Close();
+    int err = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) { }
+    if (got == sizeof err) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        return err;
+    }
+    return 0;
+}
+
+// VmPeak of `pid` in bytes, 0 when it is gone.
+std::uint64_t PeakOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    return 0;
+}
+
+// The highest VmPeak of `pid`, its children and theirs: soffice is a script that becomes the
+// launcher, which starts soffice.bin from one of its threads (each thread lists the children
+// it started).
+std::uint64_t TreePeak(pid_t pid, int depth = 2)
+{
+    std::uint64_t peak = PeakOf(pid);
+    if (depth == 0)
+        return peak;
+    std::error_code ec;
+    for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && task != end;
+         task.increment(ec)) {
+        std::ifstream children(task->path() / "children");
+        for (pid_t child = 0; children >> child;)
+            peak = std::max(peak, TreePeak(child, depth - 1));
+    }
+    return peak;
 }
 
 enum class WaitResult { Ended, TimedOut, Stopped };
 
-// Waits for `pid` until `timeLimit` has passed or `stopRequested` answers true. Unless the
-// process ended, the whole process group is killed and the process reaped.
-WaitResult WaitWithin(
-    pid_t pid, std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested, int& status)
+// Waits for `pid` until `timeLimit` has passed or `stopRequested` answers true, keeping in
+// `peak` the most address space it or its descendants were seen to hold. Unless the process
+// ended, the whole process group is killed and the process reaped.
+WaitResult WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit,
+    const std::function<bool()>& stopRequested, int& status, std::uint64_t& peak)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     auto pause = std::chrono::milliseconds(2);
     for (;;) {
+        peak = std::max(peak, TreePeak(pid));
         const pid_t got = ::waitpid(pid, &status, WNOHANG);
         if (got == pid)
             break;
@@ -192,6 +229,22 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
         leafwright::ThrowFileError("Cannot write file", target, writeErr);
 }
 
+// LibreOffice does not say when an allocation fails (it crashes or gives up quietly): a failed
+// run that came near the bound is taken as stopped by it. An allocation that fails
+// leaves the peak short of the bound by its size; a normal run stays below a quarter of it.
+bool NearTheBound(std::uint64_t peak, std::uint64_t memoryLimit)
+{
+    return peak >= memoryLimit / 4 * 3;
+}
+
+// "2 GB", "512 MB".
+std::string MemoryText(std::uint64_t bytes)
+{
+    if (bytes >= (std::uint64_t { 1 } << 30) && bytes % (std::uint64_t { 1 } << 30) == 0)
+        return std::to_string(bytes >> 30) + " GB";
+    return std::to_string(bytes >> 20) + " MB";
+}
+
 } // namespace
 
 std::string FileUrl(const fs::path& path)
@@ -212,26 +265,63 @@ std::string FileUrl(const fs::path& path)
     return url;
 }
 
-void ConvertDocumentToText(
-    const fs::path& source, const fs::path& target, std::chrono::milliseconds timeLimit)
+ConversionFolder::ConversionFolder(const fs::path& parent, const fs::path& document)
 {
-    ConvertDocumentToText(source, target, timeLimit, {});
+    // Absolute, so the paths handed to LibreOffice never start with "-" and the profile's
+    // file URL is a proper one.
+    std::error_code ec;
+    parent_ = fs::absolute(parent, ec);
+    if (ec)
+        Fail(document, "cannot find the folder \"" + parent.string() + "\": " + ec.message());
+    // Another build may remove a parent it made between our look and our mkdtemp: make it
+    // again then, a few times.
+    for (int attempt = 0;; ++attempt) {
+        if (::mkdir(parent_.c_str(), 0700) == 0)
+            madeParent_ = true;
+        std::string pattern = (parent_ / "leafwright-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) {
+            path_ = pattern;
+            return;
+        }
+        const int err = errno;
+        if (err != ENOENT || attempt == 3)
+            Fail(document,
+                "cannot create a private folder in \"" + parent_.string() + "\": " + std::strerror(err));
+    }
 }
 
-void ConvertDocumentToText(const fs::path& source, const fs::path& target,
-    std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested)
+ConversionFolder::~ConversionFolder()
 {
     std::error_code ec;
-    // An absolute path starts with "/", so no file name can pass for an option of soffice.
-    const fs::path document = fs::absolute(source, ec);
-    if (ec)
-        Fail(source, ec.message());
+    fs::remove_all(path_, ec);
+    // Only when empty: another build may be using the folder, or the user put something there.
+    if (madeParent_)
+        ::rmdir(parent_.c_str());
+}
 
-    const WorkFolder work(source);
+fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder& work,
+    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit,
+    const std::function<bool()>& stopRequested)
+{
+    // LibreOffice takes its paths as text and cannot load a name that is not UTF-8: it is
+    // handed a link (or a copy) with a plain name inside the private folder.
+    std::string extension = source.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const fs::path document = work.path() / ("document" + extension);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, document.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        std::error_code ec;
+        fs::copy_file(source, document, ec);
+        if (ec)
+            Fail(source, "cannot copy it into \"" + work.path().string() + "\": " + ec.message());
+    }
     const fs::path outFolder = work.path() / "out";
-    if (!fs::create_directory(outFolder, ec))
-        Fail(source, "cannot create the folder \"" + outFolder.string() + "\": " + ec.message());
+    if (::mkdir(outFolder.c_str(), 0700) != 0)
+        Fail(source, "cannot create the folder \"" + outFolder.string() + "\": " + std::strerror(errno));
 
+    const fs::path program = FindOnPath("soffice");
+    if (program.empty())
+        Fail(source, "LibreOffice (soffice) is not installed");
     const std::vector<std::string> args = {
         "soffice",
         "-env:UserInstallation=" + FileUrl(work.path() / "profile"),
@@ -248,13 +338,11 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target,
         document.string(),
     };
     pid_t pid = 0;
-    if (const int err = Spawn(args, pid)) {
-        if (err == ENOENT)
-            Fail(source, "LibreOffice (soffice) is not installed");
-        Fail(source, std::string("cannot start LibreOffice (soffice): ") + std::strerror(err));
-    }
+    if (const int err = Spawn(program, args, memoryLimit, pid))
+        Fail(source, "cannot start LibreOffice (\"" + program.string() + "\"): " + std::strerror(err));
     int status = 0;
-    const WaitResult waited = WaitWithin(pid, timeLimit, stopRequested, status);
+    std::uint64_t peak = 0;
+    const WaitResult waited = WaitWithin(pid, timeLimit, stopRequested, status, peak);
     if (waited == WaitResult::Stopped)
         throw OperationCancelled();
     if (waited == WaitResult::TimedOut) {
@@ -264,6 +352,11 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target,
                                             : std::to_string(ms) + " milliseconds";
         Fail(source, "LibreOffice did not answer within " + span);
     }
+    const bool failed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    if (failed && NearTheBound(peak, memoryLimit))
+        Fail(source,
+            "LibreOffice needed more than the " + MemoryText(memoryLimit)
+                + " of memory a conversion may take and was stopped");
     if (WIFSIGNALED(status))
         Fail(source, "LibreOffice was stopped by signal " + std::to_string(WTERMSIG(status)));
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
@@ -271,6 +364,7 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target,
 
     // soffice reports success even when the document did not load: the text file it writes
     // (named after the document) is the only sign that it did.
+    std::error_code ec;
     fs::path text;
     for (fs::directory_iterator it(outFolder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec)) {
@@ -278,7 +372,43 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target,
             break;
         }
     }
-    if (text.empty())
+    if (text.empty()) {
+        if (NearTheBound(peak, memoryLimit))
+            Fail(source,
+                "LibreOffice needed more than the " + MemoryText(memoryLimit)
+                    + " of memory a conversion may take and was stopped");
         Fail(source, "LibreOffice could not load the document");
+    }
+    const fs::path result = work.path() / "Temp.txt";
+    CopyWithoutBom(text, result);
+    return result;
+}
+
+namespace {
+
+void ConvertInTemporaryFolder(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit,
+    const std::function<bool()>& stopRequested)
+{
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec)
+        tmp = "/tmp";
+    const ConversionFolder work(tmp, source);
+    const fs::path text = ConvertDocumentInFolder(source, work, timeLimit, memoryLimit, stopRequested);
     CopyWithoutBom(text, target);
+}
+
+} // namespace
+
+void ConvertDocumentToText(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit)
+{
+    ConvertInTemporaryFolder(source, target, timeLimit, memoryLimit, {});
+}
+
+void ConvertDocumentToText(const fs::path& source, const fs::path& target,
+    std::chrono::milliseconds timeLimit, const std::function<bool()>& stopRequested)
+{
+    ConvertInTemporaryFolder(source, target, timeLimit, kConversionMemoryLimit, stopRequested);
 }

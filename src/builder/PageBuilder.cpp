@@ -425,18 +425,24 @@ std::string LastRunStamp()
     return std::string(buffer, n);
 }
 
-BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
+BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
     const fs::path& appFolder, BuildReporter& reporter, const BuildOptions& options)
+{
+    return BuildPages(settings, projectName, leafwright::SingleFolder(appFolder), reporter, options);
+}
+
+BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string& projectName,
+    const leafwright::DataFolders& folders, BuildReporter& reporter, const BuildOptions& options)
 {
     const BuildGuard guard;
     const ProjectSettings settings = settingsAtStart;
     const std::optional<CheckedNumbers> numbers = CheckSettings(settings, reporter);
     if (!numbers)
         return {};
-    StampLastRun(appFolder, projectName, reporter);
+    StampLastRun(folders.userFolder, projectName, reporter);
 
     reporter.Progress(0);
-    const Content content = ReadContent(settings, appFolder,
+    const Content content = ReadContent(settings, folders.tempFolder,
         { [&reporter](const fs::path& document) { reporter.Converting(document.string()); },
             [&reporter] { return reporter.StopRequested(); } });
     for (const std::string& note : content.notes)
@@ -453,12 +459,11 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     const std::string headerImage = HeaderImageValue(settings);
     const std::string allPageName = settings.AllPage != 0 ? AllPageName(settings.Prefix) : std::string();
     std::string wholeArticle;
-    const fs::path rssFile = appFolder / "RSS.INI";
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
-        rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
+        folders.rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
         ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
         allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle,
-        ReadFeedBoxes(settings, appFolder, rssFile, options, reporter) };
+        ReadFeedBoxes(settings, folders.userFolder, folders.rssFile, options, reporter) };
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
     const auto pageCount = static_cast<long long>(pageNames.size());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/DataFolders.h"
 #include "base/ProjectSettings.h"
 
 // What a build tells the one who started it. The window fills it with its progress bar and
@@ -48,7 +49,8 @@ struct BuildResult {
 };
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
-// the section `projectName` of appFolder/Projects.ini. Four checks come first, before the
+// the section `projectName` of folders.ProjectsFile(); the feed snippet is folders.rssFile and
+// documents are converted under folders.tempFolder. Four checks come first, before the
 // stamp, each stopping the build with its message as a warning: characters/words per page, the
 // header's page number, the template, the output folder (not blank). Any other failure throws
 // LeafwrightError naming the file and the system's reason; a second build while one runs
@@ -58,6 +60,10 @@ struct BuildResult {
 // (%RSSITEMS%): each distinct one once, in parallel, through the feed cache, while the
 // reporter's ProcessEvents keeps being called. A feed that cannot be read is one Notice; the
 // build goes on.
+BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
+    const leafwright::DataFolders& folders, BuildReporter& reporter, const BuildOptions& options = {});
+
+// BuildPages with everything in `appFolder` (leafwright::SingleFolder).
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
     const std::filesystem::path& appFolder, BuildReporter& reporter, const BuildOptions& options = {});
 

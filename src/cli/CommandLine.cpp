@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/AppFolder.h"
+#include "base/DataFolders.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "cli/ProjectCommands.h"
@@ -30,7 +31,7 @@ const char* const kUsage
       "       leafwright-cli [--app-folder DIR] set NAME KEY=VALUE ...\n"
       "       leafwright-cli [--app-folder DIR] rename OLD NEW\n"
       "       leafwright-cli [--app-folder DIR] delete NAME [--yes]\n"
-      "       leafwright-cli --help\n"
+      "       leafwright-cli --help | --version\n"
       "\n"
       "  list         one line a saved project: name, TAB, last run, TAB, output folder\n"
       "  build NAME   build the saved project NAME and stamp its last run\n"
@@ -52,8 +53,9 @@ const char* const kUsage
       "  rename OLD NEW, delete NAME\n"
       "               delete asks first on a terminal; --yes deletes without asking\n"
       "  --app-folder DIR\n"
-      "               the folder of Projects.ini, RSS.INI and Temp\n"
-      "               (default: the folder of this program)\n"
+      "               the folder of Projects.ini, RSS.INI, Themes and Temp (default: the\n"
+      "               program's folder when it holds Themes and is writable, else\n"
+      "               $XDG_DATA_HOME/leafwright, ~/.local/share/leafwright when unset)\n"
       "\n"
       "A feed that cannot be read is a warning on standard error; the build goes on.\n"
       "Exit status: 0 done (built, listed, changed, published or nothing to publish), 1 a check\n"
@@ -73,7 +75,7 @@ int WrongArguments(std::FILE* err, const std::string& why)
 }
 
 // `publish`, when set, publishes the site once it is built.
-int Build(ProjectStore& store, const std::string& name, const std::filesystem::path& appFolder,
+int Build(ProjectStore& store, const std::string& name, const leafwright::DataFolders& folders,
     const BuildOptions& options, std::FILE* out, std::FILE* err, bool showProgress,
     const PublishArguments* publish)
 {
@@ -84,10 +86,10 @@ int Build(ProjectStore& store, const std::string& name, const std::filesystem::p
     const ProjectSettings settings = store.LoadProject(name);
     StreamReporter reporter(out, err, showProgress);
     try {
-        const BuildResult result = BuildPages(settings, name, appFolder, reporter, options);
+        const BuildResult result = BuildPages(settings, name, folders, reporter, options);
         if (result.status != BuildStatus::Built)
             return kStopped;
-        return publish ? RunPublish(settings, appFolder, *publish, out, err, showProgress) : kDone;
+        return publish ? RunPublish(settings, folders.userFolder, *publish, out, err, showProgress) : kDone;
     } catch (...) {
         reporter.ClearProgress();
         throw;
@@ -101,11 +103,16 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
     std::filesystem::path appFolder;
     bool appFolderGiven = false;
     BuildOptions options;
+    bool help = false;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, out);
+            help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            std::fputs("leafwright-cli " LEAFWRIGHT_VERSION "\n", out);
             return kDone;
         }
         if (arg == "--app-folder") {
@@ -122,6 +129,13 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         } else {
             words.push_back(arg);
         }
+    }
+    const leafwright::DataFolders folders
+        = appFolderGiven ? leafwright::SingleFolder(appFolder) : leafwright::DefaultDataFolders();
+    if (help) {
+        std::fputs(kUsage, out);
+        PrintLine(out, "\nProjects.ini in use: " + folders.ProjectsFile().string());
+        return kDone;
     }
     if (words.empty())
         return WrongArguments(err, "no command given");
@@ -145,17 +159,18 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
                 err, "build takes --to, --dry-run and --accept-host-key only with --publish");
     }
 
-    if (!appFolderGiven)
-        appFolder = ExecutableFolder();
+    // The user's own folder is made with the first command that may write into it.
+    if (!folders.portable)
+        leafwright::MakePrivateFolders(folders.userFolder);
     try {
-        ProjectStore store(appFolder, [err](const std::string& text) { PrintLine(err, text); });
+        ProjectStore store(folders.userFolder, [err](const std::string& text) { PrintLine(err, text); });
         if (command == "publish") {
             if (!store.HasProject(words[1])) {
                 PrintLine(err, "no project named \"" + words[1] + "\"");
                 return kError;
             }
             return RunPublish(
-                store.LoadProject(words[1]), appFolder, publishArguments, out, err, showProgress);
+                store.LoadProject(words[1]), folders.userFolder, publishArguments, out, err, showProgress);
         }
         if (command != "build") {
             const leafwright::CommandStreams streams { out, err, stdin, isatty(STDIN_FILENO) != 0 };
@@ -163,7 +178,7 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
                 std::vector<std::string>(words.begin() + 1, words.end()), store, streams,
                 [err](const std::string& why) { return WrongArguments(err, why); });
         }
-        return Build(store, words[1], appFolder, options, out, err, showProgress,
+        return Build(store, words[1], folders, options, out, err, showProgress,
             publishAfterBuild ? &publishArguments : nullptr);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());

@@ -24,6 +24,9 @@ CreateWebPreviewEngine LoadModule(QString& reason)
     if (!moduleFolder.isEmpty())
         folders.append(moduleFolder);
     folders.append(QCoreApplication::applicationDirPath());
+    // Installed: <prefix>/bin/leafwright finds <prefix>/lib/leafwright/.
+    folders.append(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/leafwright")));
     for (const QString& folder : folders) {
         QLibrary module(QDir(folder).filePath(QStringLiteral("leafwright_webpreview")));
         if (module.load()) {

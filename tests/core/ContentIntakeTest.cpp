@@ -161,25 +161,29 @@ TEST(ContentIntake, FastPathsAgreeWithTheLineListRules)
     }
 }
 
-TEST(ContentIntake, TempFolderIsMadeAndRemoved)
+TEST(ContentIntake, PlainTextNeverTouchesTheTempFolder)
 {
     TempFolder app;
-    WriteBytes(app / "Temp/left-over.txt", "from a failed build");
-    ReadContent(Settings(kData + "a.txt", 0), app.path());
-    EXPECT_FALSE(fs::exists(app / "Temp"));
+    // A Temp folder of the user's, with a content file in it: not ours to delete.
+    WriteBytes(app / "Temp/a.txt", "one two");
+    EXPECT_EQ(ReadContent(Settings((app / "Temp/a.txt").string(), 0), app / "Temp").lines, "one two\r\n");
+    EXPECT_EQ(ReadBytes(app / "Temp/a.txt"), "one two");
+    ReadContent(Settings(kData + "a.txt", 0), app / "Missing");
+    EXPECT_FALSE(fs::exists(app / "Missing"));
 }
 
 TEST(ContentIntake, UnmakeableTempFolderMattersOnlyWhenConverting)
 {
     TempFolder app;
     WriteBytes(app / "Temp", "a file of the user's, where the folder would go");
-    EXPECT_EQ(ReadContent(Settings(kData + "a.txt", 0), app.path()).lines, "one two\r\n");
+    EXPECT_EQ(ReadContent(Settings(kData + "a.txt", 0), app / "Temp").lines, "one two\r\n");
     try {
-        ReadContent(Settings(kData + "a.txt|" + kData + "report.rtf", 0), app.path());
+        ReadContent(Settings(kData + "a.txt|" + kData + "report.rtf", 0), app / "Temp");
         ADD_FAILURE() << "no error";
     } catch (const LeafwrightError& e) {
         EXPECT_EQ(std::string(e.what()),
-            "Cannot create folder \"" + (app / "Temp").string() + "\": Not a directory");
+            "Cannot convert \"" + kData + "report.rtf\" to text: cannot create a private folder in \""
+                + (app / "Temp").string() + "\": Not a directory");
     }
     EXPECT_EQ(ReadBytes(app / "Temp"), "a file of the user's, where the folder would go");
 }
@@ -243,15 +247,24 @@ TEST(ContentIntake, WordProcessorDocumentsByExtensionInAnyCase)
         EXPECT_EQ(IsWordProcessorDocument(c.name), c.converted) << c.name;
 }
 
-TEST(ContentIntake, DocumentIsConvertedThroughTheTempFolder)
+TEST(ContentIntake, DocumentIsConvertedThroughAPrivateFolder)
 {
-    // Runs LibreOffice once (a few seconds).
+    // Runs LibreOffice twice (a few seconds each).
     TempFolder app;
     WriteBytes(app / "in/report.Doc", ReadBytes(kData + "report.doc"));
     const std::string contentFile = (app / "in/report.Doc").string() + "|" + kData + "b.txt";
-    const Content c = ReadContent(Settings(contentFile, 0), app.path());
-    EXPECT_EQ(c.lines, "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\nthree\r\n");
+    const std::string expected = "Quarterly report\r\nSales rose by 12 percent in caf\xC3\xA9.\r\nthree\r\n";
+    // A Temp folder made for the conversion goes again ...
+    EXPECT_EQ(ReadContent(Settings(contentFile, 0), app / "Temp").lines, expected);
     EXPECT_FALSE(fs::exists(app / "Temp"));
+    // ... one that was there stays, with what the user keeps in it, and nothing of ours.
+    WriteBytes(app / "Temp/notes.txt", "kept");
+    EXPECT_EQ(ReadContent(Settings(contentFile, 0), app / "Temp").lines, expected);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(app / "Temp"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "notes.txt" });
+    EXPECT_EQ(ReadBytes(app / "Temp/notes.txt"), "kept");
 }
 
 TEST(ContentIntake, TotalsCountRawBytesOfEveryPiece)

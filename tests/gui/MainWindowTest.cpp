@@ -864,6 +864,9 @@ private slots:
     void launchers()
     {
         const QString app = App();
+        // The folders are opened when they are there (a missing one is named in a warning).
+        QVERIFY(QDir().mkpath(app + "/Themes/Images"));
+        QVERIFY(QDir().mkpath(app + "/Sample"));
         QTest::mouseClick(Find<QWidget>("Image1"), Qt::LeftButton);
         Click("btnViewTemplates");
         Click("btnViewSamples");

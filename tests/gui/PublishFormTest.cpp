@@ -97,7 +97,7 @@ private slots:
 
 void PublishFormTest::ftpButtonStartsFtpExeOrAsksForTheDialog()
 {
-    TBuildPagesStep step(Dir());
+    TBuildPagesStep step(leafwright::SingleFolder(Dir()));
     QSignalSpy asked(&step, &TBuildPagesStep::publishRequested);
     Click(step, "btnFTP");
     QCOMPARE(asked.count(), 1);

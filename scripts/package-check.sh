@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it.
+#
+# Everywhere: the package builds as leafwright_<version>_amd64.deb; the version of
+# CMakeLists.txt reaches the package, the metainfo and `leafwright-cli --version`; lintian
+# reports no error; appstreamcli validates the metainfo; the man pages render without warnings;
+# the bash completion offers the commands and the saved project names.
+#
+# Only when CI=true (it changes the system): installs the package with apt, then as two fresh
+# non-root users runs `leafwright-cli --version`, saves and builds the sample project through the
+# command-line tool with the installed folder rules, starts the window under Xvfb until it is
+# shown, checks that each user's Projects.ini is in that user's ~/.local/share/leafwright and
+# that nothing under /usr changed, and purges the package.
+#
+# Usage: scripts/package-check.sh [BUILD_FOLDER]   (default: build-package)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build-package}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}"
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+version="$(sed -n 's/^project(Leafwright VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
+[ -n "$version" ] || fail "no version in $here/CMakeLists.txt"
+
+echo "== package: build $version"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEAFWRIGHT_WERROR=ON \
+  -DLEAFWRIGHT_BUILD_TESTS=OFF -DLEAFWRIGHT_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/leafwright_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb="$build/leafwright_${version}_amd64.deb"
+[ -f "$deb" ] || fail "no $deb: $(ls "$build"/*.deb 2>/dev/null)"
+
+work="$(mktemp -d)"
+cleanup_work() { rm -rf "$work"; }
+trap cleanup_work EXIT
+dpkg-deb -x "$deb" "$work/root"
+
+echo "== package: one version everywhere"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+metainfo="$work/root/usr/share/metainfo/org.leafwright.Leafwright.metainfo.xml"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+[ "$("$build/Leafwright/leafwright-cli" --version)" = "leafwright-cli $version" ] ||
+  fail "leafwright-cli --version says $("$build/Leafwright/leafwright-cli" --version)"
+dpkg-deb -f "$deb" Recommends | grep -qx "libreoffice-writer-nogui" || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
+echo "== package: lintian"
+# A failing status for errors only; the warnings and infos are listed.
+status=0
+lintian --info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || status=$?
+grep -v 'running with root privileges' "$work/lintian.log" || true
+[ "$status" -eq 0 ] || fail "lintian reports errors (status $status)"
+
+echo "== package: appstreamcli"
+appstreamcli validate --no-net "$metainfo"
+
+echo "== package: man pages"
+for page in leafwright leafwright-cli; do
+  warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+    "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "man page $page(1): $warnings"
+done
+
+echo "== package: bash completion"
+completion_lib=/usr/share/bash-completion/bash_completion
+[ -f "$completion_lib" ] || fail "bash-completion is not installed (scripts/install-deps.sh installs it)"
+mkdir -p "$work/app" "$work/bin"
+printf '[My Site]\r\nOutputLocation=/x\r\n\r\n[Other]\r\nOutputLocation=/y\r\n\r\n' >"$work/app/Projects.ini"
+ln -s "$build/Leafwright/leafwright-cli" "$work/bin/leafwright-cli"
+# Completes the words given (the last one being typed) and prints the candidates, one a line.
+complete_line() {
+  PATH="$work/bin:$PATH" bash -c '
+    source "$1"; source "$2"; shift 2
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _leafwright_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion_lib" \
+    "$work/root/usr/share/bash-completion/completions/leafwright-cli" "$@"
+}
+[ "$(complete_line leafwright-cli b)" = "build" ] || fail "completion of a command: $(complete_line leafwright-cli b)"
+[ "$(complete_line leafwright-cli --v)" = "--version" ] || fail "completion of an option"
+got="$(complete_line leafwright-cli --app-folder "$work/app" build '')"
+[ "$got" = $'My\\ Site\nOther' ] || fail "completion of project names: $got"
+got="$(complete_line leafwright-cli --app-folder "$work/app" delete M)"
+[ "$got" = 'My\ Site' ] || fail "completion of a project name: $got"
+
+if [ "${CI:-}" != "true" ]; then
+  echo "== package: install checks skipped (they change the system; CI=true runs them)"
+  exit 0
+fi
+
+echo "== package: install with apt"
+export DEBIAN_FRONTEND=noninteractive
+users=()
+cleanup_system() {
+  for u in "${users[@]}"; do userdel -r "$u" >/dev/null 2>&1 || true; done
+  apt-get purge -y -q leafwright >/dev/null 2>&1 || true
+  cleanup_work
+}
+trap cleanup_system EXIT
+apt-get install -y -q "$deb"
+# Everything under /usr as the package left it: nothing a user does may change it.
+usr_state() { find /usr -xdev -printf '%p %s %m %U %T@\n' | sort | sha256sum; }
+before="$(usr_state)"
+
+sample=/usr/share/leafwright/Sample
+for n in 1 2; do
+  u="leafwright-ci-$n-$$"
+  useradd -m -s /bin/bash "$u"
+  users+=("$u")
+done
+
+as_user() {
+  local u="$1"
+  shift
+  local home
+  home="$(getent passwd "$u" | cut -d: -f6)"
+  # A login-like clean environment: the installed folder rules apply (no --app-folder).
+  runuser -u "$u" -- env -i HOME="$home" USER="$u" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+
+for u in "${users[@]}"; do
+  [ "$(as_user "$u" leafwright-cli --version)" = "leafwright-cli $version" ] || fail "--version as $u"
+  home="$(getent passwd "$u" | cut -d: -f6)"
+  as_user "$u" leafwright-cli --help | grep -qx "Projects.ini in use: $home/.local/share/leafwright/Projects.ini" ||
+    fail "--help as $u does not name $home/.local/share/leafwright/Projects.ini"
+  # A document of the user's own after the sample text: both users convert at the same time.
+  as_user "$u" sh -c 'printf "{\\rtf1\\ansi Written by %s\\par}" "$USER" > "$HOME/note.rtf"'
+  settings=(ContentFile="$sample/Home-Composting.txt|$home/note.rtf" PageTemplate=/usr/share/leafwright/Themes/Meadow.html
+    OutputLocation="$home/site" CharsPerPage=3000 ContentType=0 PrefixType=1 HeaderOnPage=1)
+  if as_user "$u" leafwright-cli --help | grep -q ' new NAME'; then
+    as_user "$u" leafwright-cli new Sample "${settings[@]}"
+  else
+    # A tool without the project commands: the project written as the window saves it.
+    as_user "$u" sh -c 'mkdir -p "$HOME/.local/share/leafwright" && printf "[Sample]\r\nProjectName=Sample\r\n" > "$HOME/.local/share/leafwright/Projects.ini"'
+    for kv in "${settings[@]}"; do
+      as_user "$u" sh -c 'printf "%s\r\n" "$1" >> "$HOME/.local/share/leafwright/Projects.ini"' _ "$kv"
+    done
+  fi
+done
+
+echo "== package: two users build at once"
+pids=()
+for u in "${users[@]}"; do
+  as_user "$u" leafwright-cli build Sample >"$work/$u.out" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || fail "build as ${users[$i]}: $(cat "$work/${users[$i]}.out")"
+done
+
+for u in "${users[@]}"; do
+  home="$(getent passwd "$u" | cut -d: -f6)"
+  ini="$home/.local/share/leafwright/Projects.ini"
+  [ -f "$ini" ] || fail "no $ini"
+  [ "$(stat -c %U "$ini")" = "$u" ] || fail "$ini is not $u's"
+  as_user "$u" leafwright-cli list | grep -q $'^Sample\t[^N]' || fail "no LastRun stamp for $u: $(as_user "$u" leafwright-cli list)"
+  [ -f "$home/site/index.html" ] || fail "no site for $u"
+  # The user's own document, converted while the other user converted theirs, and nothing else.
+  notes="$(grep -ho 'Written by [a-z0-9-]*' "$home"/site/*.html | sort -u)"
+  [ "$notes" = "Written by $u" ] || fail "$u's site holds the notes: $notes"
+  grep -q 'Approximately' "$work/$u.out" || fail "build as $u said: $(cat "$work/$u.out")"
+
+  echo "== package: the window as $u under Xvfb"
+  shown="$(as_user "$u" LEAFWRIGHT_EXIT_AFTER_SHOW=1 timeout 120 xvfb-run -a leafwright 2>"$work/$u.err" || true)"
+  [ "$shown" = "shown" ] || fail "the window did not show for $u: $shown $(cat "$work/$u.err")"
+done
+
+[ "$(usr_state)" = "$before" ] || fail "something under /usr changed while the users worked"
+for u in "${users[@]}"; do
+  left="$(find /tmp /run/user -maxdepth 2 -name 'leafwright-*' -user "$u" 2>/dev/null)"
+  [ -z "$left" ] || fail "conversion folders of $u left behind: $left"
+done
+
+echo "== package: purge"
+apt-get purge -y -q leafwright
+[ ! -e /usr/bin/leafwright ] && [ ! -e /usr/share/leafwright ] || fail "the purge left files behind"
+echo "== package: all checks passed"
