@@ -93,11 +93,14 @@ TEST(ContentIntake, ReadsPiecesInOrderInTheFormTheBuildCutsFrom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contentFile);
-        const Content byChars = ReadContent(Settings(c.contentFile, 0), app.path());
-        EXPECT_EQ(byChars.lines, c.lines);
-        EXPECT_EQ(byChars.words, "");
-        EXPECT_EQ(byChars.wordCount, 0u);
-        for (const int type : { 1, 2, -1 }) {
+        // Cutting by characters and by paragraphs reads the line form.
+        for (const int type : { 0, 2 }) {
+            const Content byLines = ReadContent(Settings(c.contentFile, type), app.path());
+            EXPECT_EQ(byLines.lines, c.lines);
+            EXPECT_EQ(byLines.words, "");
+            EXPECT_EQ(byLines.wordCount, 0u);
+        }
+        for (const int type : { 1, -1 }) {
             const Content byWords = ReadContent(Settings(c.contentFile, type), app.path());
             EXPECT_EQ(byWords.lines, "");
             EXPECT_EQ(WordsOf(byWords.words), c.words);
