@@ -2,6 +2,8 @@
 
 #include "store/ProjectFields.h"
 
+#include <cstdio>
+
 #include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
@@ -174,6 +176,23 @@ std::filesystem::path ProjectStore::FilePath() const
     return appFolder_ / "Projects.ini";
 }
 
+std::chrono::milliseconds ProjectStore::lockWait_ { std::chrono::seconds(10) };
+
+void ProjectStore::SetLockWait(std::chrono::milliseconds wait)
+{
+    lockWait_ = wait;
+}
+
+leafwright::FolderLock ProjectStore::LockForChange() const
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(lockWait_).count() / 1000.0;
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%g", seconds);
+    return leafwright::FolderLock(appFolder_, lockWait_,
+        "\"" + FilePath().string() + "\" is being changed by another program: it stayed locked for " + waited
+            + " seconds, so nothing was changed. Try again once the other program is done.");
+}
+
 SaveOutcome ProjectStore::SaveProject(
     const ProjectSettings& settings, const std::function<void()>& beforeWrite)
 {
@@ -185,6 +204,7 @@ SaveOutcome ProjectStore::SaveProject(
     if (beforeWrite)
         beforeWrite();
 
+    const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     WriteProject(ini, LineValue(settings.ProjectName), settings);
     return FlushProject(ini);
@@ -197,6 +217,7 @@ SaveOutcome ProjectStore::CreateProject(const ProjectSettings& settings)
             warn_(kBlankNameMessage);
         return SaveOutcome::BlankName;
     }
+    const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     const std::string section = LineValue(settings.ProjectName);
     const int index = ini.Sections().IndexOf(section);
@@ -211,6 +232,7 @@ SaveOutcome ProjectStore::CreateProject(const ProjectSettings& settings)
 SaveOutcome ProjectStore::UpdateProject(
     const std::string& name, const std::function<void(ProjectSettings&)>& change)
 {
+    const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     const std::string section = LineValue(name);
     const int index = ini.Sections().IndexOf(section);
@@ -235,6 +257,7 @@ SaveOutcome ProjectStore::UpdateProject(
 
 SaveOutcome ProjectStore::RenameProject(const std::string& oldName, const std::string& newName)
 {
+    const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     const std::string from = LineValue(oldName);
     const std::string to = LineValue(newName);
@@ -267,6 +290,7 @@ ProjectSettings ProjectStore::LoadProject(const std::string& name) const
 
 void ProjectStore::WriteValue(const std::string& section, const std::string& key, const std::string& value)
 {
+    const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     ini.WriteString(LineValue(section), key, LineValue(value));
     ini.Flush();
@@ -300,6 +324,7 @@ bool ProjectStore::HasProject(const std::string& name) const
 
 void ProjectStore::DeleteProject(const std::string& name)
 {
+    const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     ini.EraseSection(LineValue(name));
     ini.Flush();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/FolderLock.h"
 #include "base/ProjectSettings.h"
 #include "base/WarningSink.h"
 
@@ -71,7 +73,16 @@ public:
     // section, `newName` is blank, or another project already bears `newName`.
     SaveOutcome RenameProject(const std::string& oldName, const std::string& newName);
 
+    // Every change of Projects.ini (read, change, write) happens under a lock on the app folder
+    // that binds every process and thread, and re-reads the file once it holds the lock, so no
+    // change is lost to another writer's. A lock held longer than this by another holder stops
+    // the change with an error that says so (LeafwrightError). 10 seconds unless set.
+    static void SetLockWait(std::chrono::milliseconds wait);
+
 private:
+    leafwright::FolderLock LockForChange() const;
+    static std::chrono::milliseconds lockWait_;
+
     std::filesystem::path appFolder_;
     WarningSink warn_;
 };

@@ -271,9 +271,9 @@ TEST_F(CliProjectsTest, ShowAsJson)
 }
 
 // Two set commands at once on one project, each changing its own key, round after round: both
-// changes are in the file after every round. Disabled until the writers of Projects.ini
-// serialise on a lock: without one the later writer drops the other's change in most rounds.
-TEST_F(CliProjectsTest, DISABLED_TwoSetCommandsAtOnceLoseNothing)
+// changes are in the file after every round. Without the writers' lock on Projects.ini the
+// later writer drops the other's change in most rounds.
+TEST_F(CliProjectsTest, TwoSetCommandsAtOnceLoseNothing)
 {
     ASSERT_EQ(Cli({ "new", "Site" }).exit, 0);
     ProjectStore store(app, {});
