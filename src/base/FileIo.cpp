@@ -30,7 +30,7 @@ namespace {
             for (;;) {
                 size += in.ReadFull(buffer.data() + size, buffer.size() - size);
                 if (size > limit)
-                    ThrowFileError("Cannot read file", in.path(), FileErrc::TooLarge);
+                    ThrowTooLarge(in.path(), limit);
                 if (size < buffer.size())
                     return size;
                 std::uint64_t larger = std::uint64_t { buffer.size() } * 2;
@@ -73,6 +73,14 @@ namespace {
     }
 
 } // namespace
+
+void ThrowTooLarge(const fs::path& file, std::uint64_t limit)
+{
+    const std::string bound = limit % (std::uint64_t { 1 } << 20) == 0 ? std::to_string(limit >> 20) + " MB"
+                                                                       : std::to_string(limit) + " bytes";
+    throw LeafwrightError("Cannot read file \"" + file.string() + "\": larger than " + bound, file,
+        make_error_code(FileErrc::TooLarge));
+}
 
 std::string ReadFileBytes(const fs::path& file, std::uint64_t limit)
 {

@@ -19,8 +19,12 @@ namespace leafwright {
 inline constexpr std::uint64_t kNoSizeLimit = std::numeric_limits<std::uint64_t>::max();
 
 // The exact bytes of `file`. A file holding more than `limit` bytes fails with
-// FileErrc::TooLarge, and no more than limit + 1 bytes are read.
+// FileErrc::TooLarge (ThrowTooLarge), and no more than limit + 1 bytes are read.
 std::string ReadFileBytes(const std::filesystem::path& file, std::uint64_t limit = kNoSizeLimit);
+
+// Fails reading `file`, which holds more than `limit` bytes: FileErrc::TooLarge, "Cannot read
+// file "...": larger than 1 MB" (the limit in MB when it is whole ones, in bytes otherwise).
+[[noreturn]] void ThrowTooLarge(const std::filesystem::path& file, std::uint64_t limit);
 
 // A whole file in memory straight from the kernel (MappedBuffer): for the large files of the
 // INI store, whose bytes are parsed in place.

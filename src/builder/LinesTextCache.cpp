@@ -1,5 +1,6 @@
 #include "builder/LinesTextCache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,14 +21,19 @@ namespace {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     }
 
-    // The whole of the open file `fd`, from offset 0; false when a read fails.
-    bool ReadAll(int fd, std::int64_t sizeHint, std::string& bytes)
+    // The whole of the open file `fd`, from offset 0, or its first limit + 1 bytes when it
+    // holds more; false when a read fails.
+    bool ReadAll(int fd, std::int64_t sizeHint, std::uint64_t limit, std::string& bytes)
     {
-        bytes.resize(sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 4096);
+        const std::uint64_t most = limit == kNoSizeLimit ? limit : limit + 1;
+        bytes.resize(static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeHint > 0 ? static_cast<std::uint64_t>(sizeHint) + 1 : 4096, most)));
         std::size_t got = 0;
         for (;;) {
-            if (got == bytes.size())
-                bytes.resize(bytes.size() * 2); // the file grew since its status was read
+            if (got == most)
+                break;
+            if (got == bytes.size()) // the file grew since its status was read
+                bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() * 2, most)));
             const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -61,7 +67,7 @@ void LinesTextCache::Forget(std::size_t i)
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-const std::string& LinesTextCache::Text(const std::filesystem::path& file)
+const std::string& LinesTextCache::Text(const std::filesystem::path& file, std::uint64_t limit)
 {
     const auto statusOf = [](const struct stat& st) {
         return Status { st.st_dev, st.st_ino, st.st_nlink, st.st_size, st.st_mtim, st.st_ctim };
@@ -70,7 +76,8 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file)
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].file != file)
             continue;
-        if (::fstat(entries_[i].fd, &st) == 0 && statusOf(st) == entries_[i].status)
+        if (::fstat(entries_[i].fd, &st) == 0 && statusOf(st) == entries_[i].status
+            && static_cast<std::uint64_t>(st.st_size) <= limit)
             return entries_[i].text;
         Forget(i);
         break;
@@ -84,15 +91,19 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file)
         ThrowFileError("Cannot read file", file, errno);
     try {
         if (::fstat(e.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (static_cast<std::uint64_t>(st.st_size) > limit)
+                ThrowTooLarge(file, limit);
             std::string bytes;
-            if (!ReadAll(e.fd, st.st_size, bytes))
+            if (!ReadAll(e.fd, st.st_size, limit, bytes))
                 ThrowFileError("Cannot read file", file, errno);
+            if (bytes.size() > limit)
+                ThrowTooLarge(file, limit);
             e.status = statusOf(st);
             e.text = ToLinesText(bytes);
         } else {
             // Not a plain file (a folder, a pipe): read by name, which says what it is, and
             // kept with a status no file has, so it is read again next time.
-            e.text = ToLinesText(ReadFileBytes(file));
+            e.text = ToLinesText(ReadFileBytes(file, limit));
         }
     } catch (...) {
         ::close(e.fd);

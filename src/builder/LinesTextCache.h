@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIo.h"
+
 namespace leafwright {
 
 // The text of a file's line list (ToLinesText of its bytes), read again only when the file
@@ -22,8 +24,9 @@ public:
     LinesTextCache& operator=(const LinesTextCache&) = delete;
 
     // The text as the file is now; valid until the next call. Throws LeafwrightError naming
-    // the file and the system's reason when it can't be read.
-    const std::string& Text(const std::filesystem::path& file);
+    // the file and the system's reason when it can't be read, and ThrowTooLarge's error when
+    // it holds more than `limit` bytes (no more than limit + 1 of them are read).
+    const std::string& Text(const std::filesystem::path& file, std::uint64_t limit = kNoSizeLimit);
 
 private:
     struct Status {

@@ -7,9 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "builder/ContentBlocks.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
 #include "builder/LinesTextCache.h"
@@ -63,10 +66,46 @@ bool FileExists(const std::string& path)
     return fs::is_regular_file(fs::path(path), ec);
 }
 
-// The template or RSS.INI read afresh, as the text of its line list.
-std::string ReadLinesText(const fs::path& file)
+// The template or RSS.INI read afresh, as the text of its line list; more than `limit` bytes
+// are an error naming the file.
+std::string ReadLinesText(const fs::path& file, std::uint64_t limit = leafwright::kNoSizeLimit)
 {
-    return g_buildTexts ? g_buildTexts->Text(file) : ToLinesText(leafwright::ReadFileBytes(file));
+    return g_buildTexts ? g_buildTexts->Text(file, limit)
+                        : ToLinesText(leafwright::ReadFileBytes(file, limit));
+}
+
+// An input of the build: a page written over it would lose it.
+struct BuildInput {
+    const char* what; // "the template", "the content file", "the header logo", "RSS.INI"
+    fs::path path;
+};
+
+// Whether `file` is an entry of `folder`: the same folder however it is spelt (through links,
+// "..", a relative path), told by device and inode.
+bool IsEntryOf(const fs::path& file, const fs::path& folder)
+{
+    fs::path parent = file.parent_path();
+    if (parent.empty())
+        parent = ".";
+    struct stat a { };
+    struct stat b { };
+    return ::stat(parent.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+// The inputs that stand in the output folder: their file names are the names no page may take.
+// The logo counts only when the pages show it (`headerImage` not empty).
+std::vector<BuildInput> InputsInOutputFolder(const ProjectSettings& settings, const fs::path& rssFile,
+    const fs::path& outputFolder, const std::string& headerImage)
+{
+    std::vector<BuildInput> inputs { { "the template", settings.PageTemplate }, { "RSS.INI", rssFile } };
+    for (const std::string_view piece : leafwright::SplitContentPieces(settings.ContentFile))
+        if (!IsBlank(piece))
+            inputs.push_back({ "the content file", fs::path(std::string(piece)) });
+    if (!headerImage.empty())
+        inputs.push_back({ "the header logo", settings.HeaderLogo });
+    std::erase_if(inputs, [&](const BuildInput& input) { return !IsEntryOf(input.path, outputFolder); });
+    return inputs;
 }
 
 // The numbers of the settings, once the checks have passed.
@@ -185,11 +224,43 @@ CutPage CutNamedPage(
     return page;
 }
 
+// A page's name (or the index page's, or the whole-article page's) that would land on an input
+// standing in the output folder, and that input; nothing when none would. The page names depend
+// on the cut, so they are worked out with a cutter of their own, as WritePages names them, but
+// only when an input stands there.
+std::optional<std::pair<std::string, BuildInput>> NameOnAnInput(const std::vector<BuildInput>& inputs,
+    const ProjectSettings& settings, std::string_view source, std::uint64_t perPage, std::uint64_t unitCount,
+    const std::string& allPageName)
+{
+    if (inputs.empty())
+        return std::nullopt;
+    const auto onInput = [&](const std::string& name) -> std::optional<std::pair<std::string, BuildInput>> {
+        for (const BuildInput& input : inputs)
+            if (input.path.filename() == name)
+                return std::pair { name, input };
+        return std::nullopt;
+    };
+    if (auto hit = onInput("index.html"))
+        return hit;
+    PageNames names;
+    if (!allPageName.empty()) {
+        if (auto hit = onInput(allPageName))
+            return hit;
+        names.Reserve(allPageName);
+    }
+    ContentCutter cutter(source, ContentCutter::ModeOf(settings.ContentType), perPage, unitCount);
+    for (std::uint64_t h = 1; !cutter.AtEnd(); ++h)
+        if (auto hit = onInput(CutNamedPage(settings, cutter, h, names).name))
+            return hit;
+    return std::nullopt;
+}
+
 // The snippet of RSS.INI for feed number k, read afresh, with its feed's address and items.
 std::string FeedSnippetWithItems(const PageInputs& in, std::size_t k)
 {
     static const leafwright::FeedItems none;
-    const std::string snippet = FeedSnippet(ReadLinesText(in.rssFile), in.settings.FeedsList, k);
+    const std::string snippet
+        = FeedSnippet(ReadLinesText(in.rssFile, kFeedFileLimit), in.settings.FeedsList, k);
     return leafwright::FillFeedItems(snippet, k < in.feeds.items.size() ? in.feeds.items[k] : none);
 }
 
@@ -202,7 +273,7 @@ leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const fs::p
         return {};
     std::string rss;
     try {
-        rss = leafwright::ReadFileBytes(rssFile);
+        rss = leafwright::ReadFileBytes(rssFile, kFeedFileLimit);
     } catch (const LeafwrightError&) {
         return {}; // the pages report the missing RSS.INI
     }
@@ -373,6 +444,12 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
 
 } // namespace
 
+std::string PageOnInputMessage(const std::string& page, const std::string& what, const fs::path& input)
+{
+    return "The page \"" + page + "\" would be written over " + what + " \"" + input.string()
+        + "\". Choose another output folder or page name prefix.";
+}
+
 std::string PagesCreatedMessage(long long pageCount)
 {
     return "Approximately " + std::to_string(pageCount) + " page(s) were created.";
@@ -449,8 +526,10 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         reporter.Warning(note);
     const ContentCutter::Mode mode = ContentCutter::ModeOf(settings.ContentType);
     const bool byWords = mode == ContentCutter::Mode::Words;
-    ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines), mode,
-        static_cast<std::uint64_t>(numbers->perPage), byWords ? content.wordCount : content.characterCount);
+    const std::string_view source
+        = byWords ? std::string_view(content.words) : std::string_view(content.lines);
+    const std::uint64_t unitCount = byWords ? content.wordCount : content.characterCount;
+    ContentCutter cutter(source, mode, static_cast<std::uint64_t>(numbers->perPage), unitCount);
     if (cutter.AtEnd()) {
         reporter.Warning(kNoPagesMessage);
         return {};
@@ -458,6 +537,13 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
 
     const std::string headerImage = HeaderImageValue(settings);
     const std::string allPageName = settings.AllPage != 0 ? AllPageName(settings.Prefix) : std::string();
+    // No page may land on a file the build reads: that stops it before anything is written.
+    if (const auto hit = NameOnAnInput(
+            InputsInOutputFolder(settings, folders.rssFile, fs::path(settings.OutputLocation), headerImage),
+            settings, source, static_cast<std::uint64_t>(numbers->perPage), unitCount, allPageName)) {
+        reporter.Warning(PageOnInputMessage(hit->first, hit->second.what, hit->second.path));
+        return {};
+    }
     std::string wholeArticle;
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
         folders.rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
@@ -467,8 +553,6 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
     const auto pageCount = static_cast<long long>(pageNames.size());
-    const std::string_view source
-        = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     WriteIndexPage(inputs, pageNames, source.substr(0, kDescribedStart));
     if (!allPageName.empty()) {
         WriteAllPage(inputs, std::move(wholeArticle));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +79,16 @@ inline constexpr const char* kNoPagesMessage = "The program needs to create at l
 inline constexpr const char* kOutputNotSetMessage
     = "The output folder is not set. Choose where the website will be saved.";
 inline constexpr const char* kBuildRunningMessage = "A build is already running.";
+
+// A page, the index page or the whole-article page would land on an input of the build (`what`:
+// "the template", "the content file", "the header logo", "RSS.INI"): the build stops before it
+// writes anything.
+std::string PageOnInputMessage(
+    const std::string& page, const std::string& what, const std::filesystem::path& input);
+
+// The most of RSS.INI a build reads: a feed snippet, never more. A larger file is an error
+// naming it.
+inline constexpr std::uint64_t kFeedFileLimit = std::uint64_t { 1 } << 20;
 
 // "Approximately N page(s) were created."
 std::string PagesCreatedMessage(long long pageCount);

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
@@ -482,4 +484,149 @@ TEST_F(PageBuilderTest, AFileInTheWayIsAnErrorNamingIt)
     }
     EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
     EXPECT_EQ(Page("p2.html/keep"), "x");
+}
+
+// A page, the index page or the whole-article page that would land on a file the build reads
+// stops the build before anything is written, however the output folder is spelt.
+TEST_F(PageBuilderTest, APageNeverLandsOnAnInput)
+{
+    struct Case {
+        std::string label;
+        std::function<void()> arrange;
+        std::string page, what, input; // no page: the build goes ahead
+    };
+    const fs::path site = out;
+    const Case cases[] = {
+        { "template named index.html",
+            [&] {
+                WriteBytes(site / "index.html", "%ARTICLE%|%PAGES%");
+                s.PageTemplate = (site / "index.html").string();
+            },
+            "index.html", "the template", (site / "index.html").string() },
+        { "template named like page 2, the folder spelt through a link",
+            [&] {
+                WriteBytes(site / "p2.html", "%ARTICLE%|%PAGES%");
+                s.PageTemplate = (dir / "link" / "p2.html").string();
+            },
+            "p2.html", "the template", (dir / "link" / "p2.html").string() },
+        { "second content file named like page 2",
+            [&] {
+                WriteBytes(site / "p2.html", "ijkl\n");
+                s.ContentFile += "|" + (site / "p2.html").string();
+            },
+            "p2.html", "the content file", (site / "p2.html").string() },
+        { "logo named like page 1",
+            [&] {
+                WriteBytes(site / "p1.html", "PNG");
+                s.HeaderLogo = (site / "p1.html").string();
+            },
+            "p1.html", "the header logo", (site / "p1.html").string() },
+        { "content file named like the whole-article page",
+            [&] {
+                WriteBytes(site / "pall.html", "abcdefgh\n");
+                s.ContentFile = (site / "pall.html").string();
+                s.AllPage = 1;
+            },
+            "pall.html", "the content file", (site / "pall.html").string() },
+        { "by text, the template named after page 1's words",
+            [&] {
+                s.PrefixType = 0;
+                s.Prefix = "";
+                WriteBytes(site / "_abcd.html", "%ARTICLE%");
+                s.PageTemplate = (site / "_abcd.html").string();
+            },
+            "_abcd.html", "the template", (site / "_abcd.html").string() },
+        { "inputs in the output folder under names no page takes",
+            [&] {
+                WriteBytes(site / "p9.html", "%ARTICLE%|%PAGES%");
+                s.PageTemplate = (site / "p9.html").string();
+                s.OutputLocation = app.string(); // RSS.INI stands there too
+                s.Prefix = "RSS.INI";
+            },
+            "", "", "" },
+    };
+    const ProjectSettings start = s;
+    fs::create_directory_symlink(site, dir / "link");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        s = start;
+        fs::remove_all(site);
+        fs::create_directories(site);
+        c.arrange();
+        reporter.warnings.clear();
+        const auto files = [&] {
+            std::map<std::string, std::string> bytes;
+            for (const auto& e : fs::directory_iterator(site))
+                bytes[e.path().filename().string()] = ReadBytes(e.path());
+            return bytes;
+        };
+        const std::map<std::string, std::string> before = files();
+        const BuildResult r = Build();
+        if (c.page.empty()) {
+            EXPECT_EQ(r.status, BuildStatus::Built);
+            EXPECT_EQ(reporter.warnings, V {});
+            continue;
+        }
+        EXPECT_EQ(r.status, BuildStatus::Stopped);
+        EXPECT_EQ(reporter.warnings,
+            V { "The page \"" + c.page + "\" would be written over " + c.what + " \"" + c.input
+                + "\". Choose another output folder or page name prefix." });
+        EXPECT_EQ(files(), before) << "nothing written";
+    }
+}
+
+// RSS.INI is opened like a content file: no waiting on a FIFO, no endless device, at most 1 MB,
+// also when it grows past that during the build.
+TEST_F(PageBuilderTest, RssIniThatIsNoPlainSmallFileIsAnErrorNamingIt)
+{
+    const fs::path rss = app / "RSS.INI";
+    struct Case {
+        std::string label;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(rss.c_str(), 0644), 0); }, "not a regular file" },
+        { "link to /dev/zero", [&] { fs::create_symlink("/dev/zero", rss); }, "not a regular file" },
+        { "over 1 MB", [&] { WriteBytes(rss, std::string((1 << 20) + 1, 'x')); }, "larger than 1 MB" },
+        { "over 1 MB from page 2 on",
+            [&] {
+                WriteBytes(rss, "[%RSSURL%]");
+                reporter.onEvents = [&](int events) {
+                    if (events == 2)
+                        WriteBytes(rss, std::string((1 << 20) + 1, 'x'));
+                };
+            },
+            "larger than 1 MB" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(rss);
+        fs::remove_all(out);
+        reporter.onEvents = nullptr;
+        reporter.events = 0;
+        c.arrange();
+        const pid_t child = ::fork(); // a hang fails the case instead of the suite
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            try {
+                Build();
+            } catch (const LeafwrightError& e) {
+                ::_exit(std::string(e.what()) == "Cannot read file \"" + rss.string() + "\": " + c.reason
+                        ? 0
+                        : 1);
+            }
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_FALSE(fs::exists(out / "index.html"));
+    }
+    reporter.onEvents = nullptr;
+    fs::remove(rss);
+    WriteBytes(rss, std::string(1 << 20, 'x')); // 1 MB exactly is read
+    EXPECT_EQ(Build().status, BuildStatus::Built);
+    EXPECT_EQ(Page("p3.html"), "<br>|<a href=\"p2.html\"><< Previous Page</a>\r\n");
 }
