@@ -6,6 +6,7 @@
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "base/TextUnits.h"
 #include "builder/TemplateMerge.h"
 
 namespace leafwright {
@@ -27,12 +28,6 @@ namespace {
     bool IsSpace(char c)
     {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-    }
-
-    // Whether byte i of `text` starts a UTF-8 character (is not a continuation byte).
-    bool StartsCharacter(std::string_view text, std::size_t i)
-    {
-        return (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
     }
 
     // Whether the tag whose text (between "<" and ">") is `tag` stands inside a line of text
@@ -215,18 +210,9 @@ std::string EscapeHtml(std::string_view text)
 std::string PageDescription(std::string_view article)
 {
     const std::string text = PlainText(article);
-    // Byte offset of the end of the first kDescriptionLength characters.
-    std::size_t limit = text.size();
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!StartsCharacter(text, i))
-            continue;
-        if (characters == kDescriptionLength) {
-            limit = i;
-            break;
-        }
-        ++characters;
-    }
+    // Byte offset of the end of the first kDescriptionLength characters, as a reader counts
+    // them: a letter with its accents or an emoji with its joiners is never split.
+    const std::size_t limit = StepCharacters(text, 0, kDescriptionLength).end;
     for (std::size_t i = 0; i < limit; ++i) {
         const char c = text[i];
         if ((c == '.' || c == '!' || c == '?') && (i + 1 == text.size() || text[i + 1] == ' '))

@@ -93,6 +93,12 @@ TEST(SiteMetadata, DescriptionIsTheFirstSentenceOrAWordBoundaryWithin155Characte
         accented += "\xc3\xa9";
     accented += " end";
     EXPECT_EQ(PageDescription(accented + " " + accented), accented);
+
+    // Nor is a letter written with a combining accent, or a family emoji of joined code points.
+    const std::string combining = std::string(154, 'x') + "e\xcc\x81" + "tail";
+    EXPECT_EQ(PageDescription(combining), std::string(154, 'x') + "e\xcc\x81");
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
+    EXPECT_EQ(PageDescription(std::string(154, 'y') + family + "z"), std::string(154, 'y') + family);
 }
 
 TEST(SiteMetadata, TagsAreEscapedAndGoWhereTheTemplateSays)
