@@ -26,6 +26,11 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+using leafwright::ConversionFolder;
+using leafwright::ConvertDocumentInFolder;
+using leafwright::FileDescriptor;
+using leafwright::LeafwrightError;
+
 namespace {
 
 // The export filter: UTF-8, CR LF line ends, and (the fifth option) no byte-order mark.
@@ -247,6 +252,8 @@ std::string MemoryText(std::uint64_t bytes)
 
 } // namespace
 
+namespace leafwright {
+
 std::string FileUrl(const fs::path& path)
 {
     static const char* const hex = "0123456789ABCDEF";
@@ -384,6 +391,8 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
     return result;
 }
 
+} // namespace leafwright
+
 namespace {
 
 void ConvertInTemporaryFolder(const fs::path& source, const fs::path& target,
@@ -401,6 +410,8 @@ void ConvertInTemporaryFolder(const fs::path& source, const fs::path& target,
 
 } // namespace
 
+namespace leafwright {
+
 void ConvertDocumentToText(const fs::path& source, const fs::path& target,
     std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit)
 {
@@ -412,3 +423,5 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target,
 {
     ConvertInTemporaryFolder(source, target, timeLimit, kConversionMemoryLimit, stopRequested);
 }
+
+} // namespace leafwright

@@ -30,6 +30,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace leafwright;
+
 namespace {
 
 std::atomic<bool> g_buildRunning { false };
@@ -444,6 +446,8 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
 
 } // namespace
 
+namespace leafwright {
+
 std::string PageOnInputMessage(const std::string& page, const std::string& what, const fs::path& input)
 {
     return "The page \"" + page + "\" would be written over " + what + " \"" + input.string()
@@ -565,3 +569,5 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     reporter.Progress(0);
     return { BuildStatus::Built, pageCount };
 }
+
+} // namespace leafwright

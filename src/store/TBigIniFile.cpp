@@ -20,6 +20,9 @@
 
 namespace fs = std::filesystem;
 
+using leafwright::MappedBuffer;
+using leafwright::TSectionList;
+
 namespace {
 
 constexpr char CtrlZ = 26;
@@ -196,6 +199,8 @@ std::string_view KeyOf(std::string_view line)
 }
 
 } // namespace
+
+namespace leafwright {
 
 TBigIniFile::TBigIniFile(fs::path fileName, WarningSink warn, std::function<void()> letPendingWorkRun)
     : warn_(std::move(warn))
@@ -489,3 +494,5 @@ void TBigIniFile::Warn(const std::string& text) const
     else
         std::fprintf(stderr, "%s\n", text.c_str());
 }
+
+} // namespace leafwright

@@ -27,6 +27,8 @@
 #include "store/ProjectStore.h"
 #include "store/TBigIniFile.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 namespace {

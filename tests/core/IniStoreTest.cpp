@@ -9,6 +9,8 @@
 #include "base/TextCase.h"
 #include "store/TBigIniFile.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 

@@ -14,6 +14,8 @@
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 

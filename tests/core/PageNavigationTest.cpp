@@ -4,6 +4,8 @@
 #include "builder/ContentCutter.h"
 #include "builder/PageNavigation.h"
 
+using namespace leafwright;
+
 namespace {
 
 // Every page the cutter makes, checking on the way that its count of pages left is exact
