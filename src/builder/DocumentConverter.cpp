@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -124,9 +125,17 @@ int Spawn(
 std::uint64_t PeakOf(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmPeak:", 0) == 0)
-            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmPeak:", 0) != 0)
+            continue;
+        // "VmPeak:", blanks, then the size in kB; a size past 64 bits counts as the most there is.
+        const std::size_t digits = std::min(line.find_first_not_of(" \t", 7), line.size());
+        std::uint64_t kilobytes = 0;
+        const auto error = std::from_chars(line.data() + digits, line.data() + line.size(), kilobytes).ec;
+        if (error == std::errc::result_out_of_range || kilobytes > UINT64_MAX / 1024)
+            return UINT64_MAX;
+        return kilobytes * 1024;
+    }
     return 0;
 }
 
