@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
@@ -20,25 +21,6 @@ namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
 namespace {
-
-class RecordingReporter : public BuildReporter {
-public:
-    void Progress(int percent) override { progress.push_back(percent); }
-    void ProcessEvents() override
-    {
-        ++events;
-        if (onEvents)
-            onEvents(events);
-    }
-    void Warning(const std::string& text) override { warnings.push_back(text); }
-    void Information(const std::string& text) override { information.push_back(text); }
-
-    std::vector<int> progress;
-    int events = 0;
-    std::function<void(int)> onEvents;
-    V warnings;
-    V information;
-};
 
 // An app folder with RSS.INI and a saved project "Site" whose LastRun is "old", a content
 // file, a template and an output folder.
@@ -79,7 +61,7 @@ protected:
     fs::path app = dir / "app";
     fs::path out = dir / "site";
     ProjectSettings s;
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
 };
 
 } // namespace
@@ -424,7 +406,7 @@ TEST_F(PageBuilderTest, ASecondBuildCannotStartWhileOneRuns)
     std::string refused;
     reporter.onEvents = [&](int) {
         try {
-            RecordingReporter inner;
+            RecordingBuildReporter inner;
             BuildPages(s, "Site", app, inner);
         } catch (const LeafwrightError& e) {
             refused = e.what();
