@@ -37,6 +37,8 @@
 #include "builder/ContentCutter.h"
 #include "builder/PageBuilder.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

@@ -19,6 +19,8 @@
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
 
+using namespace leafwright;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -28,6 +28,8 @@
 #include "feeds/FeedFetcher.h"
 #include "feeds/FeedReader.h"
 
+using namespace leafwright;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

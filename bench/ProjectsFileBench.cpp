@@ -26,6 +26,8 @@
 
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

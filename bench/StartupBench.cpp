@@ -22,6 +22,8 @@
 
 #include "base/AppFolder.h"
 
+using namespace leafwright;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -20,6 +20,8 @@
 #include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
+using namespace leafwright;
+
 TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* parent)
     : TWizardStep(parent)
     , folders_(std::move(folders))

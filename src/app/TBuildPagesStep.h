@@ -26,8 +26,8 @@ public:
     void StartOver() override;
     // Empties every field of the step (HeaderOnPage too) and the preview.
     void Reset() override;
-    void TakeSettings(ProjectSettings& settings) const override;
-    void PutSettings(const ProjectSettings& settings) override;
+    void TakeSettings(leafwright::ProjectSettings& settings) const override;
+    void PutSettings(const leafwright::ProjectSettings& settings) override;
 
     // Shows the built index page of `outputLocation` in the preview; a missing file is
     // reported inside the preview.

@@ -25,6 +25,8 @@
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
+using namespace leafwright;
+
 TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWidget* parent)
     : TWizardStep(parent)
     , folders_(std::move(folders))

@@ -21,9 +21,9 @@ public:
     // "Start Over": empties this step's fields; the totals follow ContentFile.
     void StartOver() override;
     // Copies this step's fields into `settings`.
-    void TakeSettings(ProjectSettings& settings) const override;
+    void TakeSettings(leafwright::ProjectSettings& settings) const override;
     // Puts a loaded project's fields in, recounting the totals even when ContentFile keeps its text.
-    void PutSettings(const ProjectSettings& settings) override;
+    void PutSettings(const leafwright::ProjectSettings& settings) override;
     // Recounts the word and character totals of the files named in ContentFile. Files of
     // more than a few megabytes together are counted on another thread, so the window goes on
     // while they are read; the totals read "counting" meanwhile, and a count that finishes after

@@ -33,6 +33,8 @@
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
 
+using namespace leafwright;
+
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegisterResources()
 {

@@ -39,10 +39,10 @@ public:
     void setFormBuilder(THTMLForm* form);
 
     // The settings as the controls hold them now.
-    ProjectSettings CurrentSettings() const;
+    leafwright::ProjectSettings CurrentSettings() const;
     // Writes the current settings under ProjectName, appending a saved-projects row for a
     // name not listed yet.
-    SaveOutcome SaveProject();
+    leafwright::SaveOutcome SaveProject();
     // Fills every settings control from the project stored under `name`.
     void LoadProject(const std::string& name);
     // Empties every settings control ("Create New Project >>").
@@ -62,7 +62,7 @@ private:
     // Builds the site from the settings as they stand now; the build buttons stay disabled
     // until the build ends, however it ends.
     void RunBuild(const std::string& projectName);
-    WarningSink Warnings();
+    leafwright::WarningSink Warnings();
     // Shows the row of `name` as Projects.ini holds it now, after the program wrote to it.
     void RefreshProjectRow(const std::string& name);
 

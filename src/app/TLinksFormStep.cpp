@@ -14,6 +14,8 @@
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
 
+using namespace leafwright;
+
 namespace {
 
 QPushButton* BoldButton(QPushButton* button)

@@ -21,9 +21,9 @@ public:
     void StartOver() override;
     // Empties every field of the step, the keyword-link edits included.
     void Reset() override;
-    void TakeSettings(ProjectSettings& settings) const override;
+    void TakeSettings(leafwright::ProjectSettings& settings) const override;
     // Puts a loaded project's memos in and the keyword-link prompts back.
-    void PutSettings(const ProjectSettings& settings) override;
+    void PutSettings(const leafwright::ProjectSettings& settings) override;
 
 private:
     void btnFormBuilderClick();

@@ -2,6 +2,8 @@
 
 #include "ui/SettingsText.h"
 
+using namespace leafwright;
+
 int TProjectsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());

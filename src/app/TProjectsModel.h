@@ -18,12 +18,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void SetRows(std::vector<ProjectRow> rows);
-    void AppendRow(ProjectRow row);
+    void SetRows(std::vector<leafwright::ProjectRow> rows);
+    void AppendRow(leafwright::ProjectRow row);
     void RemoveRow(int row);
-    void ReplaceRow(int row, ProjectRow value);
-    const ProjectRow& Row(int row) const { return rows_[std::size_t(row)]; }
+    void ReplaceRow(int row, leafwright::ProjectRow value);
+    const leafwright::ProjectRow& Row(int row) const { return rows_[std::size_t(row)]; }
 
 private:
-    std::vector<ProjectRow> rows_;
+    std::vector<leafwright::ProjectRow> rows_;
 };

@@ -16,6 +16,8 @@
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
+using namespace leafwright;
+
 TRssFeedsStep::TRssFeedsStep(std::filesystem::path appFolder, QWidget* parent)
     : TWizardStep(parent)
     , appFolder_(std::move(appFolder))

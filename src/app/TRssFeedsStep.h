@@ -20,9 +20,9 @@ public:
 
     // "Start Over": no feeds, empty entry edit, no codes.
     void StartOver() override;
-    void TakeSettings(ProjectSettings& settings) const override;
+    void TakeSettings(leafwright::ProjectSettings& settings) const override;
     // Puts a loaded project's feeds and codes in and empties the feed entry edit.
-    void PutSettings(const ProjectSettings& settings) override;
+    void PutSettings(const leafwright::ProjectSettings& settings) override;
 
 private:
     void btnAddFeedClick();

@@ -8,6 +8,8 @@
 #include "app/WidgetPlacing.h"
 #include "base/TextLines.h"
 
+using namespace leafwright;
+
 namespace {
 
 QPushButton* PictureCaptionButton(QWidget* parent, const QString& name, const QString& caption,

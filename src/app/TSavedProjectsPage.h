@@ -19,13 +19,13 @@ class TSavedProjectsPage : public QWidget {
 public:
     explicit TSavedProjectsPage(QWidget* parent = nullptr);
 
-    void SetRows(std::vector<ProjectRow> rows);
+    void SetRows(std::vector<leafwright::ProjectRow> rows);
     // Appends a row for `name` unless a row's caption equals it with the letters a to z
     // taken as capitals.
     void AppendUnlessListed(const std::string& name, const std::string& outputLocation);
     // Shows the stored Last Run and Output Location of the listed row whose caption equals
     // row.name in the way AppendUnlessListed compares; no row changes when none matches.
-    void RefreshRow(const ProjectRow& row);
+    void RefreshRow(const leafwright::ProjectRow& row);
     // The selected row's caption; none when no row is selected.
     std::optional<std::string> SelectedName() const;
     void RemoveSelected();

@@ -14,6 +14,8 @@
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
+using namespace leafwright;
+
 namespace {
 
 // The pieces of a ContentFile value that name nothing on disk, for the zero-page message.

@@ -19,7 +19,7 @@ class QWidget;
 // shows), and the feeds it could not read in the status line under the pages box (all of them
 // in its tooltip). The box's Cancel asks the build to stop. Every call but RequestStop comes
 // from the building thread; the widgets are touched only on the window's thread.
-class TWindowBuildReporter : public BuildReporter {
+class TWindowBuildReporter : public leafwright::BuildReporter {
 public:
     // Empties `statusLine` (may be null) for the new build.
     TWindowBuildReporter(QWidget* window, QProgressBar* progress, QProgressDialog* status,

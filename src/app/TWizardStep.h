@@ -24,9 +24,9 @@ public:
     // otherwise.
     virtual void Reset() { StartOver(); }
     // Copies this step's fields into `settings`.
-    virtual void TakeSettings(ProjectSettings& settings) const = 0;
+    virtual void TakeSettings(leafwright::ProjectSettings& settings) const = 0;
     // Puts a loaded project's fields in.
-    virtual void PutSettings(const ProjectSettings& settings) = 0;
+    virtual void PutSettings(const leafwright::ProjectSettings& settings) = 0;
 
 signals:
     void nextStep();

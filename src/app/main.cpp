@@ -14,6 +14,8 @@
 #include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 
+using namespace leafwright;
+
 namespace {
 
 // --app-folder DIR from the arguments; empty when not given.

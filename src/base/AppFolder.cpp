@@ -1,5 +1,7 @@
 #include "base/AppFolder.h"
 
+namespace leafwright {
+
 std::filesystem::path ExecutableFolder()
 {
     std::error_code ec;
@@ -8,3 +10,5 @@ std::filesystem::path ExecutableFolder()
         return std::filesystem::current_path();
     return exe.parent_path();
 }
+
+} // namespace leafwright

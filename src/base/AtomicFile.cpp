@@ -1,8 +1,9 @@
 #include "base/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -34,7 +35,9 @@ namespace {
             const std::string tag = name.substr(prefix.size());
             if (tag.size() > 12 || tag.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            const long long pid = std::stoll(tag) / 100;
+            long long number = 0; // at most 12 digits: always in range
+            std::from_chars(tag.data(), tag.data() + tag.size(), number);
+            const long long pid = number / 100;
             if (pid <= 0 || pid == ::getpid())
                 continue;
             if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
@@ -47,9 +50,17 @@ namespace {
         // Read rather than set: setting the umask, even for a moment, would race other threads.
         std::ifstream status("/proc/self/status");
         std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("Umask:", 0) == 0)
-                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) != 0)
+                continue;
+            // "Umask:" then a tab and octal digits. A value that does not read takes the usual
+            // 022 rather than no mask at all.
+            const std::size_t digits = std::min(line.find_first_not_of(" \t", 6), line.size());
+            unsigned long mask = 0;
+            if (std::from_chars(line.data() + digits, line.data() + line.size(), mask, 8).ec == std::errc())
+                return static_cast<mode_t>(mask);
+            break;
+        }
         return 022;
     }
 

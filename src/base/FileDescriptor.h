@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+namespace leafwright {
+
 // Owns a POSIX file descriptor and closes it on every path out; -1 owns nothing.
 class FileDescriptor {
 public:
@@ -47,3 +49,5 @@ public:
 private:
     int fd_;
 };
+
+} // namespace leafwright

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+namespace leafwright {
+
 // The one error type of the core: a failure that ends the operation at hand.
 // Its text names the file or value at fault and the system's reason, ready to show as it is;
 // a file's failure also carries the file and the reason as an error code.
@@ -36,8 +38,6 @@ public:
     {
     }
 };
-
-namespace leafwright {
 
 // Reasons for a file's failure that are not the system's.
 enum class FileErrc {

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 }
 
+namespace leafwright {
+
 MappedBuffer::MappedBuffer(std::size_t size)
     : size_(size)
 {
@@ -92,3 +94,5 @@ void AdviseHugePages(const void* data, std::size_t bytes)
     (void)bytes;
 #endif
 }
+
+} // namespace leafwright

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+namespace leafwright {
+
 // A large zero-filled buffer straight from the kernel, for a whole file image or the line
 // table of one. Pages are only paid for when touched, so a generous upper bound costs nothing;
 // huge pages are asked for, which spares most page faults on a file of a hundred megabytes.
@@ -51,3 +53,5 @@ template <typename Vector> void ReserveOneMore(Vector& v)
     if (v.size() == v.capacity())
         ReserveAdvised(v, v.capacity() < 16 ? 16 : v.capacity() * 2);
 }
+
+} // namespace leafwright

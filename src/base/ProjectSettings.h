@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace leafwright {
+
 // One project: every value the four wizard steps collect and a build needs.
 // Text is bytes in the locale's encoding. The four memo fields hold their text as typed,
 // lines separated by CR LF, with a CR LF after the last line only where the user typed one.
@@ -37,3 +39,5 @@ struct ProjectSettings {
 
     bool operator==(const ProjectSettings&) const = default;
 };
+
+} // namespace leafwright

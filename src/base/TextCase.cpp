@@ -98,6 +98,8 @@ int CompareUnits(std::string_view a, std::string_view b)
 
 } // namespace
 
+namespace leafwright {
+
 bool SameText(std::string_view a, std::string_view b)
 {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -129,3 +131,5 @@ std::uint64_t TextHash(std::string_view text)
     }
     return h;
 }
+
+} // namespace leafwright

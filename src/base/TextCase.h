@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace leafwright {
+
 // Comparison of section names and keys without regard to letter case, letters outside A to Z
 // included. Text is UTF-8: each character is folded through the C.UTF-8 locale's case tables
 // (upper, then lower, so final sigma meets sigma), whatever locale the process runs under.
@@ -17,3 +19,5 @@ int CompareText(std::string_view a, std::string_view b);
 
 // A hash of the folded text: SameText(a, b) implies TextHash(a) == TextHash(b).
 std::uint64_t TextHash(std::string_view text);
+
+} // namespace leafwright

@@ -28,6 +28,8 @@ template <typename F> void ForEachLine(std::string_view text, F&& line)
 
 } // namespace
 
+namespace leafwright {
+
 std::string ToLinesText(std::string_view text)
 {
     std::string out;
@@ -146,3 +148,5 @@ std::string CrLfToLf(std::string_view text)
     }
     return out;
 }
+
+} // namespace leafwright

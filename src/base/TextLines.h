@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace leafwright {
+
 // Line lists. A text is split into lines at CR LF, at a lone CR and at a lone LF; the breaks
 // are not kept, and the first NUL ends the text. The text of a line list is every line
 // followed by CR LF; an empty list has the empty text.
@@ -39,3 +41,5 @@ inline char UpperAscii(char c)
 // Text from a memo widget (lines separated by LF) to the core's form (CR LF), and back.
 std::string LfToCrLf(std::string_view text);
 std::string CrLfToLf(std::string_view text);
+
+} // namespace leafwright

@@ -24,6 +24,8 @@ void AppendWithBreaks(std::string& article, std::string_view piece)
 
 } // namespace
 
+namespace leafwright {
+
 ContentCutter::ContentCutter(
     std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t unitCount)
     : source_(source)
@@ -145,3 +147,5 @@ std::string ContentCutter::NextWordsPage()
     unitsTaken_ += taken;
     return article;
 }
+
+} // namespace leafwright

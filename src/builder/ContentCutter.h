@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace leafwright {
+
 // Cuts the article text of a build into pages, from the front, holding an offset into the
 // content instead of copying what remains: the cost of a page grows with the page, not with
 // the content. Pages are cut until the whole text is placed.
@@ -76,3 +78,5 @@ private:
     std::size_t pageEnd_ = 0; // ... and where it ends
     std::size_t previousEnd_ = 0; // where the page before it ended
 };
+
+} // namespace leafwright

@@ -17,6 +17,8 @@
 
 namespace fs = std::filesystem;
 
+using leafwright::AdviseHugePages;
+
 namespace {
 
 // Makes room for `extra` more bytes in `out`. The first file of a build reserves its estimate
@@ -168,6 +170,8 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 
 } // namespace
 
+namespace leafwright {
+
 Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder, const IntakeHooks& hooks)
 {
     const bool byWords = ContentCutter::ModeOf(settings.ContentType) == ContentCutter::Mode::Words;
@@ -222,3 +226,5 @@ bool IsWordProcessorDocument(const fs::path& file)
     const std::string ext = ToUpperAscii(file.extension().string());
     return ext == ".DOC" || ext == ".RTF" || ext == ".DOCX" || ext == ".ODT";
 }
+
+} // namespace leafwright

@@ -10,6 +10,8 @@
 #include "base/ProjectSettings.h"
 #include "builder/ContentTotals.h" // the totals the window shows beside the content files
 
+namespace leafwright {
+
 // The article text of a build, in the form its pages are cut from. ReadContent fills only the
 // form the build needs, so a large content file is held once: `lines` and `characterCount`
 // when the settings cut by characters or paragraphs (ContentType 0 or 2), `words` and
@@ -58,3 +60,5 @@ std::string ReadFileLinesText(const std::filesystem::path& file);
 
 // Whether a content path is converted by the word processor before it is read.
 bool IsWordProcessorDocument(const std::filesystem::path& file);
+
+} // namespace leafwright

@@ -12,6 +12,9 @@
 
 namespace fs = std::filesystem;
 
+using leafwright::GroupThousands;
+using leafwright::LeafwrightError;
+
 namespace {
 
 // The totals of one file's line-list text, without making it: its characters, and its words.
@@ -74,6 +77,8 @@ std::string TotalText(std::uint64_t value, const char* caption)
 }
 
 } // namespace
+
+namespace leafwright {
 
 std::uint64_t CountFileWords(const fs::path& file)
 {
@@ -142,3 +147,5 @@ std::string TotalCharactersText(std::uint64_t characters)
 {
     return TotalText(characters, " total characters");
 }
+
+} // namespace leafwright

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace leafwright {
+
 // The word and character totals of content files, which the window shows beside the files
 // chosen, counted without making the text a build would cut. Files are decoded to UTF-8 first
 // (base/TextDecoding.h); characters and words are those of base/TextUnits.h.
@@ -33,3 +35,5 @@ std::string TotalCharactersText(std::uint64_t characters);
 // 0, a negative value or CHAR_MAX ends the grouping). An empty separator or grouping gives
 // the plain digits.
 std::string GroupThousands(std::uint64_t value, std::string_view separator, std::string_view grouping);
+
+} // namespace leafwright

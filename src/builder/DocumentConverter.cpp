@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,11 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+using leafwright::ConversionFolder;
+using leafwright::ConvertDocumentInFolder;
+using leafwright::FileDescriptor;
+using leafwright::LeafwrightError;
 
 namespace {
 
@@ -119,9 +125,17 @@ int Spawn(
 std::uint64_t PeakOf(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmPeak:", 0) == 0)
-            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmPeak:", 0) != 0)
+            continue;
+        // "VmPeak:", blanks, then the size in kB; a size past 64 bits counts as the most there is.
+        const std::size_t digits = std::min(line.find_first_not_of(" \t", 7), line.size());
+        std::uint64_t kilobytes = 0;
+        const auto error = std::from_chars(line.data() + digits, line.data() + line.size(), kilobytes).ec;
+        if (error == std::errc::result_out_of_range || kilobytes > UINT64_MAX / 1024)
+            return UINT64_MAX;
+        return kilobytes * 1024;
+    }
     return 0;
 }
 
@@ -246,6 +260,8 @@ std::string MemoryText(std::uint64_t bytes)
 }
 
 } // namespace
+
+namespace leafwright {
 
 std::string FileUrl(const fs::path& path)
 {
@@ -384,6 +400,8 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
     return result;
 }
 
+} // namespace leafwright
+
 namespace {
 
 void ConvertInTemporaryFolder(const fs::path& source, const fs::path& target,
@@ -401,6 +419,8 @@ void ConvertInTemporaryFolder(const fs::path& source, const fs::path& target,
 
 } // namespace
 
+namespace leafwright {
+
 void ConvertDocumentToText(const fs::path& source, const fs::path& target,
     std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit)
 {
@@ -412,3 +432,5 @@ void ConvertDocumentToText(const fs::path& source, const fs::path& target,
 {
     ConvertInTemporaryFolder(source, target, timeLimit, kConversionMemoryLimit, stopRequested);
 }
+
+} // namespace leafwright

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace leafwright {
+
 // How long one conversion may take before LibreOffice is stopped. Start-up alone takes
 // 3 to 5 seconds.
 inline constexpr std::chrono::seconds kConversionTimeLimit { 120 };
@@ -64,3 +66,5 @@ void ConvertDocumentToText(const std::filesystem::path& source, const std::files
 
 // `path` as a file:// URL: every byte outside the unreserved set and "/" is percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);
+
+} // namespace leafwright

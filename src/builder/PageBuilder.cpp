@@ -1,6 +1,7 @@
 #include "builder/PageBuilder.h"
 
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <ctime>
 #include <optional>
@@ -29,6 +30,8 @@
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;
+
+using namespace leafwright;
 
 namespace {
 
@@ -444,6 +447,8 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
 
 } // namespace
 
+namespace leafwright {
+
 std::string PageOnInputMessage(const std::string& page, const std::string& what, const fs::path& input)
 {
     return "The page \"" + page + "\" would be written over " + what + " \"" + input.string()
@@ -457,26 +462,17 @@ std::string PagesCreatedMessage(long long pageCount)
 
 bool ParseWholeNumber(const std::string& text, long long& value)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    if (i == text.size())
+    const bool hasSign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    const bool negative = hasSign && text[0] == '-';
+    // Into an unsigned type, from_chars takes digits alone: a second sign is not a number.
+    unsigned long long magnitude = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data() + (hasSign ? 1 : 0), last, magnitude);
+    if (error != std::errc() || end != last)
         return false;
-    long long v = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v > INT_MAX || v < INT_MIN)
+    if (magnitude > static_cast<unsigned long long>(INT_MAX) + (negative ? 1 : 0))
         return false;
-    value = v;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     return true;
 }
 
@@ -565,3 +561,5 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     reporter.Progress(0);
     return { BuildStatus::Built, pageCount };
 }
+
+} // namespace leafwright

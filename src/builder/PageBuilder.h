@@ -7,6 +7,8 @@
 #include "base/DataFolders.h"
 #include "base/ProjectSettings.h"
 
+namespace leafwright {
+
 // What a build tells the one who started it. The window fills it with its progress bar and
 // message boxes, the command-line tool with its streams.
 class BuildReporter {
@@ -103,3 +105,5 @@ int ProgressPercent(long long h, long long pageCount);
 
 // The LastRun stamp: the local date and time in the current locale's formats ("%x %X").
 std::string LastRunStamp();
+
+} // namespace leafwright

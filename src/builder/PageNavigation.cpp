@@ -29,6 +29,8 @@ std::string FinishName(std::string stem)
 
 } // namespace
 
+namespace leafwright {
+
 std::vector<std::string_view> FirstWords(std::string_view text, std::size_t count)
 {
     std::vector<std::string_view> words;
@@ -138,3 +140,5 @@ std::string PagesTable(const std::vector<std::string>& names)
     table.append("</table>");
     return table;
 }
+
+} // namespace leafwright

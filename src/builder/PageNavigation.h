@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace leafwright {
+
 // Page file names, the links between pages and the index page's table.
 
 // The first `count` words of `text` (longest runs of bytes other than the space), or all of
@@ -43,3 +45,5 @@ std::string NavigationText(std::string_view previous, std::string_view next);
 // The index page's table: ceil(n / 4) rows of four cells, one line, "Page #k" links to the
 // pages in order and "&nbsp;" cells filling the last row.
 std::string PagesTable(const std::vector<std::string>& names);
+
+} // namespace leafwright

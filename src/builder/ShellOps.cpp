@@ -4,6 +4,8 @@
 
 namespace fs = std::filesystem;
 
+namespace leafwright {
+
 bool CopyFileSilently(const fs::path& source, const fs::path& target)
 {
     // copy_file refuses to copy a file onto itself, so a target that is the source is never
@@ -22,3 +24,5 @@ bool DeleteFolderSilently(const fs::path& folder)
     fs::remove_all(folder, ec);
     return !ec;
 }
+
+} // namespace leafwright

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+namespace leafwright {
+
 // Silent file operations: no question, no window, no exception. The result says whether
 // the operation succeeded; callers that don't care ignore it.
 
@@ -10,3 +12,5 @@ bool CopyFileSilently(const std::filesystem::path& source, const std::filesystem
 
 // Deletes the folder and everything in it.
 bool DeleteFolderSilently(const std::filesystem::path& folder);
+
+} // namespace leafwright

@@ -25,6 +25,8 @@ bool ChangesLines(std::string_view value)
 
 } // namespace
 
+namespace leafwright {
+
 bool ReplacePlaceholder(std::string& page, std::string_view token, std::string_view value)
 {
     if (!leafwright::ContainsNoCase(page, token))
@@ -154,3 +156,5 @@ std::string ApplyKeywordLinks(std::string_view article, std::string_view keyword
 {
     return ApplyKeywordLinks(std::string(article), ParseKeywordLinks(keywordLinks));
 }
+
+} // namespace leafwright

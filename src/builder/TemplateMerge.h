@@ -7,6 +7,8 @@
 
 #include "base/ProjectSettings.h"
 
+namespace leafwright {
+
 // Filling a page template. A page is the text of a line list (every line followed by CR LF).
 // Placeholders are replaced in a fixed order, each over the whole page, letters in either case:
 //   %JOBTITLE% %RSS% %HEADERIMAGE% %HEADER% %SLOGAN% %AFFILIATEFIRST% %FORMCODE% %BOTTOMLINKS%
@@ -63,3 +65,5 @@ inline constexpr std::size_t kKeywordGrowthFloor = 16u << 20;
 inline constexpr std::size_t kKeywordGrowthFactor = 32;
 std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink>& links);
 std::string ApplyKeywordLinks(std::string_view article, std::string_view keywordLinks);
+
+} // namespace leafwright

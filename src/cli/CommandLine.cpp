@@ -15,6 +15,8 @@
 #include "cli/StreamReporter.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 namespace {
 
 constexpr int kDone = 0;

@@ -8,8 +8,6 @@
 #include "base/ProjectSettings.h"
 #include "store/ProjectFields.h"
 
-class ProjectStore;
-
 // The commands of leafwright-cli that read and change saved projects. Every change goes through
 // ProjectStore, as the window's do: the same checks, messages and file handling.
 //
@@ -32,6 +30,8 @@ class ProjectStore;
 // from FILE; line breaks in a value may be LF or CR LF; FeedsList takes one address a line.
 
 namespace leafwright {
+
+class ProjectStore;
 
 // Where a command talks. `in` answers the question of delete when `inIsTerminal`.
 struct CommandStreams {

@@ -25,5 +25,5 @@ bool ParsePublishArguments(const std::vector<std::string>& words, PublishArgumen
 // agent or ~/.ssh; certificates for FTPS beside the system's from SSL_CERT_FILE.
 // The manifests are kept under appFolder. Gives the exit status: 0 published or nothing
 // changed, 2 an error.
-int RunPublish(const ProjectSettings& settings, const std::filesystem::path& appFolder,
+int RunPublish(const leafwright::ProjectSettings& settings, const std::filesystem::path& appFolder,
     const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress);

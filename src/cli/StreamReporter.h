@@ -8,7 +8,7 @@
 // A build's reporter for the command line: the information message on standard output,
 // warnings on standard error, each as its text on a line of its own. On a terminal the
 // progress shows on standard error as a percentage that updates in place.
-class StreamReporter : public BuildReporter {
+class StreamReporter : public leafwright::BuildReporter {
 public:
     StreamReporter(std::FILE* out, std::FILE* err, bool showProgress);
     ~StreamReporter() override;

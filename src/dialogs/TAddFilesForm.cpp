@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace leafwright;
+
 namespace {
 
 // Blank: empty, or only characters of code 32 or below.

@@ -13,6 +13,8 @@
 #include "ui/SettingsText.h"
 #include "ui/UiServices.h"
 
+using namespace leafwright;
+
 namespace {
 
 QString Escaped(const QString& text)

@@ -27,6 +27,8 @@
 
 #include <filesystem>
 
+using namespace leafwright;
+
 namespace {
 
 constexpr int kToolbarHeight = 73;

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace leafwright;
+
 namespace {
 
 // The three pieces of the form, character for character.

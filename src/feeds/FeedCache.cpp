@@ -1,5 +1,7 @@
 #include "feeds/FeedCache.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -101,9 +103,16 @@ std::optional<CachedFeed> FeedCache::Load(const std::string& address) const
         return std::nullopt;
     CachedFeed feed;
     feed.address = address;
-    char* end = nullptr;
-    feed.fetchedAt = std::strtoll(fetched->c_str(), &end, 10);
-    if (end == fetched->c_str() || *end != '\0')
+    // Blanks, a sign and digits to the end of the line; a time past 64 bits, or a NUL byte
+    // within the line, makes the copy unusable rather than a wrong time.
+    std::string_view number = *fetched;
+    while (!number.empty() && std::isspace(static_cast<unsigned char>(number.front())))
+        number.remove_prefix(1);
+    if (number.size() > 1 && number[0] == '+' && number[1] != '-')
+        number.remove_prefix(1); // from_chars takes a minus only
+    const char* last = number.data() + number.size();
+    const auto [end, error] = std::from_chars(number.data(), last, feed.fetchedAt);
+    if (error != std::errc() || end != last)
         return std::nullopt;
     feed.validators = { *etag, *lastModified };
     feed.charset = *charset;

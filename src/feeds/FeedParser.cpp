@@ -1,8 +1,8 @@
 #include "feeds/FeedParser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -195,10 +195,13 @@ namespace {
             bool known = false;
             if (ref.size() > 1 && ref[0] == '#') {
                 const bool hexadecimal = ref[1] == 'x' || ref[1] == 'X';
-                const std::string digits(ref.substr(hexadecimal ? 2 : 1));
-                char* end = nullptr;
-                const unsigned long cp = std::strtoul(digits.c_str(), &end, hexadecimal ? 16 : 10);
-                if (!digits.empty() && *end == '\0') {
+                // Digits alone: a blank, sign or second "0x" is not a reference. At most eight
+                // digits fit between '&' and ';', so the value never overflows.
+                const std::string_view digits = ref.substr(hexadecimal ? 2 : 1);
+                unsigned long cp = 0;
+                const char* last = digits.data() + digits.size();
+                const auto [end, error] = std::from_chars(digits.data(), last, cp, hexadecimal ? 16 : 10);
+                if (error == std::errc() && end == last) {
                     AppendUtf8(out, cp);
                     known = true;
                 }

@@ -9,6 +9,13 @@
 #include "base/TextLines.h"
 #include "store/TBigIniFile.h"
 
+using leafwright::DecodeListValue;
+using leafwright::EncodeListValue;
+using leafwright::FieldKind;
+using leafwright::ProjectSettings;
+using leafwright::SaveOutcome;
+using leafwright::TBigIniFile;
+
 namespace {
 
 constexpr std::string_view ListMarker = "~$~";
@@ -154,6 +161,8 @@ std::string Quoted(const std::string& text)
 }
 
 } // namespace
+
+namespace leafwright {
 
 std::string EncodeListValue(const std::string& text)
 {
@@ -331,3 +340,5 @@ void ProjectStore::DeleteProject(const std::string& name)
     if (ini.Modified())
         ini.DiscardChanges();
 }
+
+} // namespace leafwright

@@ -10,6 +10,8 @@
 #include "base/ProjectSettings.h"
 #include "base/WarningSink.h"
 
+namespace leafwright {
+
 enum class SaveOutcome {
     Written, // the project is on disk
     BlankName, // the name was refused as blank; the warning was sent; nothing written
@@ -90,3 +92,5 @@ private:
 // The list encoding of Projects.ini: every CR LF becomes "~$~" (and back).
 std::string EncodeListValue(const std::string& text);
 std::string DecodeListValue(const std::string& value);
+
+} // namespace leafwright

@@ -1,6 +1,7 @@
 #include "store/TBigIniFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,9 @@
 #include "base/TextLines.h"
 
 namespace fs = std::filesystem;
+
+using leafwright::MappedBuffer;
+using leafwright::TSectionList;
 
 namespace {
 
@@ -161,30 +165,16 @@ std::optional<std::int32_t> ParseInteger(std::string_view text)
         hex = true;
         i += 2;
     }
-    if (i >= text.size())
+    // The rest is all digits (from_chars takes no sign or prefix of its own); more than 32 bits
+    // is out of range.
+    std::uint32_t value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data() + i, last, value, hex ? 16 : 10);
+    if (error != std::errc() || end != last)
         return std::nullopt;
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-        if (value > (hex ? 0xFFFFFFFFull : 2147483648ull))
-            return std::nullopt;
-    }
-    if (hex) {
-        // Taken as a 32-bit pattern: eight F digits are -1.
-        const auto pattern = static_cast<std::uint32_t>(value);
-        return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
-    }
-    if (!negative && value > 2147483647ull)
+    if (hex) // taken as a 32-bit pattern: eight F digits are -1
+        return static_cast<std::int32_t>(negative ? 0u - value : value);
+    if (value > (negative ? 2147483648u : 2147483647u))
         return std::nullopt;
     return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
                     : static_cast<std::int32_t>(value);
@@ -196,6 +186,8 @@ std::string_view KeyOf(std::string_view line)
 }
 
 } // namespace
+
+namespace leafwright {
 
 TBigIniFile::TBigIniFile(fs::path fileName, WarningSink warn, std::function<void()> letPendingWorkRun)
     : warn_(std::move(warn))
@@ -489,3 +481,5 @@ void TBigIniFile::Warn(const std::string& text) const
     else
         std::fprintf(stderr, "%s\n", text.c_str());
 }
+
+} // namespace leafwright

@@ -9,6 +9,8 @@
 #include "base/WarningSink.h"
 #include "store/TSectionList.h"
 
+namespace leafwright {
+
 // An INI file held wholly in memory and written back whole.
 //
 // File form: "[" name "]" header lines, each followed by its section's lines (key "=" value,
@@ -112,3 +114,5 @@ private:
     WarningSink warn_;
     std::function<void()> letPendingWorkRun_;
 };
+
+} // namespace leafwright

@@ -6,6 +6,8 @@
 #include "base/MappedBuffer.h"
 #include "base/TextCase.h"
 
+namespace leafwright {
+
 int TSectionList::IndexOf(std::string_view name)
 {
     const int count = Count();
@@ -141,3 +143,5 @@ void TSectionList::Reserve(std::size_t count)
 {
     ReserveAdvised(sections_, sections_.size() + count);
 }
+
+} // namespace leafwright

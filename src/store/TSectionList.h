@@ -9,6 +9,8 @@
 
 #include "base/MappedBuffer.h"
 
+namespace leafwright {
+
 // One section of an INI file: its name and its lines, each stored exactly as read or written
 // (key "=" value). The lines of a section as read sit in a table shared by the whole file;
 // the section takes its own copy of them only when they first change.
@@ -79,3 +81,5 @@ private:
     std::deque<std::string> kept_; // deque: elements never move, views stay valid
     std::vector<MappedBuffer> buffers_;
 };
+
+} // namespace leafwright

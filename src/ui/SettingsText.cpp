@@ -2,6 +2,8 @@
 
 #include "base/TextLines.h"
 
+using namespace leafwright;
+
 std::string MemoToCore(const QString& text)
 {
     return LfToCrLf(ToCore(text));

@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 

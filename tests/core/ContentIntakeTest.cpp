@@ -8,6 +8,8 @@
 #include "base/TextLines.h"
 #include "builder/ContentIntake.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using Words = std::vector<std::string>;

@@ -16,6 +16,8 @@
 #include "TestSupport.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -18,6 +18,10 @@ extern char** environ;
 namespace fs = std::filesystem;
 using leafwright::DataFolders;
 using leafwright::FolderEnvironment;
+using leafwright::LeafwrightError;
+using leafwright::ProjectSettings;
+using leafwright::ProjectStore;
+using leafwright::SaveOutcome;
 
 namespace {
 

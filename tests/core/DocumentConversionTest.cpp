@@ -15,6 +15,8 @@
 #include "builder/ContentIntake.h"
 #include "builder/DocumentConverter.h"
 
+using namespace leafwright;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -20,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "builder/ContentIntake.h"
@@ -27,26 +27,11 @@
 #include "store/ProjectStore.h"
 #include "store/TBigIniFile.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingReporter : public BuildReporter {
-public:
-    void Progress(int) override { }
-    void ProcessEvents() override
-    {
-        ++pagesStarted;
-        if (onPage)
-            onPage(pagesStarted);
-    }
-    void Warning(const std::string& text) override { warnings.push_back(text); }
-    void Information(const std::string& text) override { information.push_back(text); }
-
-    std::function<void(int)> onPage;
-    int pagesStarted = 0;
-    std::vector<std::string> warnings, information;
-};
 
 // A tmpfs of `size` on `folder`, in a private mount namespace; unmounted when it goes.
 class SmallDisk {
@@ -153,7 +138,7 @@ struct BuildSetup {
     }
 };
 
-std::string BuildError(const BuildSetup& setup, RecordingReporter& reporter)
+std::string BuildError(const BuildSetup& setup, RecordingBuildReporter& reporter)
 {
     try {
         BuildPages(setup.settings, "Faults", setup.app, reporter);
@@ -239,7 +224,7 @@ TEST(DiskFull, BuildingStopsWithAnErrorNamingThePageAndKeepsProjectsFile)
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     BuildSetup setup(temp / "app", temp / "files", temp / "disk" / "site", 400'000);
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
     const std::string error = BuildError(setup, reporter);
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_NE(error.find((temp / "disk" / "site").string()), std::string::npos)
@@ -266,7 +251,7 @@ TEST(DiskFull, StampOnAFullDiskWarnsAndKeepsProjectsFile)
         }
         filler.resize(filler.size() / 2);
     }
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
     BuildPages(setup.settings, "Faults", setup.app, reporter);
     ASSERT_FALSE(reporter.warnings.empty());
     EXPECT_EQ(reporter.warnings[0], TBigIniFile::WriteFailureMessage(setup.app / "Projects.ini"));
@@ -278,7 +263,7 @@ TEST(BuildFaults, OutputFolderThatIsAFile)
     TempFolder temp;
     WriteBytes(temp / "site", "I am a file, not a folder");
     BuildSetup setup(temp / "app", temp / "files", temp / "site", 5'000);
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
     const std::string error = BuildError(setup, reporter);
     EXPECT_NE(error.find((temp / "site").string()), std::string::npos) << error;
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
@@ -290,8 +275,8 @@ TEST(BuildFaults, TemplateThatDisappearsDuringTheBuild)
 {
     TempFolder temp;
     BuildSetup setup(temp / "app", temp / "files", temp / "site", 20'000);
-    RecordingReporter reporter;
-    reporter.onPage = [&](int page) {
+    RecordingBuildReporter reporter;
+    reporter.onEvents = [&](int page) {
         if (page == 3)
             fs::remove(setup.files / "template.html");
     };
@@ -314,7 +299,7 @@ TEST(BuildFaults, ContentFileRemovedAfterTheTotals)
     EXPECT_GT(totals.characters, 0u);
     fs::remove(setup.files / "article.txt");
 
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
     const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
     EXPECT_EQ(result.status, BuildStatus::Stopped);
     EXPECT_EQ(reporter.warnings, std::vector<std::string> { kNoPagesMessage });
@@ -330,7 +315,7 @@ TEST(BuildFaults, OneOfTwoContentFilesRemovedAfterTheTotals)
     setup.settings.ContentFile += "|" + (setup.files / "second.txt").string();
     fs::remove(setup.files / "article.txt");
 
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
     const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
     EXPECT_EQ(result.status, BuildStatus::Built);
     EXPECT_EQ(result.pageCount, 2); // the second file alone: 3,000 characters and a bit, 2,000 a page
@@ -351,7 +336,7 @@ TEST(BuildFaults, ContentFileThatIsAFifoIsRefusedWithoutHanging)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(20);
-        RecordingReporter reporter;
+        RecordingBuildReporter reporter;
         const std::string error = BuildError(setup, reporter);
         const bool namesIt = error.find(fifo.string()) != std::string::npos
             && error.find("not a regular file") != std::string::npos;

@@ -98,6 +98,37 @@ TEST(FeedParser, Iso88591ByDeclarationOrByTheServersCharset)
     EXPECT_EQ(byHeader[0].title, "Na\xC3\xAFve gardener");
 }
 
+TEST(FeedParser, HtmlTitlesReadCharacterReferencesOfDigitsAlone)
+{
+    // The title's text is HTML escaped once for the XML around it: &amp;#65; is &#65; in the HTML.
+    const struct {
+        const char* reference;
+        const char* shown;
+    } cases[] = {
+        { "&amp;#65;", "A" },
+        { "&amp;#x41;", "A" },
+        { "&amp;#X6c;", "l" },
+        { "&amp;#0065;", "A" },
+        { "&amp;#x1F33F;", "\xF0\x9F\x8C\xBF" },
+        { "&amp;#x110000;", "" }, // past Unicode: dropped
+        { "&amp;#;", "&#;" },
+        { "&amp;#x;", "&#x;" },
+        { "&amp;# 65;", "&# 65;" },
+        { "&amp;#+65;", "&#+65;" },
+        { "&amp;#-65;", "&#-65;" },
+        { "&amp;#x0x41;", "&#x0x41;" },
+        { "&amp;#65a;", "&#65a;" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const std::string document = std::string("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry>")
+            + "<title type=\"html\">[" + c.reference + "]</title></entry></feed>";
+        const auto items = ParseFeed(document, "http://h/f");
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, std::string("[") + c.shown + "]");
+    }
+}
+
 TEST(FeedParser, RefusesWhatIsNotAFeedNamingTheAddress)
 {
     const struct {
@@ -457,5 +488,44 @@ TEST(FeedCache, DamagedOrForeignFilesReadAsNoCopy)
     } catch (const LeafwrightError& e) {
         EXPECT_NE(std::string(e.what()).find((folder / "file" / "sub").string()), std::string::npos)
             << e.what();
+    }
+}
+
+TEST(FeedCache, FetchedTimeReadsAsAWholeNumberOrTheCopyIsUnusable)
+{
+    TempFolder folder;
+    const FeedCache cache(folder.path());
+    const CachedFeed feed { "http://a.example/f", 1797327000, {}, "utf-8", "<rss/>" };
+    const struct {
+        const char* stored;
+        std::optional<std::int64_t> read;
+    } cases[] = {
+        { "1797327000", 1797327000 },
+        { " 1797327000", 1797327000 },
+        { "+5", 5 },
+        { "-5", -5 },
+        { "9223372036854775807", INT64_MAX },
+        { "9223372036854775808", std::nullopt }, // past 64 bits: not a wrong time
+        { "", std::nullopt },
+        { "12x", std::nullopt },
+        { "+-5", std::nullopt },
+        { "- 5", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        cache.Store(feed);
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            const std::string text = ReadBytes(entry.path());
+            const std::string line = "fetched 1797327000\n";
+            const std::size_t at = text.find(line);
+            ASSERT_NE(at, std::string::npos);
+            WriteBytes(entry.path(),
+                text.substr(0, at) + "fetched " + c.stored + "\n" + text.substr(at + line.size()));
+        }
+        const auto back = cache.Load(feed.address);
+        ASSERT_EQ(back.has_value(), c.read.has_value());
+        if (back) {
+            EXPECT_EQ(back->fetchedAt, *c.read);
+        }
     }
 }

@@ -9,6 +9,8 @@
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 TEST(FileInPlace, ReplacesWhateverHadTheName)

@@ -9,6 +9,8 @@
 #include "base/TextCase.h"
 #include "store/TBigIniFile.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -333,6 +335,10 @@ TEST(IniValues, ReadIntegerParsesLikeTheFileFormatSays)
         { "-2147483648", -2147483647 - 1 },
         { "2147483648", -7 },
         { "-2147483649", -7 },
+        { "99999999999999999999", -7 },
+        { "$FFFFFFFFFFFFFFFFF", -7 },
+        { "+-5", -7 },
+        { "-$-5", -7 },
         { "1.5", -7 },
         { "abc", -7 },
         { "-", -7 },

@@ -9,34 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
 namespace {
-
-class RecordingReporter : public BuildReporter {
-public:
-    void Progress(int percent) override { progress.push_back(percent); }
-    void ProcessEvents() override
-    {
-        ++events;
-        if (onEvents)
-            onEvents(events);
-    }
-    void Warning(const std::string& text) override { warnings.push_back(text); }
-    void Information(const std::string& text) override { information.push_back(text); }
-
-    std::vector<int> progress;
-    int events = 0;
-    std::function<void(int)> onEvents;
-    V warnings;
-    V information;
-};
 
 // An app folder with RSS.INI and a saved project "Site" whose LastRun is "old", a content
 // file, a template and an output folder.
@@ -77,7 +61,7 @@ protected:
     fs::path app = dir / "app";
     fs::path out = dir / "site";
     ProjectSettings s;
-    RecordingReporter reporter;
+    RecordingBuildReporter reporter;
 };
 
 } // namespace
@@ -109,7 +93,12 @@ TEST(PageBuilderHelpers, WholeNumbers)
         { "007", true, 7 },
         { "2147483647", true, 2147483647 },
         { "2147483648", false, 0 },
+        { "-2147483648", true, -2147483647 - 1 },
+        { "-2147483649", false, 0 },
         { "99999999999999999999", false, 0 },
+        { "+-3", false, 0 },
+        { "--3", false, 0 },
+        { "0x10", false, 0 },
         { "", false, 0 },
         { "abc", false, 0 },
         { "1.5", false, 0 },
@@ -417,7 +406,7 @@ TEST_F(PageBuilderTest, ASecondBuildCannotStartWhileOneRuns)
     std::string refused;
     reporter.onEvents = [&](int) {
         try {
-            RecordingReporter inner;
+            RecordingBuildReporter inner;
             BuildPages(s, "Site", app, inner);
         } catch (const LeafwrightError& e) {
             refused = e.what();

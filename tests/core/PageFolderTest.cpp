@@ -10,6 +10,7 @@
 #include "builder/PageFolder.h"
 
 namespace fs = std::filesystem;
+using leafwright::LeafwrightError;
 using leafwright::PageFileQueue;
 using leafwright::PageFolder;
 

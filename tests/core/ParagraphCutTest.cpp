@@ -10,6 +10,8 @@
 #include "builder/ContentCutter.h"
 #include "builder/ParagraphCut.h"
 
+using namespace leafwright;
+
 // The rule as first written: one pass from the page's start to its end, keeping the last cut
 // of each kind. The cutter looks for the cuts from the end backwards; both must agree.
 namespace model {

@@ -6,6 +6,8 @@
 #include "base/LeafwrightError.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "base/LeafwrightError.h"
 #include "store/ProjectStore.h"
 
+using namespace leafwright;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "builder/ShellOps.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 TEST(ShellOps, CopyReplacesAnExistingTarget)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
@@ -15,14 +16,6 @@ using V = std::vector<std::string>;
 using namespace leafwright;
 
 namespace {
-
-class QuietReporter : public BuildReporter {
-public:
-    void Progress(int) override { }
-    void Warning(const std::string& text) override { warnings.push_back(text); }
-    void Information(const std::string&) override { }
-    V warnings;
-};
 
 // The value of every `attribute="..."` in `text` in order.
 V Attributes(const std::string& text, const std::string& attribute)
@@ -173,7 +166,7 @@ protected:
     fs::path app = dir / "app";
     fs::path out = dir / "site";
     ProjectSettings s;
-    QuietReporter reporter;
+    RecordingBuildReporter reporter;
 };
 
 TEST_F(SiteBuildTest, PagesCarryTheirTagsAndTheSitemapValidatesAndNamesOnlyFilesThatExist)

@@ -5,6 +5,8 @@
 #include "base/ProjectSettings.h"
 #include "builder/TemplateMerge.h"
 
+using namespace leafwright;
+
 TEST(TemplateMerge, PlaceholdersAreFilledInOrderInEitherCase)
 {
     ProjectSettings s;

@@ -2,6 +2,8 @@
 
 #include "base/TextLines.h"
 
+using namespace leafwright;
+
 using namespace std::string_literals;
 
 TEST(TextLines, LineBreaksOfEveryKindBecomeCrLf)

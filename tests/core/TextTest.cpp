@@ -16,6 +16,8 @@
 #include "builder/SiteMetadata.h"
 #include "builder/TemplateMerge.h"
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 

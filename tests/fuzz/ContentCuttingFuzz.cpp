@@ -28,6 +28,8 @@
 #include "builder/PageNavigation.h"
 #include "builder/ParagraphCut.h"
 
+using namespace leafwright;
+
 namespace {
 
 // The words of `text`, joined without separators.

@@ -10,6 +10,8 @@
 #include "feeds/FeedItemsHtml.h"
 #include "feeds/FeedParser.h"
 
+using namespace leafwright;
+
 namespace {
 
 // The text between `open` and `close` in `html`, for each occurrence.

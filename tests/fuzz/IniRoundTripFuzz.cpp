@@ -16,6 +16,8 @@
 #include "base/TextCase.h"
 #include "store/TBigIniFile.h"
 
+using namespace leafwright;
+
 namespace {
 
 struct Section {

@@ -10,6 +10,8 @@
 #include "FuzzSupport.h"
 #include "store/TBigIniFile.h"
 
+using namespace leafwright;
+
 namespace {
 
 bool IsHexDigit(char c)

@@ -18,6 +18,8 @@
 #include "base/Utf8.h"
 #include "builder/TemplateMerge.h"
 
+using namespace leafwright;
+
 namespace {
 
 struct Unit {

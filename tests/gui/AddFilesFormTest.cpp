@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace leafwright;
+
 namespace {
 
 QStringList Entries(TAddFilesForm& form)

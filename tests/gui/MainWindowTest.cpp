@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+using namespace leafwright;
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& bytes)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace leafwright;
+
 namespace fs = std::filesystem;
 
 namespace {
