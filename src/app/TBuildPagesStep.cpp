@@ -29,6 +29,19 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     setObjectName(QStringLiteral("BuildPagesPanel"));
     setFixedSize(621, 359);
 
+    // The parts are built in the Tab key's order: the focus chain follows the order of creation.
+    BuildHeadlineRows();
+    BuildPageNameRow();
+    BuildHeaderLogoRow();
+    BuildHeaderRepeatRow();
+    QPushButton* seeHeaderLogos = BuildHelpPanel();
+    BuildCreatingPagesBox();
+    BuildButtonRow();
+    ConnectSignals(seeHeaderLogos);
+}
+
+void TBuildPagesStep::BuildHeadlineRows()
+{
     // The row above the headline is free: the site address goes there, nothing else moves.
     PlaceRightLabel(this, QStringLiteral("Site address:"), 12, 106);
     SiteAddress = PlaceEdit(this, QStringLiteral("SiteAddress"), 112, 8, 289);
@@ -40,6 +53,10 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     HeaderTitle = PlaceEdit(this, QStringLiteral("HeaderTitle"), 112, 32, 289);
     PlaceRightLabel(this, QStringLiteral("Sub-headline:"), 60, 106);
     HeaderSlogan = PlaceEdit(this, QStringLiteral("HeaderSlogan"), 112, 56, 289);
+}
+
+void TBuildPagesStep::BuildPageNameRow()
+{
     PlaceLabel(this, QStringLiteral("Prefix of output pages:"), 16, 81);
     Prefix = PlaceEdit(this, QStringLiteral("Prefix"), 16, 96, 177);
     PlaceLabel(this, QStringLiteral("Number according to:"), 200, 80);
@@ -47,7 +64,10 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     PrefixType->setObjectName(QStringLiteral("PrefixType"));
     PrefixType->setGeometry(200, 96, 201, 21);
     PrefixType->addItems({ QStringLiteral("by text"), QStringLiteral("by numbers") });
+}
 
+void TBuildPagesStep::BuildHeaderLogoRow()
+{
     QLabel* logoLabel = PlaceWrappedLabel(
         this, QStringLiteral("Header logo to be used with blank templates:"), 15, 124, 115, 24);
     logoLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -57,7 +77,10 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     HeaderLogo = PlaceEdit(this, QStringLiteral("HeaderLogo"), 144, 126, 225);
     btnSelectHeaderLogo = PlacePictureButton(this, QStringLiteral("btnSelectHeaderLogo"), QStyle::SP_DirIcon,
         QStringLiteral("Browse Headers"), 371, 126);
+}
 
+void TBuildPagesStep::BuildHeaderRepeatRow()
+{
     PlaceLabel(this, QStringLiteral("Place above header every:"), 16, 161);
     HeaderOnPage = new QComboBox(this);
     HeaderOnPage->setObjectName(QStringLiteral("HeaderOnPage"));
@@ -75,7 +98,10 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     AllPage->setToolTip(
         QStringLiteral("Also write the whole article on one page (the prefix + \"all.html\"), "
                        "for printing and reading offline; %ALLPAGE% in the template links to it."));
+}
 
+QPushButton* TBuildPagesStep::BuildHelpPanel()
+{
     // Help text C: the button sits in the gap between the third and the fourth paragraph.
     QFrame* help = PlacePanel(this, 408, 8, 204, 345);
     QLabel* helpTop = PlaceWrappedLabel(help,
@@ -92,7 +118,11 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     QLabel* helpBottom
         = PlaceWrappedLabel(help, QStringLiteral("4. Click,'Build All Pages Now'!"), 8, 268, 188, 60);
     helpBottom->setProperty("helpText", true);
+    return logos;
+}
 
+void TBuildPagesStep::BuildCreatingPagesBox()
+{
     QGroupBox* creating = PlaceBox(this, QStringLiteral(" Creating Pages "), 16, 184, 385, 121);
     // The built site as a browser shows it; the engine starts on the first preview.
     HTMLPreview = new TWebPreview(creating);
@@ -112,27 +142,25 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     lblBuildStatus->setGeometry(16, 305, 385, 14);
     // Feed addresses and the reasons of failures are shown as they are, never as markup.
     lblBuildStatus->setTextFormat(Qt::PlainText);
+}
 
+void TBuildPagesStep::BuildButtonRow()
+{
     PlaceNavigationRow({ QStringLiteral("btnClear4"), QStringLiteral("Start Over"), 8, 75 },
         NavigationButton { QStringLiteral("btnPrevious4"), QStringLiteral("<< Previous"), 88, 91 },
         std::nullopt);
     btnSave4 = PlaceButton(this, QStringLiteral("btnSave4"), QStringLiteral("Save"), 184, 320, 57);
     btnSaveAndCreatePages = PlaceButton(this, QStringLiteral("btnSaveAndCreatePages"),
         QStringLiteral("Build All Pages Now >>"), 245, 320, 161);
+}
 
+void TBuildPagesStep::ConnectSignals(QPushButton* seeHeaderLogos)
+{
     connect(btnSelectHeaderLogo, &QToolButton::clicked, this,
         Guarded(this, [this] { btnSelectHeaderLogoClick(); }));
-    connect(logos, &QPushButton::clicked, this,
+    connect(seeHeaderLogos, &QPushButton::clicked, this,
         Guarded(this, [this] { OpenFolder(this, folders_.themesFolder / "Images"); }));
-    // An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
-    connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] {
-        const std::filesystem::path tool = folders_.programFolder / "FTP.exe";
-        std::error_code ec;
-        if (std::filesystem::exists(tool, ec))
-            UiServices::instance().StartProgram(PathText(tool));
-        else
-            emit publishRequested();
-    }));
+    connect(btnFTP, &QPushButton::clicked, this, Guarded(this, [this] { btnFTPClick(); }));
     connect(btnSave4, &QPushButton::clicked, this, &TBuildPagesStep::saveRequested);
     connect(btnSaveAndCreatePages, &QPushButton::clicked, this, &TBuildPagesStep::buildRequested);
     connect(btnPreviewOnePage, &QPushButton::clicked, this, &TBuildPagesStep::previewRequested);
@@ -214,4 +242,15 @@ void TBuildPagesStep::btnSelectHeaderLogoClick()
         QtFileFilter(QStringLiteral("Known images (*.GIF, *.JPG)|*.gif;*.jpg;*.jpeg")));
     if (!file.isEmpty())
         HeaderLogo->setText(file);
+}
+
+// An FTP.exe beside the program is started as it always was; without one, the Publish dialog.
+void TBuildPagesStep::btnFTPClick()
+{
+    const std::filesystem::path tool = folders_.programFolder / "FTP.exe";
+    std::error_code ec;
+    if (std::filesystem::exists(tool, ec))
+        UiServices::instance().StartProgram(PathText(tool));
+    else
+        emit publishRequested();
 }

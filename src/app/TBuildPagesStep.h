@@ -48,7 +48,18 @@ signals:
     void publishRequested();
 
 private:
+    // The constructor's parts, in the order they are built (which is the Tab order).
+    void BuildHeadlineRows(); // site address, headline, sub-headline
+    void BuildPageNameRow(); // prefix of the output pages and how they are numbered
+    void BuildHeaderLogoRow();
+    void BuildHeaderRepeatRow(); // "Place above header every n pages" and the one-page version
+    QPushButton* BuildHelpPanel(); // gives the panel's "See All Header Logos..." button
+    void BuildCreatingPagesBox(); // the preview, progress, Preview and FTP; the status line under it
+    void BuildButtonRow();
+    void ConnectSignals(QPushButton* seeHeaderLogos);
+
     void btnSelectHeaderLogoClick();
+    void btnFTPClick();
     void ClearFields();
 
     leafwright::DataFolders folders_;
