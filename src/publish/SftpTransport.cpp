@@ -133,6 +133,78 @@ namespace {
             libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, list.c_str());
     }
 
+    // A socket connected to `address` within `timeoutSeconds`, in blocking mode; -1 with the
+    // reason in `error` when the address does not answer.
+    int ConnectTo(const addrinfo& address, int timeoutSeconds, int& error)
+    {
+        const int fd = ::socket(
+            address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            return -1;
+        }
+        if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
+            error = errno;
+            ::close(fd);
+            return -1;
+        }
+        pollfd p { fd, POLLOUT, 0 };
+        int soError = 0;
+        socklen_t soLength = sizeof soError;
+        if (::poll(&p, 1, timeoutSeconds * 1000) != 1
+            || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &soLength) != 0 || soError != 0) {
+            error = soError != 0 ? soError : ETIMEDOUT;
+            ::close(fd);
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+
+    // Offers the SSH agent's keys one after another until the server accepts one.
+    bool LogInWithAgent(LIBSSH2_SESSION* session, const std::string& user)
+    {
+        LIBSSH2_AGENT* agent = libssh2_agent_init(session);
+        bool accepted = false;
+        if (agent && libssh2_agent_connect(agent) == 0 && libssh2_agent_list_identities(agent) == 0) {
+            libssh2_agent_publickey* identity = nullptr;
+            libssh2_agent_publickey* previous = nullptr;
+            while (!accepted && libssh2_agent_get_identity(agent, &identity, previous) == 0) {
+                accepted = libssh2_agent_userauth(agent, user.c_str(), identity) == 0;
+                previous = identity;
+            }
+        }
+        if (agent) {
+            libssh2_agent_disconnect(agent);
+            libssh2_agent_free(agent);
+        }
+        return accepted;
+    }
+
+    // Offers the key files of `folder` that exist, until the server accepts one; each refused
+    // one is added to `tried`.
+    bool LogInWithKeyFiles(LIBSSH2_SESSION* session, const std::string& user,
+        const std::filesystem::path& folder, std::vector<std::string>& tried)
+    {
+        const auto userLength = static_cast<unsigned>(user.size());
+        for (const char* name : { "id_ed25519", "id_ecdsa", "id_rsa" }) {
+            const std::filesystem::path file = folder / name;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec))
+                continue;
+            const int rc = libssh2_userauth_publickey_fromfile_ex(
+                session, user.c_str(), userLength, nullptr, file.c_str(), "");
+            if (rc == 0)
+                return true;
+            tried.push_back("\"" + file.string() + "\""
+                + (rc == LIBSSH2_ERROR_FILE ? " (unreadable or locked by a passphrase: add it to ssh-agent)"
+                                            : ""));
+            if (rc == LIBSSH2_ERROR_SOCKET_DISCONNECT || rc == LIBSSH2_ERROR_SOCKET_RECV)
+                break;
+        }
+        return false;
+    }
+
     std::string StatusText(std::uint32_t code, const std::string& message)
     {
         if (!message.empty())
@@ -156,6 +228,15 @@ struct SftpTransport::Job {
 struct SftpTransport::Request {
     enum class Kind { Open, Write, Rename, RemoveOld } kind;
     std::size_t job;
+};
+
+// The files of one Upload: those in flight by their index, and the requests that await their
+// answer by id.
+struct SftpTransport::Batch {
+    std::map<std::size_t, Job> jobs;
+    std::map<std::uint32_t, Request> waiting;
+    std::size_t next = 0; // the first item not yet opened
+    std::size_t done = 0; // items in place
 };
 
 SftpTransport::SftpTransport(
@@ -225,7 +306,15 @@ void SftpTransport::Connect()
     Disconnect();
     InitLibssh2();
     ThrowIfCancelled();
+    OpenSocket();
+    StartSession();
+    CheckHostKey();
+    Authenticate();
+    StartSftp();
+}
 
+void SftpTransport::OpenSocket()
+{
     const std::string port = std::to_string(address_.EffectivePort());
     addrinfo hints {};
     hints.ai_socktype = SOCK_STREAM;
@@ -234,34 +323,16 @@ void SftpTransport::Connect()
         throw PublishError(PublishFault::Connection,
             "Cannot find the host \"" + address_.host + "\" of " + Where() + ": " + ::gai_strerror(rc));
     int lastError = 0;
-    for (addrinfo* a = found; a && socket_ < 0; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0) {
-            lastError = errno;
-            continue;
-        }
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
-            lastError = errno;
-            ::close(fd);
-            continue;
-        }
-        pollfd p { fd, POLLOUT, 0 };
-        int soError = 0;
-        socklen_t soLength = sizeof soError;
-        if (::poll(&p, 1, connection_.timeoutSeconds * 1000) != 1
-            || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &soLength) != 0 || soError != 0) {
-            lastError = soError != 0 ? soError : ETIMEDOUT;
-            ::close(fd);
-            continue;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        socket_ = fd;
-    }
+    for (addrinfo* a = found; a && socket_ < 0; a = a->ai_next)
+        socket_ = ConnectTo(*a, connection_.timeoutSeconds, lastError);
     ::freeaddrinfo(found);
     if (socket_ < 0)
         throw PublishError(PublishFault::Connection,
             "Cannot connect to " + Where() + ": " + std::strerror(lastError != 0 ? lastError : ECONNREFUSED));
+}
 
+void SftpTransport::StartSession()
+{
     session_ = libssh2_session_init();
     if (!session_)
         throw PublishError(
@@ -271,9 +342,6 @@ void SftpTransport::Connect()
     PreferHostKeyTypes(session_);
     if (const int rc = libssh2_session_handshake(session_, socket_); rc != 0)
         ThrowSshFailure("Cannot open an SSH session with", rc);
-    CheckHostKey();
-    Authenticate();
-    StartSftp();
 }
 
 void SftpTransport::CheckHostKey()
@@ -320,8 +388,7 @@ void SftpTransport::CheckHostKey()
 void SftpTransport::Authenticate()
 {
     const std::string user = address_.user.empty() ? LocalUserName() : address_.user;
-    const auto userLength = static_cast<unsigned>(user.size());
-    libssh2_userauth_list(session_, user.c_str(), userLength);
+    libssh2_userauth_list(session_, user.c_str(), static_cast<unsigned>(user.size()));
     if (libssh2_userauth_authenticated(session_))
         return;
 
@@ -329,39 +396,18 @@ void SftpTransport::Authenticate()
     const char* agentSocket = std::getenv("SSH_AUTH_SOCK");
     if (connection_.useAgent && agentSocket && *agentSocket) {
         tried.push_back("the SSH agent");
-        LIBSSH2_AGENT* agent = libssh2_agent_init(session_);
-        bool accepted = false;
-        if (agent && libssh2_agent_connect(agent) == 0 && libssh2_agent_list_identities(agent) == 0) {
-            libssh2_agent_publickey* identity = nullptr;
-            libssh2_agent_publickey* previous = nullptr;
-            while (!accepted && libssh2_agent_get_identity(agent, &identity, previous) == 0) {
-                accepted = libssh2_agent_userauth(agent, user.c_str(), identity) == 0;
-                previous = identity;
-            }
-        }
-        if (agent) {
-            libssh2_agent_disconnect(agent);
-            libssh2_agent_free(agent);
-        }
-        if (accepted)
+        if (LogInWithAgent(session_, user))
             return;
     }
     const std::filesystem::path folder = SshFolder(connection_);
-    for (const char* name : { "id_ed25519", "id_ecdsa", "id_rsa" }) {
-        const std::filesystem::path file = folder / name;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec))
-            continue;
-        const int rc = libssh2_userauth_publickey_fromfile_ex(
-            session_, user.c_str(), userLength, nullptr, file.c_str(), "");
-        if (rc == 0)
-            return;
-        tried.push_back("\"" + file.string() + "\""
-            + (rc == LIBSSH2_ERROR_FILE ? " (unreadable or locked by a passphrase: add it to ssh-agent)"
-                                        : ""));
-        if (rc == LIBSSH2_ERROR_SOCKET_DISCONNECT || rc == LIBSSH2_ERROR_SOCKET_RECV)
-            break;
-    }
+    if (LogInWithKeyFiles(session_, user, folder, tried))
+        return;
+    ThrowLoginRefused(user, folder, tried);
+}
+
+void SftpTransport::ThrowLoginRefused(
+    const std::string& user, const std::filesystem::path& folder, const std::vector<std::string>& tried) const
+{
     std::string list;
     for (std::size_t i = 0; i < tried.size(); ++i)
         list += (i == 0 ? "" : i + 1 == tried.size() ? " and " : ", ") + tried[i];
@@ -504,112 +550,124 @@ void SftpTransport::Upload(
         Connect();
     MakeFolders(items);
 
-    std::map<std::size_t, Job> jobs;
-    std::map<std::uint32_t, Request> waiting;
-    std::size_t next = 0;
-    std::size_t done = 0;
+    Batch batch;
+    while (batch.done < items.size()) {
+        ThrowIfCancelled();
+        OpenNextFiles(items, batch);
+        Flush();
+        TakeAnswer(batch, confirmed);
+    }
+}
 
-    auto fail = [&](const Job& job, const std::string& action, std::uint32_t code,
-                    const std::string& message) {
-        throw PublishError(PublishFault::Server,
-            "Cannot " + action + " \"" + job.final + "\" on " + Where() + ": " + StatusText(code, message));
-    };
-    auto startRename = [&](Job& job) {
+void SftpTransport::OpenNextFiles(std::span<const UploadItem> items, Batch& batch)
+{
+    while (batch.jobs.size() < kMaxJobs && batch.next < items.size()) {
+        const UploadItem& item = items[batch.next];
+        Job& job = batch.jobs[batch.next];
+        job.index = batch.next++;
+        job.data = ReadSiteFile(item.source);
+        job.final = RemotePath(item.path);
+        job.temp = RemotePath(UploadTemporaryName(item.path));
         std::string payload;
-        if (posixRename_) {
-            PutString(payload, "posix-rename@openssh.com");
-            PutString(payload, job.temp);
-            PutString(payload, job.final);
-            waiting[Send(FXP_EXTENDED, payload)] = Request { Request::Kind::Rename, job.index };
-            job.pending = 1;
-            return;
+        PutString(payload, job.temp);
+        PutU32(payload, FXF_WRITE | FXF_CREAT | FXF_TRUNC);
+        PutMode(payload, 0644);
+        batch.waiting[Send(FXP_OPEN, payload)] = Request { Request::Kind::Open, job.index };
+        job.pending = 1;
+    }
+}
+
+void SftpTransport::TakeAnswer(Batch& batch, const std::function<void(std::size_t)>& confirmed)
+{
+    const std::string bytes = ReadPacket();
+    PacketReader packet(bytes);
+    const std::uint8_t type = packet.Byte();
+    const std::uint32_t id = packet.U32();
+    const auto found = batch.waiting.find(id);
+    if (found == batch.waiting.end())
+        return; // an answer to nothing we asked: ignore it
+    const Request request = found->second;
+    batch.waiting.erase(found);
+    Job& job = batch.jobs.at(request.job);
+    std::uint32_t code = FX_OK;
+    std::string message;
+    if (type == FXP_STATUS) {
+        code = packet.U32();
+        if (!packet.AtEnd())
+            message = packet.String();
+    }
+    --job.pending;
+
+    switch (request.kind) {
+    case Request::Kind::Open:
+        if (type != FXP_HANDLE)
+            ThrowFileFailure(job, "create a file beside", code, message);
+        job.handle = packet.String();
+        SendFileData(batch, job);
+        break;
+    case Request::Kind::Write:
+        if (type != FXP_STATUS || code != FX_OK)
+            ThrowFileFailure(job, "write", code, message);
+        if (job.pending == 0)
+            StartRename(batch, job);
+        break;
+    case Request::Kind::RemoveOld:
+        break; // gone or never there: the rename that follows tells
+    case Request::Kind::Rename:
+        if (type != FXP_STATUS || code != FX_OK)
+            ThrowFileFailure(job, "put in place", code, message);
+        if (job.pending == 0) {
+            confirmed(job.index);
+            batch.jobs.erase(job.index);
+            ++batch.done;
         }
-        PutString(payload, job.final);
-        waiting[Send(FXP_REMOVE, payload)] = Request { Request::Kind::RemoveOld, job.index };
+        break;
+    }
+}
+
+void SftpTransport::SendFileData(Batch& batch, Job& job)
+{
+    std::string payload;
+    for (std::size_t offset = 0; offset < job.data.size(); offset += kChunk) {
+        const std::size_t size = std::min(kChunk, job.data.size() - offset);
         payload.clear();
+        PutString(payload, job.handle);
+        PutU64(payload, offset);
+        PutString(payload, std::string_view(job.data).substr(offset, size));
+        batch.waiting[Send(FXP_WRITE, payload)] = Request { Request::Kind::Write, job.index };
+        ++job.pending;
+    }
+    payload.clear();
+    PutString(payload, job.handle);
+    batch.waiting[Send(FXP_CLOSE, payload)] = Request { Request::Kind::Write, job.index };
+    ++job.pending;
+}
+
+void SftpTransport::StartRename(Batch& batch, Job& job)
+{
+    std::string payload;
+    if (posixRename_) {
+        PutString(payload, "posix-rename@openssh.com");
         PutString(payload, job.temp);
         PutString(payload, job.final);
-        waiting[Send(FXP_RENAME, payload)] = Request { Request::Kind::Rename, job.index };
-        job.pending = 2;
-    };
-
-    while (done < items.size()) {
-        ThrowIfCancelled();
-        while (jobs.size() < kMaxJobs && next < items.size()) {
-            const UploadItem& item = items[next];
-            Job& job = jobs[next];
-            job.index = next++;
-            job.data = ReadSiteFile(item.source);
-            job.final = RemotePath(item.path);
-            job.temp = RemotePath(UploadTemporaryName(item.path));
-            std::string payload;
-            PutString(payload, job.temp);
-            PutU32(payload, FXF_WRITE | FXF_CREAT | FXF_TRUNC);
-            PutMode(payload, 0644);
-            waiting[Send(FXP_OPEN, payload)] = Request { Request::Kind::Open, job.index };
-            job.pending = 1;
-        }
-        Flush();
-
-        const std::string bytes = ReadPacket();
-        PacketReader packet(bytes);
-        const std::uint8_t type = packet.Byte();
-        const std::uint32_t id = packet.U32();
-        const auto found = waiting.find(id);
-        if (found == waiting.end())
-            continue; // an answer to nothing we asked: ignore it
-        const Request request = found->second;
-        waiting.erase(found);
-        Job& job = jobs.at(request.job);
-        std::uint32_t code = FX_OK;
-        std::string message;
-        if (type == FXP_STATUS) {
-            code = packet.U32();
-            if (!packet.AtEnd())
-                message = packet.String();
-        }
-        --job.pending;
-
-        switch (request.kind) {
-        case Request::Kind::Open: {
-            if (type != FXP_HANDLE)
-                fail(job, "create a file beside", code, message);
-            job.handle = packet.String();
-            std::string payload;
-            for (std::size_t offset = 0; offset < job.data.size(); offset += kChunk) {
-                const std::size_t size = std::min(kChunk, job.data.size() - offset);
-                payload.clear();
-                PutString(payload, job.handle);
-                PutU64(payload, offset);
-                PutString(payload, std::string_view(job.data).substr(offset, size));
-                waiting[Send(FXP_WRITE, payload)] = Request { Request::Kind::Write, job.index };
-                ++job.pending;
-            }
-            payload.clear();
-            PutString(payload, job.handle);
-            waiting[Send(FXP_CLOSE, payload)] = Request { Request::Kind::Write, job.index };
-            ++job.pending;
-            break;
-        }
-        case Request::Kind::Write:
-            if (type != FXP_STATUS || code != FX_OK)
-                fail(job, "write", code, message);
-            if (job.pending == 0)
-                startRename(job);
-            break;
-        case Request::Kind::RemoveOld:
-            break; // gone or never there: the rename that follows tells
-        case Request::Kind::Rename:
-            if (type != FXP_STATUS || code != FX_OK)
-                fail(job, "put in place", code, message);
-            if (job.pending == 0) {
-                confirmed(job.index);
-                jobs.erase(job.index);
-                ++done;
-            }
-            break;
-        }
+        batch.waiting[Send(FXP_EXTENDED, payload)] = Request { Request::Kind::Rename, job.index };
+        job.pending = 1;
+        return;
     }
+    PutString(payload, job.final);
+    batch.waiting[Send(FXP_REMOVE, payload)] = Request { Request::Kind::RemoveOld, job.index };
+    payload.clear();
+    PutString(payload, job.temp);
+    PutString(payload, job.final);
+    batch.waiting[Send(FXP_RENAME, payload)] = Request { Request::Kind::Rename, job.index };
+    job.pending = 2;
+}
+
+void SftpTransport::ThrowFileFailure(
+    const Job& job, const std::string& action, std::uint32_t code, const std::string& message) const
+{
+    throw PublishError(PublishFault::Server,
+        "Cannot " + action + " \"" + job.final + "\" on " + Where() + ": " + StatusText(code, message));
 }
 
 void SftpTransport::Remove(const std::string& path)

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "publish/PublishTransport.h"
 
@@ -30,14 +31,30 @@ public:
 private:
     struct Job;
     struct Request;
+    struct Batch;
 
+    // Connect's steps, in their order.
     void Disconnect() noexcept;
+    void OpenSocket();
+    void StartSession(); // the SSH handshake
     void CheckHostKey();
     void Authenticate();
+    [[noreturn]] void ThrowLoginRefused(const std::string& user, const std::filesystem::path& folder,
+        const std::vector<std::string>& tried) const;
     void StartSftp();
 
     std::string RemotePath(const std::string& path) const;
     void MakeFolders(std::span<const UploadItem> items);
+
+    // Upload's steps: files are opened under their temporary names while fewer than kMaxJobs
+    // are in flight, and each answer of the server moves its file on: an opened file gets its
+    // data and is closed, a written one is renamed into place.
+    void OpenNextFiles(std::span<const UploadItem> items, Batch& batch);
+    void TakeAnswer(Batch& batch, const std::function<void(std::size_t)>& confirmed);
+    void SendFileData(Batch& batch, Job& job); // its writes and the close
+    void StartRename(Batch& batch, Job& job);
+    [[noreturn]] void ThrowFileFailure(
+        const Job& job, const std::string& action, std::uint32_t code, const std::string& message) const;
 
     std::uint32_t Send(char type, const std::string& payload); // queues a request, gives its id
     void Flush();
