@@ -63,34 +63,36 @@ void SettlePreviews(QWidget& widget)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-} // namespace
-
-void TakeScreenshotTour(
-    TLeafwrightForm& window, const std::filesystem::path& programFolder, const QString& folder)
+void SetText(TLeafwrightForm& window, const char* name, const QString& text)
 {
-    QuietServices quiet;
-    const ScopedUiServices services(quiet);
-    QDir().mkpath(folder);
-    const QString program = QString::fromStdString(programFolder.string());
-    const QString site = QDir::tempPath() + QStringLiteral("/leafwright-sample-site");
+    Find<QLineEdit>(window, name)->setText(text);
+}
 
-    const auto edit
-        = [&window](const char* name, const QString& text) { Find<QLineEdit>(window, name)->setText(text); };
+// Three other projects, so the saved projects' list is not empty.
+void SaveOtherProjects(TLeafwrightForm& window)
+{
     for (const char* name : { "Garden Journal", "Travel Log", "Kitchen Notes" }) {
-        edit("ProjectName", QString::fromLatin1(name));
-        edit("OutputLocation",
+        SetText(window, "ProjectName", QString::fromLatin1(name));
+        SetText(window, "OutputLocation",
             QDir::tempPath() + QStringLiteral("/") + QString::fromLatin1(name).replace(' ', '-'));
         RunGuarded(&window, [&window] { window.SaveProject(); });
     }
+}
 
-    edit("ProjectName", QStringLiteral("Home Composting"));
-    edit("ContentFile", program + QStringLiteral("/Sample/Home-Composting.txt"));
-    edit("PageTemplate", program + QStringLiteral("/Themes/Meadow.html"));
-    edit("OutputLocation", site);
-    edit("CharsPerPage", QStringLiteral("2500"));
-    edit("RSSURL", QStringLiteral("https://example.org/garden/feed.xml"));
+void FillGeneralSettings(TLeafwrightForm& window, const QString& program, const QString& site)
+{
+    SetText(window, "ProjectName", QStringLiteral("Home Composting"));
+    SetText(window, "ContentFile", program + QStringLiteral("/Sample/Home-Composting.txt"));
+    SetText(window, "PageTemplate", program + QStringLiteral("/Themes/Meadow.html"));
+    SetText(window, "OutputLocation", site);
+    SetText(window, "CharsPerPage", QStringLiteral("2500"));
+}
+
+void FillFeedsAndLinks(TLeafwrightForm& window)
+{
+    SetText(window, "RSSURL", QStringLiteral("https://example.org/garden/feed.xml"));
     Find<QPushButton>(window, "btnAddFeed")->click();
-    edit("RSSURL", QStringLiteral("https://example.org/compost/rss"));
+    SetText(window, "RSSURL", QStringLiteral("https://example.org/compost/rss"));
     Find<QPushButton>(window, "btnAddFeed")->click();
     Find<QPlainTextEdit>(window, "AffiliateCodes")
         ->setPlainText(QStringLiteral("<a href=\"https://example.org/shop\">Compost bins on sale</a>"));
@@ -102,17 +104,25 @@ void TakeScreenshotTour(
             "<a href=\"index.html\">Home</a> | <a href=\"https://example.org/about\">About</a>"));
     Find<QPlainTextEdit>(window, "KeywordLinks")
         ->setPlainText(QStringLiteral("compost,https://example.org/compost|compost guide\nworms"));
-    edit("editLinkURL", QStringLiteral("https://example.org/worms"));
-    edit("editLinkText", QStringLiteral("worm farms"));
+    SetText(window, "editLinkURL", QStringLiteral("https://example.org/worms"));
+    SetText(window, "editLinkText", QStringLiteral("worm farms"));
     Find<QPushButton>(window, "btnInsertKeywordLink")->click();
-    edit("HeaderTitle", QStringLiteral("Home Composting"));
-    edit("HeaderSlogan", QStringLiteral("Turn kitchen scraps into garden gold"));
-    edit("Prefix", QStringLiteral("compost"));
-    edit("HeaderLogo", program + QStringLiteral("/Themes/Images/garden-journal.jpg"));
+}
+
+// Fills step 4, builds the sample site and shows a page of it in the step's preview.
+void BuildSamplePages(TLeafwrightForm& window, const QString& program)
+{
+    SetText(window, "HeaderTitle", QStringLiteral("Home Composting"));
+    SetText(window, "HeaderSlogan", QStringLiteral("Turn kitchen scraps into garden gold"));
+    SetText(window, "Prefix", QStringLiteral("compost"));
+    SetText(window, "HeaderLogo", program + QStringLiteral("/Themes/Images/garden-journal.jpg"));
     Find<QComboBox>(window, "HeaderOnPage")->setEditText(QStringLiteral("3"));
     Find<QPushButton>(window, "btnSaveAndCreatePages")->click();
     Find<QPushButton>(window, "btnPreviewOnePage")->click();
+}
 
+void PictureWizardSteps(TLeafwrightForm& window, const QString& folder)
+{
     auto* big = Find<QTabWidget>(window, "BigPages");
     auto* steps = Find<QTabWidget>(window, "MainPages");
     const char* const stepFiles[] = { "step1-general-settings.png", "step2-rss-feeds.png",
@@ -127,9 +137,12 @@ void TakeScreenshotTour(
     }
     // The built index page in the window's preview, step 4's "Creating Pages" box.
     window.grab().save(folder + QStringLiteral("/built-page-preview.png"));
+}
 
-    // An open drop-down list: a popup is a window of its own, so the screen is pictured.
-    steps->setCurrentIndex(0);
+// An open drop-down list: a popup is a window of its own, so the screen is pictured.
+void PictureOpenDropDown(TLeafwrightForm& window, const QString& folder)
+{
+    Find<QTabWidget>(window, "MainPages")->setCurrentIndex(0);
     auto* contentType = Find<QComboBox>(window, "ContentType");
     contentType->setFocus();
     contentType->showPopup();
@@ -140,25 +153,51 @@ void TakeScreenshotTour(
             .save(folder + QStringLiteral("/dropdown-open.png"));
     }
     contentType->hidePopup();
+}
 
-    // The HTML editor with its live preview, on the sample's bottom links.
-    {
-        THTMLEditForm editor(&window);
-        editor.setDocumentText(Find<QPlainTextEdit>(window, "BottomLinks")->toPlainText()
-            + QStringLiteral("\n<p><b>Bold</b>, <i>italic</i> and <u>underlined</u> text.</p>"));
-        editor.show();
-        // A key let go in the editor refreshes the preview, as typing does.
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
-        QApplication::sendEvent(editor.findChild<QWidget*>(QStringLiteral("HTMLMemo")), &release);
-        Settle();
-        SettlePreviews(editor);
-        editor.grab().save(folder + QStringLiteral("/html-editor-preview.png"));
-        editor.close();
-    }
+// The HTML editor with its live preview, on the sample's bottom links.
+void PictureHtmlEditor(TLeafwrightForm& window, const QString& folder)
+{
+    THTMLEditForm editor(&window);
+    editor.setDocumentText(Find<QPlainTextEdit>(window, "BottomLinks")->toPlainText()
+        + QStringLiteral("\n<p><b>Bold</b>, <i>italic</i> and <u>underlined</u> text.</p>"));
+    editor.show();
+    // A key let go in the editor refreshes the preview, as typing does.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(editor.findChild<QWidget*>(QStringLiteral("HTMLMemo")), &release);
+    Settle();
+    SettlePreviews(editor);
+    editor.grab().save(folder + QStringLiteral("/html-editor-preview.png"));
+    editor.close();
+}
 
-    big->setCurrentIndex(1);
+void PictureSavedProjects(TLeafwrightForm& window, const QString& folder)
+{
+    Find<QTabWidget>(window, "BigPages")->setCurrentIndex(1);
     auto* list = Find<QTreeView>(window, "ProjectsList");
     list->setCurrentIndex(list->model()->index(3, 0));
     Settle();
     window.grab().save(folder + QStringLiteral("/saved-projects.png"));
+}
+
+} // namespace
+
+void TakeScreenshotTour(
+    TLeafwrightForm& window, const std::filesystem::path& programFolder, const QString& folder)
+{
+    QuietServices quiet;
+    const ScopedUiServices services(quiet);
+    QDir().mkpath(folder);
+    const QString program = QString::fromStdString(programFolder.string());
+    const QString site = QDir::tempPath() + QStringLiteral("/leafwright-sample-site");
+
+    SaveOtherProjects(window);
+    FillGeneralSettings(window, program, site);
+    FillFeedsAndLinks(window);
+    BuildSamplePages(window, program);
+
+    PictureWizardSteps(window, folder);
+    PictureOpenDropDown(window, folder);
+    PictureHtmlEditor(window, folder);
+    PictureSavedProjects(window, folder);
 }
