@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,19 +99,25 @@ int Build(ProjectStore& store, const std::string& name, const leafwright::DataFo
     }
 }
 
-} // namespace
-
-int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool showProgress)
-{
+// What the command line asks for.
+struct Invocation {
     std::filesystem::path appFolder;
     bool appFolderGiven = false;
     BuildOptions options;
     bool help = false;
-    std::vector<std::string> words;
+    std::vector<std::string> words; // the command and its arguments
+    PublishArguments publish; // of publish, and of build --publish
+    bool publishAfterBuild = false;
+};
+
+// Takes the options and gathers the other words into `call`; gives the exit status when the
+// run ends here (--version, a wrong option).
+std::optional<int> ReadOptions(int argc, char** argv, std::FILE* out, std::FILE* err, Invocation& call)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            help = true;
+            call.help = true;
             continue;
         }
         if (arg == "--version") {
@@ -120,68 +127,94 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool s
         if (arg == "--app-folder") {
             if (i + 1 >= argc)
                 return WrongArguments(err, "--app-folder needs a folder");
-            if (appFolderGiven)
+            if (call.appFolderGiven)
                 return WrongArguments(err, "--app-folder given twice");
-            appFolder = argv[++i];
-            appFolderGiven = true;
+            call.appFolder = argv[++i];
+            call.appFolderGiven = true;
         } else if (arg == "--offline") {
-            options.offline = true;
-        } else if (!arg.empty() && arg[0] == '-' && words.empty()) {
+            call.options.offline = true;
+        } else if (!arg.empty() && arg[0] == '-' && call.words.empty()) {
             return WrongArguments(err, "unknown option \"" + arg + "\"");
         } else {
-            words.push_back(arg);
+            call.words.push_back(arg);
         }
     }
+    return std::nullopt;
+}
+
+// Checks the command and its arguments, and reads those of publishing into `call`; gives the
+// exit status when they are wrong.
+std::optional<int> CheckCommand(Invocation& call, std::FILE* err)
+{
+    if (call.words.empty())
+        return WrongArguments(err, "no command given");
+    const std::string& command = call.words[0];
+    if ((command == "build" || command == "publish") && call.words.size() < 2)
+        return WrongArguments(err, command + " takes one project name");
+    if (command != "build" && command != "publish" && !leafwright::IsProjectCommand(command))
+        return WrongArguments(err, "unknown command \"" + command + "\"");
+    if (command != "build" && call.options.offline)
+        return WrongArguments(err, "--offline is for build only");
+    call.publishAfterBuild = command == "publish";
+    if (call.words.size() > 2 && (command == "build" || command == "publish")) {
+        std::string why;
+        const std::vector<std::string> rest(call.words.begin() + 2, call.words.end());
+        if (!ParsePublishArguments(
+                rest, call.publish, command == "build" ? &call.publishAfterBuild : nullptr, why))
+            return WrongArguments(err, why);
+        if (!call.publishAfterBuild)
+            return WrongArguments(
+                err, "build takes --to, --dry-run and --accept-host-key only with --publish");
+    }
+    return std::nullopt;
+}
+
+// Runs a checked command on the projects of `folders`.
+int RunCommand(const Invocation& call, const leafwright::DataFolders& folders, std::FILE* out, std::FILE* err,
+    bool showProgress)
+{
+    const std::string& command = call.words[0];
+    ProjectStore store(folders.userFolder, [err](const std::string& text) { PrintLine(err, text); });
+    if (command == "publish") {
+        if (!store.HasProject(call.words[1])) {
+            PrintLine(err, "no project named \"" + call.words[1] + "\"");
+            return kError;
+        }
+        return RunPublish(
+            store.LoadProject(call.words[1]), folders.userFolder, call.publish, out, err, showProgress);
+    }
+    if (command != "build") {
+        const leafwright::CommandStreams streams { out, err, stdin, isatty(STDIN_FILENO) != 0 };
+        return leafwright::RunProjectCommand(command,
+            std::vector<std::string>(call.words.begin() + 1, call.words.end()), store, streams,
+            [err](const std::string& why) { return WrongArguments(err, why); });
+    }
+    return Build(store, call.words[1], folders, call.options, out, err, showProgress,
+        call.publishAfterBuild ? &call.publish : nullptr);
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err, bool showProgress)
+{
+    Invocation call;
+    if (const std::optional<int> status = ReadOptions(argc, argv, out, err, call))
+        return *status;
     const leafwright::DataFolders folders
-        = appFolderGiven ? leafwright::SingleFolder(appFolder) : leafwright::DefaultDataFolders();
-    if (help) {
+        = call.appFolderGiven ? leafwright::SingleFolder(call.appFolder) : leafwright::DefaultDataFolders();
+    if (call.help) {
         std::fputs(kUsage, out);
         PrintLine(out, "\nProjects.ini in use: " + folders.ProjectsFile().string());
         return kDone;
     }
-    if (words.empty())
-        return WrongArguments(err, "no command given");
-    const std::string& command = words[0];
-    if ((command == "build" || command == "publish") && words.size() < 2)
-        return WrongArguments(err, command + " takes one project name");
-    if (command != "build" && command != "publish" && !leafwright::IsProjectCommand(command))
-        return WrongArguments(err, "unknown command \"" + command + "\"");
-    if (command != "build" && options.offline)
-        return WrongArguments(err, "--offline is for build only");
-    PublishArguments publishArguments;
-    bool publishAfterBuild = command == "publish";
-    if (words.size() > 2 && (command == "build" || command == "publish")) {
-        std::string why;
-        const std::vector<std::string> rest(words.begin() + 2, words.end());
-        if (!ParsePublishArguments(
-                rest, publishArguments, command == "build" ? &publishAfterBuild : nullptr, why))
-            return WrongArguments(err, why);
-        if (!publishAfterBuild)
-            return WrongArguments(
-                err, "build takes --to, --dry-run and --accept-host-key only with --publish");
-    }
+    if (const std::optional<int> status = CheckCommand(call, err))
+        return *status;
 
     // The user's own folder is made with the first command that may write into it.
     if (!folders.portable)
         leafwright::MakePrivateFolders(folders.userFolder);
     try {
-        ProjectStore store(folders.userFolder, [err](const std::string& text) { PrintLine(err, text); });
-        if (command == "publish") {
-            if (!store.HasProject(words[1])) {
-                PrintLine(err, "no project named \"" + words[1] + "\"");
-                return kError;
-            }
-            return RunPublish(
-                store.LoadProject(words[1]), folders.userFolder, publishArguments, out, err, showProgress);
-        }
-        if (command != "build") {
-            const leafwright::CommandStreams streams { out, err, stdin, isatty(STDIN_FILENO) != 0 };
-            return leafwright::RunProjectCommand(command,
-                std::vector<std::string>(words.begin() + 1, words.end()), store, streams,
-                [err](const std::string& why) { return WrongArguments(err, why); });
-        }
-        return Build(store, words[1], folders, options, out, err, showProgress,
-            publishAfterBuild ? &publishArguments : nullptr);
+        return RunCommand(call, folders, out, err, showProgress);
     } catch (const std::exception& e) {
         PrintLine(err, e.what());
         return kError;
