@@ -13,6 +13,7 @@
 #include "builder/ContentBlocks.h"
 #include "builder/ContentCutter.h"
 #include "builder/DocumentConverter.h"
+#include "builder/PageBreakFilter.h"
 #include "builder/ShellOps.h"
 
 namespace fs = std::filesystem;
@@ -79,17 +80,20 @@ struct WordsSink {
     }
 };
 
-// What the reading of the content files counts on the way.
+// What the reading of the content files counts and finds on the way.
 struct Tally {
     std::uint64_t words = 0;
     leafwright::CharacterCounter characters;
     std::vector<std::string> notes;
+    std::string_view marker; // of a compulsory page break; empty for none
+    std::vector<std::size_t> breaks; // where each marker taken out stood in the result
 };
 
 // Appends the text of the line list of `file` (form by characters, its characters counted
 // into the tally) or its words (by words, counted into the tally), growing `out` by the file's
 // size plus an allowance for the line ends, and the estimated rest of the build. A note on its
-// decoding goes into the tally under `name`.
+// decoding goes into the tally under `name`. Every marker of the tally found in a line of the
+// file is left out, and where it stood in `out` goes into the tally's breaks.
 void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::string& out, Tally& tally,
     std::uint64_t restEstimate)
 {
@@ -105,9 +109,11 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
         MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
 
     leafwright::TextDecoder decoder;
+    const auto hit = [&out, &tally] { tally.breaks.push_back(out.size()); };
     if (!byWords) {
         LinesSink sink { out };
-        leafwright::LineStream<LinesSink> lines(sink);
+        leafwright::PageBreakFilter<LinesSink, decltype(hit)> filter(tally.marker, sink, hit);
+        leafwright::LineStream<decltype(filter)> lines(filter);
         // Characters are counted piece by piece, while the bytes just written are in cache.
         std::size_t counted = out.size();
         leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
@@ -124,7 +130,8 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
         if (!out.empty())
             out.push_back(' ');
         WordsSink sink { out };
-        leafwright::LineStream<WordsSink> lines(sink);
+        leafwright::PageBreakFilter<WordsSink, decltype(hit)> filter(tally.marker, sink, hit);
+        leafwright::LineStream<decltype(filter)> lines(filter);
         // Words are counted piece by piece, while the bytes just written are still in cache.
         std::size_t counted = out.size();
         leafwright::WordCounter words;
@@ -180,6 +187,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder,
     Content content;
     std::string& out = byWords ? content.words : content.lines;
     Tally tally;
+    tally.marker = leafwright::PageBreakMarker(settings.PageBreak);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const fs::path piece { std::string(pieces[i]) };
         if (!Exists(piece) || IsBlank(pieces[i]))
@@ -198,6 +206,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder,
     content.wordCount = tally.words;
     content.characterCount = tally.characters.Count();
     content.notes = std::move(tally.notes);
+    content.pageBreaks = std::move(tally.breaks);
     return content;
 }
 

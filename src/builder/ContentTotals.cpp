@@ -9,6 +9,7 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "builder/ContentBlocks.h"
+#include "builder/PageBreakFilter.h"
 
 namespace fs = std::filesystem;
 
@@ -17,18 +18,24 @@ namespace {
 // The totals of one file's line-list text, without making it: its characters, and its words.
 // The text differs from the decoded file only in its line breaks, which are word characters
 // either way, and in a CR LF added after an unterminated last line: a new word when the file
-// ends in a separator.
+// ends in a separator. With a marker of compulsory page breaks, the words are counted line by
+// line as well, on the text that the markers are taken out of.
 struct TotalsSink {
     leafwright::CharacterCounter characters;
+    leafwright::WordCounter* words = nullptr; // fed here only when markers are taken out
     bool any = false;
     void Text(const char* p, std::size_t n)
     {
         characters.Feed(std::string_view(p, n));
+        if (words)
+            words->Feed(std::string_view(p, n));
         any = true;
     }
     void Break()
     {
         characters.Feed("\r\n");
+        if (words)
+            words->Feed("\r\n");
         any = true;
     }
 };
@@ -39,27 +46,34 @@ struct FileTotals {
 };
 
 // Throws LeafwrightError when the file can't be read.
-FileTotals CountTotals(const fs::path& file)
+FileTotals CountTotals(const fs::path& file, std::string_view marker)
 {
     TotalsSink sink;
-    leafwright::LineStream<TotalsSink> lines(sink);
     leafwright::WordCounter words;
+    if (!marker.empty())
+        sink.words = &words;
+    const auto noHit = [] {};
+    leafwright::PageBreakFilter<TotalsSink, decltype(noHit)> filter(marker, sink, noHit);
+    leafwright::LineStream<decltype(filter)> lines(filter);
     leafwright::TextDecoder decoder;
     leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
         if (piece.empty())
             return;
         lines.Feed(piece);
-        words.Feed(piece);
+        if (marker.empty())
+            words.Feed(piece);
     });
     lines.Finish();
+    if (!marker.empty())
+        return { words.Count(), sink.characters.Count() };
     return { words.Count() + (sink.any && !words.InWord() ? 1 : 0), sink.characters.Count() };
 }
 
 // The totals of a file, or none when it can't be read.
-std::optional<FileTotals> CountTotalsOrNothing(const fs::path& file)
+std::optional<FileTotals> CountTotalsOrNothing(const fs::path& file, std::string_view marker = {})
 {
     try {
-        return CountTotals(file);
+        return CountTotals(file, marker);
     } catch (const LeafwrightError&) {
         return std::nullopt;
     }
@@ -85,8 +99,9 @@ std::uint64_t CountFileCharacters(const fs::path& file)
     return CountTotalsOrNothing(file).value_or(FileTotals {}).characters;
 }
 
-ContentTotals CountContentTotals(const std::string& contentFile)
+ContentTotals CountContentTotals(const std::string& contentFile, std::string_view pageBreak)
 {
+    const std::string_view marker = leafwright::PageBreakMarker(pageBreak);
     ContentTotals totals;
     if (IsBlank(contentFile))
         return totals;
@@ -94,7 +109,7 @@ ContentTotals CountContentTotals(const std::string& contentFile)
         if (IsBlank(piece))
             continue;
         // Each file is read once for both totals; one that can't be read counts 0.
-        const std::optional<FileTotals> file = CountTotalsOrNothing(fs::path(std::string(piece)));
+        const std::optional<FileTotals> file = CountTotalsOrNothing(fs::path(std::string(piece)), marker);
         if (!file)
             continue;
         totals.words += file->words;

@@ -88,6 +88,7 @@ void TakeScreenshotTour(
     edit("PageTemplate", program + QStringLiteral("/Themes/Meadow.html"));
     edit("OutputLocation", site);
     edit("CharsPerPage", QStringLiteral("2500"));
+    edit("PageBreak", QStringLiteral("[pagebreak]"));
     edit("RSSURL", QStringLiteral("https://example.org/garden/feed.xml"));
     Find<QPushButton>(window, "btnAddFeed")->click();
     edit("RSSURL", QStringLiteral("https://example.org/compost/rss"));
