@@ -86,7 +86,7 @@ private:
     std::string NextCharacters();
     std::string NextWordsPage();
     std::string NextParagraphs();
-    // The next compulsory break after the offset (the source's size when none is left).
+    // The next compulsory break after the offset (npos when none is left).
     std::size_t NextBreak() const;
     // Passes the breaks at or before the offset, and every break that only white space (or
     // blank words) stands before: the offset moves past that white space.

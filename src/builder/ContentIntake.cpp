@@ -80,6 +80,13 @@ struct WordsSink {
     }
 };
 
+// The text of a file with the markers of compulsory page breaks taken out, on its way to the
+// line stream.
+template <typename Sink> struct Unmarked {
+    leafwright::LineStream<Sink>& lines;
+    void Text(const char* p, std::size_t n) { lines.Feed(std::string_view(p, n)); }
+};
+
 // What the reading of the content files counts and finds on the way.
 struct Tally {
     std::uint64_t words = 0;
@@ -92,8 +99,8 @@ struct Tally {
 // Appends the text of the line list of `file` (form by characters, its characters counted
 // into the tally) or its words (by words, counted into the tally), growing `out` by the file's
 // size plus an allowance for the line ends, and the estimated rest of the build. A note on its
-// decoding goes into the tally under `name`. Every marker of the tally found in a line of the
-// file is left out, and where it stood in `out` goes into the tally's breaks.
+// decoding goes into the tally under `name`. Every marker of the tally found in the file is
+// left out, and where it stood in `out` goes into the tally's breaks.
 void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::string& out, Tally& tally,
     std::uint64_t restEstimate)
 {
@@ -109,18 +116,23 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
         MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
 
     leafwright::TextDecoder decoder;
-    const auto hit = [&out, &tally] { tally.breaks.push_back(out.size()); };
     if (!byWords) {
         LinesSink sink { out };
-        leafwright::PageBreakFilter<LinesSink, decltype(hit)> filter(tally.marker, sink, hit);
-        leafwright::LineStream<decltype(filter)> lines(filter);
+        leafwright::LineStream<LinesSink> lines(sink);
+        Unmarked<LinesSink> unmarked { lines };
+        const auto hit = [&] {
+            lines.Interrupt();
+            tally.breaks.push_back(out.size());
+        };
+        leafwright::PageBreakFilter<Unmarked<LinesSink>, decltype(hit)> filter(tally.marker, unmarked, hit);
         // Characters are counted piece by piece, while the bytes just written are in cache.
         std::size_t counted = out.size();
         leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-            lines.Feed(piece);
+            filter.Text(piece.data(), piece.size());
             tally.characters.Feed(std::string_view(out).substr(counted));
             counted = out.size();
         });
+        filter.Finish();
         lines.Finish();
         tally.characters.Feed(std::string_view(out).substr(counted));
     } else {
@@ -130,16 +142,22 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
         if (!out.empty())
             out.push_back(' ');
         WordsSink sink { out };
-        leafwright::PageBreakFilter<WordsSink, decltype(hit)> filter(tally.marker, sink, hit);
-        leafwright::LineStream<decltype(filter)> lines(filter);
+        leafwright::LineStream<WordsSink> lines(sink);
+        Unmarked<WordsSink> unmarked { lines };
+        const auto hit = [&] {
+            lines.Interrupt();
+            tally.breaks.push_back(out.size());
+        };
+        leafwright::PageBreakFilter<Unmarked<WordsSink>, decltype(hit)> filter(tally.marker, unmarked, hit);
         // Words are counted piece by piece, while the bytes just written are still in cache.
         std::size_t counted = out.size();
         leafwright::WordCounter words;
         leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-            lines.Feed(piece);
+            filter.Text(piece.data(), piece.size());
             words.Feed(std::string_view(out).substr(counted));
             counted = out.size();
         });
+        filter.Finish();
         lines.Finish();
         if (sink.anyLine)
             Put(out, "\r\n", 2);

@@ -18,25 +18,30 @@ namespace {
 // The totals of one file's line-list text, without making it: its characters, and its words.
 // The text differs from the decoded file only in its line breaks, which are word characters
 // either way, and in a CR LF added after an unterminated last line: a new word when the file
-// ends in a separator. With a marker of compulsory page breaks, the words are counted line by
-// line as well, on the text that the markers are taken out of.
+// ends in a separator. The markers of compulsory page breaks are taken out first.
 struct TotalsSink {
     leafwright::CharacterCounter characters;
-    leafwright::WordCounter* words = nullptr; // fed here only when markers are taken out
     bool any = false;
     void Text(const char* p, std::size_t n)
     {
         characters.Feed(std::string_view(p, n));
-        if (words)
-            words->Feed(std::string_view(p, n));
         any = true;
     }
     void Break()
     {
         characters.Feed("\r\n");
-        if (words)
-            words->Feed("\r\n");
         any = true;
+    }
+};
+
+// The text without markers, to the line stream and the word counter.
+struct UnmarkedTotals {
+    leafwright::LineStream<TotalsSink>& lines;
+    leafwright::WordCounter& words;
+    void Text(const char* p, std::size_t n)
+    {
+        lines.Feed(std::string_view(p, n));
+        words.Feed(std::string_view(p, n));
     }
 };
 
@@ -49,23 +54,18 @@ struct FileTotals {
 FileTotals CountTotals(const fs::path& file, std::string_view marker)
 {
     TotalsSink sink;
+    leafwright::LineStream<TotalsSink> lines(sink);
     leafwright::WordCounter words;
-    if (!marker.empty())
-        sink.words = &words;
-    const auto noHit = [] {};
-    leafwright::PageBreakFilter<TotalsSink, decltype(noHit)> filter(marker, sink, noHit);
-    leafwright::LineStream<decltype(filter)> lines(filter);
+    UnmarkedTotals unmarked { lines, words };
+    const auto hit = [&lines] { lines.Interrupt(); };
+    leafwright::PageBreakFilter<UnmarkedTotals, decltype(hit)> filter(marker, unmarked, hit);
     leafwright::TextDecoder decoder;
     leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-        if (piece.empty())
-            return;
-        lines.Feed(piece);
-        if (marker.empty())
-            words.Feed(piece);
+        if (!piece.empty())
+            filter.Text(piece.data(), piece.size());
     });
+    filter.Finish();
     lines.Finish();
-    if (!marker.empty())
-        return { words.Count(), sink.characters.Count() };
     return { words.Count() + (sink.any && !words.InWord() ? 1 : 0), sink.characters.Count() };
 }
 

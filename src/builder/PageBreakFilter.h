@@ -24,18 +24,24 @@ inline std::string_view PageBreakMarker(std::string_view pageBreak)
 // suffix of it; entry 0 is 0.
 std::vector<std::size_t> MarkerBorders(std::string_view marker);
 
-// Takes the marker of a compulsory page break (ProjectSettings::PageBreak) out of the lines of
-// a text that arrives in pieces. It stands between a LineStream (builder/ContentBlocks.h) and
-// that stream's sink: the sink gets the text of every line with each marker taken out, and
-// `hit()` is called where each marker stood, after the text before it and before the text
-// after it reaches the sink. Line ends reach the sink as they come.
+// Where `marker` (not empty) first stands in `text`; npos when nowhere. Linear in the text
+// whatever it holds; fast where the marker's first and last bytes seldom stand its length
+// apart, as in running text.
+std::size_t FindMarker(std::string_view text, std::string_view marker);
+
+// Takes the marker of a compulsory page break (ProjectSettings::PageBreak) out of a text that
+// arrives in pieces (the decoded blocks of a content file), before it is split into lines: the
+// sink gets the text with each marker taken out, and `hit()` is called where each marker stood,
+// after the text before it and before the text after it reaches the sink.
 //
-// A marker lies within one line: the text of a line holds no line break, and a marker that
-// holds one is found nowhere. Within a line it may span the pieces of the text (the blocks in
-// which a file is read): the few bytes that may begin a marker at a piece's end are held back
-// until the next piece or the line's end tells. Markers are found left to right and never
-// overlap. Each byte is looked at a bounded number of times whatever the pieces, so the cost
-// is linear in the text; with an empty marker the text passes through untouched.
+// A marker holds no line break, so every one found lies within a line, and the markers found
+// are those that a search of each line would find; one that holds a line break is found
+// nowhere. A marker may span two pieces: the few bytes that may begin one at a piece's end are
+// held back until the next piece or Finish() tells. Markers are found left to right and never
+// overlap. The search runs over whole pieces, and each byte is looked at a bounded number of
+// times whatever the pieces, so the cost is linear in the text; with an empty marker the text
+// passes through untouched. A marker that is UTF-8 is found only at character boundaries of a
+// UTF-8 text, so the pieces passed on split no character that the pieces fed did not.
 //
 // `marker` must outlive the filter.
 template <typename Sink, typename Hit> class PageBreakFilter {
@@ -72,8 +78,7 @@ public:
             matched_ = keep;
         }
         while (i < n) {
-            const std::string_view rest(p + i, n - i);
-            const std::size_t at = rest.find(marker_);
+            const std::size_t at = FindMarker(std::string_view(p + i, n - i), marker_);
             if (at != std::string_view::npos) {
                 if (at > 0)
                     sink_.Text(p + i, at);
@@ -102,12 +107,12 @@ public:
         }
     }
 
-    void Break()
+    // The end of the text: a marker begun at its end is text.
+    void Finish()
     {
         if (matched_ > 0)
             sink_.Text(marker_.data(), matched_);
         matched_ = 0;
-        sink_.Break();
     }
 
 private:

@@ -47,15 +47,14 @@ Cut CutFiles(const TempFolder& dir, const V& files, const std::string& marker, i
     return cut;
 }
 
-// A piece of text fed to a PageBreakFilter, and what came out.
+// What came out of a PageBreakFilter.
 struct Collect {
     std::string out;
     void Text(const char* p, std::size_t n) { out.append(p, n); }
-    void Break() { out += '/'; }
 };
 
-// The filter's output for `text` fed in `pieces` (split at the given offsets), with "|" where
-// each marker stood and "/" for each line end.
+// The filter's output for `text` fed in pieces (split at the given offsets), with "|" where
+// each marker stood.
 std::string Filtered(std::string_view marker, std::string_view text, const std::vector<std::size_t>& cuts)
 {
     Collect sink;
@@ -67,32 +66,33 @@ std::string Filtered(std::string_view marker, std::string_view text, const std::
         from = cut;
     }
     filter.Text(text.data() + from, text.size() - from);
-    filter.Break();
+    filter.Finish();
     return sink.out;
 }
 
 } // namespace
 
-TEST(PageBreak, TheFilterFindsMarkersWhereverThePiecesOfALineEnd)
+TEST(PageBreak, TheFilterFindsMarkersWhereverThePiecesOfTheTextEnd)
 {
     const struct {
         const char* marker;
         const char* text;
         const char* want;
     } cases[] = {
-        { "[pb]", "ab[pb]c", "ab|c/" },
-        { "[pb]", "[pb][pb]", "||/" },
-        { "[pb]", "[p[pb]b][pb", "[p|b][pb/" },
-        { "aab", "aaab", "a|/" }, // the match falls back by one
-        { "abab", "abababab", "||/" }, // matches never overlap
-        { "abab", "ababab", "|ab/" },
-        { "<!--nextpage-->", "x<!--next<!--nextpage-->y", "x<!--next|y/" },
+        { "[pb]", "ab[pb]c", "ab|c" },
+        { "[pb]", "[pb][pb]", "||" },
+        { "[pb]", "[p[pb]b][pb", "[p|b][pb" },
+        { "aab", "aaab", "a|" }, // the match falls back by one
+        { "abab", "abababab", "||" }, // matches never overlap
+        { "abab", "ababab", "|ab" },
+        { "<!--nextpage-->", "x<!--next<!--nextpage-->y", "x<!--next|y" },
         { "\xE2\x80\xA6\xE2\x80\xA6",
             "a\xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6"
             "b",
             "a|\xE2\x80\xA6"
-            "b/" },
-        { "", "ab[pb]", "ab[pb]/" },
+            "b" },
+        { "[pb]", "a[p\nb]c", "a[p\nb]c" }, // a line break between: none
+        { "", "ab[pb]", "ab[pb]" },
     };
     for (const auto& c : cases) {
         const std::string text = c.text;
@@ -104,6 +104,32 @@ TEST(PageBreak, TheFilterFindsMarkersWhereverThePiecesOfALineEnd)
                 EXPECT_EQ(Filtered(c.marker, text, { i, j }), c.want) << text << " cut at " << i << ", " << j;
         }
     }
+}
+
+// The search of the filter against the plain one, on texts of two letters where candidates
+// abound, long enough for its 16-byte steps and its way out to memmem.
+TEST(PageBreak, FindMarkerFindsWhatAPlainSearchFinds)
+{
+    std::uint32_t state = 7;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text(next() % 700, 'a');
+        for (char& c : text)
+            c = next() % (round % 4 == 0 ? 50 : 3) == 0 ? 'b' : 'a';
+        std::string marker(1 + next() % 9, 'a');
+        for (char& c : marker)
+            c = next() % 3 == 0 ? 'b' : 'a';
+        for (std::size_t from = 0; from <= text.size(); from += 1 + next() % 40) {
+            const std::string_view rest = std::string_view(text).substr(from);
+            ASSERT_EQ(leafwright::FindMarker(rest, marker), rest.find(marker)) << marker << " in " << rest;
+        }
+    }
+    // Every place a candidate: the search goes on with memmem, and still finds it.
+    EXPECT_EQ(
+        leafwright::FindMarker(std::string(100000, 'a') + "ba", std::string(50, 'a') + "ba"), 100000u - 50u);
 }
 
 TEST(PageBreak, ABlankMarkerOrOneThatIsNoUtf8IsNone)
