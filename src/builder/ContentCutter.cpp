@@ -31,14 +31,18 @@ bool IsBlankWord(std::string_view word)
     return word == "<br>" || word == "\r\n";
 }
 
-// The start of the first word at or after text[i] that is not blank (text.size() if none).
-std::size_t NonBlankWordFrom(std::string_view text, std::size_t i)
+// The start of the first word at or after text[i] that is not blank (text.size() if none); a
+// break splits the word it stands in, as the pages do.
+std::size_t NonBlankWordFrom(std::string_view text, std::size_t i, std::span<const std::size_t> breaks)
 {
     for (;;) {
         i = leafwright::SkipSeparators(text, i);
         if (i == text.size())
             return i;
-        const std::size_t end = leafwright::WordEnd(text, i);
+        std::size_t end = leafwright::WordEnd(text, i);
+        const auto split = std::upper_bound(breaks.begin(), breaks.end(), i);
+        if (split != breaks.end() && *split < end)
+            end = *split;
         if (!IsBlankWord(text.substr(i, end - i)))
             return i;
         i = end;
@@ -76,7 +80,7 @@ std::size_t ContentCutter::TextFrom(std::size_t from)
     // textAt_.
     if (from < textFrom_ || from > textAt_) {
         textFrom_ = from;
-        textAt_ = mode_ == Mode::Words ? NonBlankWordFrom(source_, from)
+        textAt_ = mode_ == Mode::Words ? NonBlankWordFrom(source_, from, breaks_)
                                        : leafwright::SkipWhiteSpace(source_, from);
     }
     return textAt_;

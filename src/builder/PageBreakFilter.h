@@ -12,11 +12,15 @@
 namespace leafwright {
 
 // The marker of a compulsory page break as a setting gives it: the text as typed, or none when
-// it is blank (a marker of spaces alone would end a page at every space) or not UTF-8 (the
-// content is read as UTF-8: such a marker could match only inside its characters).
+// it is blank (a marker of spaces alone would end a page at every space), holds a line break or
+// a NUL (a marker stands within a line; the one-line setting can't hold either) or is not UTF-8
+// (the content is read as UTF-8: such a marker could match only inside its characters).
 inline std::string_view PageBreakMarker(std::string_view pageBreak)
 {
-    return IsBlank(pageBreak) || !IsValidUtf8(pageBreak) ? std::string_view() : pageBreak;
+    const bool usable = !IsBlank(pageBreak)
+        && pageBreak.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos
+        && IsValidUtf8(pageBreak);
+    return usable ? pageBreak : std::string_view();
 }
 
 // The failure table of the Knuth-Morris-Pratt search for `marker`: entry q (1 <= q <=
@@ -34,14 +38,13 @@ std::size_t FindMarker(std::string_view text, std::string_view marker);
 // sink gets the text with each marker taken out, and `hit()` is called where each marker stood,
 // after the text before it and before the text after it reaches the sink.
 //
-// A marker holds no line break, so every one found lies within a line, and the markers found
-// are those that a search of each line would find; one that holds a line break is found
-// nowhere. A marker may span two pieces: the few bytes that may begin one at a piece's end are
-// held back until the next piece or Finish() tells. Markers are found left to right and never
-// overlap. The search runs over whole pieces, and each byte is looked at a bounded number of
-// times whatever the pieces, so the cost is linear in the text; with an empty marker the text
-// passes through untouched. A marker that is UTF-8 is found only at character boundaries of a
-// UTF-8 text, so the pieces passed on split no character that the pieces fed did not.
+// The marker holds no line break (PageBreakMarker), so every one found lies within a line, and
+// the markers found are those that a search of each line would find. A marker may span two pieces: the few
+// bytes that may begin one at a piece's end are held back until the next piece or Finish() tells. Markers are
+// found left to right and never overlap. The search runs over whole pieces, and each byte is looked at a
+// bounded number of times whatever the pieces, so the cost is linear in the text; with an empty marker the
+// text passes through untouched. A marker that is UTF-8 is found only at character boundaries of a UTF-8
+// text, so the pieces passed on split no character that the pieces fed did not.
 //
 // `marker` must outlive the filter.
 template <typename Sink, typename Hit> class PageBreakFilter {

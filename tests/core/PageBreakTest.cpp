@@ -132,11 +132,14 @@ TEST(PageBreak, FindMarkerFindsWhatAPlainSearchFinds)
         leafwright::FindMarker(std::string(100000, 'a') + "ba", std::string(50, 'a') + "ba"), 100000u - 50u);
 }
 
-TEST(PageBreak, ABlankMarkerOrOneThatIsNoUtf8IsNone)
+TEST(PageBreak, ABlankMarkerOneWithALineBreakOrOneThatIsNoUtf8IsNone)
 {
     EXPECT_EQ(leafwright::PageBreakMarker(""), "");
     EXPECT_EQ(leafwright::PageBreakMarker("  \t"), "");
     EXPECT_EQ(leafwright::PageBreakMarker("\xA9"), "");
+    EXPECT_EQ(leafwright::PageBreakMarker("a\r\nb"), "");
+    EXPECT_EQ(leafwright::PageBreakMarker("a\nb"), "");
+    EXPECT_EQ(leafwright::PageBreakMarker(std::string_view("a\0b", 3)), "");
     EXPECT_EQ(leafwright::PageBreakMarker(" [pb] "), " [pb] ");
     EXPECT_EQ(leafwright::PageBreakMarker("<!--nextpage-->"), "<!--nextpage-->");
 }

@@ -171,11 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     FUZZ_CHECK(leafwright::IsValidUtf8(source), "the content is valid UTF-8");
-    // A marker holds no line break of the text it is found in: one that holds CR or LF is never
-    // found, and one that doesn't is found within the lines alone.
-    const bool findable = !marker.empty() && marker.find_first_of("\r\n") == std::string_view::npos;
+    // A marker holds no line break (one that does is none), so it is found within the lines.
+    FUZZ_CHECK(marker.find_first_of("\r\n") == std::string_view::npos, "a marker holds no line break");
     if (!byWords && allPlain)
-        FUZZ_CHECK(content.lines == (findable ? ReplaceAll(refLines, marker, "") : refLines),
+        FUZZ_CHECK(content.lines == (marker.empty() ? refLines : ReplaceAll(refLines, marker, "")),
             "UTF-8 content reads as its line list, without the markers");
     if (!byWords)
         FUZZ_CHECK(content.characterCount == leafwright::CountCharacters(content.lines), "character count");
