@@ -26,10 +26,10 @@ public:
     // Puts a loaded project's fields in, recounting the totals even when ContentFile keeps its text.
     void PutSettings(const ProjectSettings& settings) override;
     // Recounts the word and character totals of the files named in ContentFile, leaving out the
-    // markers of PageBreak (it runs again when either changes). Files of
-    // more than a few megabytes together are counted on another thread, so the window goes on
-    // while they are read; the totals read "counting" meanwhile, and a count that finishes after
-    // ContentFile changed again is dropped.
+    // markers of PageBreak (it runs again when either changes). Files of more than a few
+    // megabytes together are counted on another thread, so the window goes on while they are
+    // read; the totals read "counting" meanwhile, and a count that finishes after ContentFile
+    // or PageBreak changed again is dropped.
     void UpdateContentTotals();
 
     QLineEdit* projectName() const { return ProjectName; }

@@ -39,12 +39,13 @@ std::size_t FindMarker(std::string_view text, std::string_view marker);
 // after the text before it and before the text after it reaches the sink.
 //
 // The marker holds no line break (PageBreakMarker), so every one found lies within a line, and
-// the markers found are those that a search of each line would find. A marker may span two pieces: the few
-// bytes that may begin one at a piece's end are held back until the next piece or Finish() tells. Markers are
-// found left to right and never overlap. The search runs over whole pieces, and each byte is looked at a
-// bounded number of times whatever the pieces, so the cost is linear in the text; with an empty marker the
-// text passes through untouched. A marker that is UTF-8 is found only at character boundaries of a UTF-8
-// text, so the pieces passed on split no character that the pieces fed did not.
+// the markers found are those that a search of each line would find. A marker may span two
+// pieces: the few bytes that may begin one at a piece's end are held back until the next piece
+// or Finish() tells. Markers are found left to right and never overlap. The search runs over
+// whole pieces, and each byte is looked at a bounded number of times whatever the pieces, so
+// the cost is linear in the text; with an empty marker the text passes through untouched. A
+// marker that is UTF-8 is found only at character boundaries of a UTF-8 text, so the pieces
+// passed on split no character that the pieces fed did not.
 //
 // `marker` must outlive the filter.
 template <typename Sink, typename Hit> class PageBreakFilter {
