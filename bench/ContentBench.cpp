@@ -3,11 +3,16 @@
 // about twice the file (its raw bytes and the result).
 // Then cutting that text into pages of 500 characters by paragraphs, beside cutting it by
 // characters in the same run. Target: at most 1.3 times.
+// With a marker of compulsory page breaks: ReadContent by characters that finds and takes out
+// every marker (one that the text never holds, and "qz", which stands in it some fifty thousand
+// times), and cutting by characters at the breaks, each beside its figure without a marker
+// (cutting: the cost of a page). Target: within 1.3 times.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
@@ -82,11 +87,11 @@ double CurrentBytes()
 }
 
 // Cuts the whole of `text` into pages; the time it took and the number of pages.
-std::pair<double, std::uint64_t> TimeCutting(
-    const std::string& text, ContentCutter::Mode mode, std::uint64_t characters)
+std::pair<double, std::uint64_t> TimeCutting(const std::string& text, ContentCutter::Mode mode,
+    std::uint64_t characters, std::span<const std::size_t> breaks = {})
 {
     const auto start = Clock::now();
-    ContentCutter cutter(text, mode, 500, characters);
+    ContentCutter cutter(text, mode, 500, characters, breaks);
     std::uint64_t pages = 0;
     std::size_t bytes = 0;
     for (; !cutter.AtEnd(); ++pages)
@@ -151,7 +156,23 @@ int main()
         wordsPeak = std::max(wordsPeak, PeakBytes() - base);
     }
 
+    // Markers: one the text never holds, and one it holds often.
+    double absentBest = 1e9;
+    double markedBest = 1e9;
     settings.ContentType = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        settings.PageBreak = "<!--nextpage-->";
+        auto start = Clock::now();
+        ReadContent(settings, appFolder);
+        absentBest = std::min(absentBest, Seconds(Clock::now() - start));
+        settings.PageBreak = "qz";
+        start = Clock::now();
+        ReadContent(settings, appFolder);
+        markedBest = std::min(markedBest, Seconds(Clock::now() - start));
+    }
+    const Content marked = ReadContent(settings, appFolder);
+    settings.PageBreak.clear();
+
     const Content lines = ReadContent(settings, appFolder);
     fs::remove_all(folder);
     double charactersCut = 1e9;
@@ -166,6 +187,14 @@ int main()
         charactersPages = cp;
         paragraphsPages = pp;
     }
+    double breaksCut = 1e9;
+    std::uint64_t breaksPages = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto [b, bp] = TimeCutting(
+            marked.lines, ContentCutter::Mode::Characters, marked.characterCount, marked.pageBreaks);
+        breaksCut = std::min(breaksCut, b);
+        breaksPages = bp;
+    }
 
     std::printf("Content intake of a %.1f MB plain-text file, best of %d rounds\n", fileBytes / 1e6, kRounds);
     std::printf("  baseline wc -l                    %8.4f s\n", wcBest);
@@ -175,6 +204,10 @@ int main()
                 "%llu words\n",
         wordsBest, wordsBest / wcBest, static_cast<double>(wordsSize) / 1e6,
         static_cast<unsigned long long>(wordCount));
+    std::printf("  by characters, marker not in text %8.4f s  %5.2fx without a marker (target <= 1.3x)\n",
+        absentBest, absentBest / linesBest);
+    std::printf("  by characters, %7zu markers     %8.4f s  %5.2fx without a marker (target <= 1.3x)\n",
+        marked.pageBreaks.size(), markedBest, markedBest / linesBest);
     std::printf("  peak memory above the start, lines %6.1f MB = %.2fx the file (target about 2x)\n",
         linesPeak / 1e6, linesPeak / fileBytes);
     std::printf("  peak memory above the start, words %6.1f MB = %.2fx the file (target about 2x)\n",
@@ -185,5 +218,11 @@ int main()
     std::printf(
         "  by paragraphs                     %8.4f s  %llu pages  %5.2fx by characters (target <= 1.3x)\n",
         paragraphsCut, static_cast<unsigned long long>(paragraphsPages), paragraphsCut / charactersCut);
+    // The breaks make more pages: the cost of a page is compared.
+    std::printf("  by characters at the breaks       %8.4f s  %llu pages  %5.2fx a page without breaks "
+                "(target <= 1.3x)\n",
+        breaksCut, static_cast<unsigned long long>(breaksPages),
+        (breaksCut / static_cast<double>(breaksPages))
+            / (charactersCut / static_cast<double>(charactersPages)));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/TGeneralSettingsStep.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -92,16 +93,25 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
     lblTotalC->setObjectName(QStringLiteral("lblTotalC"));
     for (QLabel* total : { lblTotalW, lblTotalC })
         total->setProperty("contentTotal", true);
-    // Stored and loaded with the project, never shown.
-    QLabel* pageBreakLabel = PlaceLabel(page, QStringLiteral("Compulsory Page Break:"), 384, 47);
-    pageBreakLabel->hide();
-    PageBreak = PlaceEdit(page, QStringLiteral("PageBreak"), 512, 43, 73);
-    PageBreak->hide();
+    // The marker of compulsory page breaks, in the row of the page size after the cut mode,
+    // where the box has room to spare: no other control moves for it. The label starts 7
+    // pixels after ContentType; the edit ends 8 pixels inside the box, as the rows start 8
+    // pixels inside it, and starts at 512 unless a wide font pushes it right of the label.
+    QLabel* pageBreakLabel = PlaceLabel(page, QStringLiteral("Compulsory Page Break:"), 376, 47);
+    pageBreakLabel->setObjectName(QStringLiteral("lblPageBreak"));
+    const int pageBreakX = std::max(512, pageBreakLabel->geometry().right() + 5);
+    PageBreak = PlaceEdit(page, QStringLiteral("PageBreak"), pageBreakX, 43, 588 - pageBreakX);
+    PageBreak->setToolTip(
+        QStringLiteral("Where this exact text stands in the article, a page ends, whatever the count says.\n"
+                       "The text itself never reaches a page. Empty: pages end by the count alone."));
+    pageBreakLabel->setBuddy(PageBreak);
 
     PlaceNavigationRow({ QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 91 }, std::nullopt,
         NavigationButton { QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 145 });
 
     connect(ContentFile, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
+    // The totals leave the markers out.
+    connect(PageBreak, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
     connect(btnOpenContentFile, &QToolButton::clicked, this,
         Guarded(this, [this] { btnOpenContentFileClick(); }));
     connect(btnSelectMoreContentFiles, &QToolButton::clicked, this,
@@ -118,8 +128,6 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
         Guarded(this, [this] { OpenFolder(this, folders_.sampleFolder); }));
     connect(purchase, &QPushButton::clicked, this,
         Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
-    connect(ContentType, &QComboBox::activated, this,
-        Guarded(this, [this] { ContentTypeActivated(ContentType->currentIndex()); }));
 }
 
 QString TGeneralSettingsStep::outputLocation() const
@@ -152,6 +160,8 @@ void TGeneralSettingsStep::TakeSettings(ProjectSettings& settings) const
 void TGeneralSettingsStep::PutSettings(const ProjectSettings& settings)
 {
     ProjectName->setText(FromCore(settings.ProjectName));
+    // Before ContentFile, so that the totals are counted once, with the project's marker.
+    PageBreak->setText(FromCore(settings.PageBreak));
     // A changed text recounts through its change signal; an unchanged one is recounted here,
     // since the files may have changed since the last count.
     const QString contentFile = FromCore(settings.ContentFile);
@@ -165,7 +175,6 @@ void TGeneralSettingsStep::PutSettings(const ProjectSettings& settings)
     // A stored number outside the list chooses no item.
     ContentType->setCurrentIndex(
         settings.ContentType >= 0 && settings.ContentType < ContentType->count() ? settings.ContentType : -1);
-    PageBreak->setText(FromCore(settings.PageBreak));
 }
 
 namespace {
@@ -191,19 +200,20 @@ void TGeneralSettingsStep::UpdateContentTotals()
 {
     const quint64 generation = ++totalsGeneration_;
     const std::string contentFile = ToCore(ContentFile->text());
+    const std::string pageBreak = ToCore(PageBreak->text());
     const auto texts = [](const ContentTotals& totals) {
         return std::pair { FromCore(TotalWordsText(totals.words)),
             FromCore(TotalCharactersText(totals.characters)) };
     };
     if (ContentBytes(contentFile) <= kCountAtOnceBytes) {
-        const auto [words, characters] = texts(CountContentTotals(contentFile));
+        const auto [words, characters] = texts(CountContentTotals(contentFile, pageBreak));
         ShowTotals(words, characters);
         return;
     }
     ShowTotals(QStringLiteral("counting words..."), QStringLiteral("counting characters..."));
     const QPointer<TGeneralSettingsStep> step(this);
-    QThreadPool::globalInstance()->start([step, generation, contentFile, texts] {
-        const auto [words, characters] = texts(CountContentTotals(contentFile));
+    QThreadPool::globalInstance()->start([step, generation, contentFile, pageBreak, texts] {
+        const auto [words, characters] = texts(CountContentTotals(contentFile, pageBreak));
         QMetaObject::invokeMethod(
             qApp,
             [step, generation, words, characters] {
@@ -264,11 +274,4 @@ void TGeneralSettingsStep::btnOutputLocationClick()
         = UiServices::instance().GetExistingDirectory(window(), QStringLiteral("Select Folder"));
     if (!folder.isEmpty())
         OutputLocation->setText(folder);
-}
-
-void TGeneralSettingsStep::ContentTypeActivated(int index)
-{
-    // Only a choice made by the user reaches here; the program setting the item leaves
-    // PageBreak as it is.
-    PageBreak->setEnabled(index == 0);
 }

@@ -11,8 +11,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// Step 1, "General Settings": the project's name, content files, template, output folder and
-// the characters or words per page, with the content totals.
+// Step 1, "General Settings": the project's name, content files, template, output folder, the
+// characters or words per page and the marker of compulsory page breaks, with the content
+// totals.
 class TGeneralSettingsStep : public TWizardStep {
     Q_OBJECT
 public:
@@ -24,10 +25,11 @@ public:
     void TakeSettings(leafwright::ProjectSettings& settings) const override;
     // Puts a loaded project's fields in, recounting the totals even when ContentFile keeps its text.
     void PutSettings(const leafwright::ProjectSettings& settings) override;
-    // Recounts the word and character totals of the files named in ContentFile. Files of
-    // more than a few megabytes together are counted on another thread, so the window goes on
-    // while they are read; the totals read "counting" meanwhile, and a count that finishes after
-    // ContentFile changed again is dropped.
+    // Recounts the word and character totals of the files named in ContentFile, leaving out the
+    // markers of PageBreak (it runs again when either changes). Files of more than a few
+    // megabytes together are counted on another thread, so the window goes on while they are
+    // read; the totals read "counting" meanwhile, and a count that finishes after ContentFile
+    // or PageBreak changed again is dropped.
     void UpdateContentTotals();
 
     QLineEdit* projectName() const { return ProjectName; }
@@ -39,7 +41,6 @@ private:
     void btnOpenPageTemplateClick();
     void btnPreviewPageTemplateClick();
     void btnOutputLocationClick();
-    void ContentTypeActivated(int index);
     void ShowTotals(const QString& words, const QString& characters);
 
     leafwright::DataFolders folders_;

@@ -93,6 +93,15 @@ public:
         lineOpen_ = false;
     }
 
+    // Something stood here that is not passed on (a compulsory page break's marker): the line
+    // it stands in is begun, even if nothing else is in it, and a CR fed just before and an LF
+    // fed next are two line breaks, not one CR LF.
+    void Interrupt()
+    {
+        pendingCr_ = false;
+        lineOpen_ = true;
+    }
+
 private:
     Sink& sink_;
     bool pendingCr_ = false;

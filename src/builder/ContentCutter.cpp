@@ -1,5 +1,7 @@
 #include "builder/ContentCutter.h"
 
+#include <algorithm>
+
 #include "base/TextUnits.h"
 #include "builder/PageNavigation.h"
 #include "builder/ParagraphCut.h"
@@ -22,21 +24,83 @@ void AppendWithBreaks(std::string& article, std::string_view piece)
     }
 }
 
+// A word of the words that is only a line break: "<br>" (an empty line, or a line break after
+// white space) or the CR LF that ends a file's words.
+bool IsBlankWord(std::string_view word)
+{
+    return word == "<br>" || word == "\r\n";
+}
+
+// The start of the first word at or after text[i] that is not blank (text.size() if none); a
+// break splits the word it stands in, as the pages do.
+std::size_t NonBlankWordFrom(std::string_view text, std::size_t i, std::span<const std::size_t> breaks)
+{
+    for (;;) {
+        i = leafwright::SkipSeparators(text, i);
+        if (i == text.size())
+            return i;
+        std::size_t end = leafwright::WordEnd(text, i);
+        const auto split = std::upper_bound(breaks.begin(), breaks.end(), i);
+        if (split != breaks.end() && *split < end)
+            end = *split;
+        if (!IsBlankWord(text.substr(i, end - i)))
+            return i;
+        i = end;
+    }
+}
+
+constexpr std::size_t kNone = std::string_view::npos;
+
 } // namespace
 
 namespace leafwright {
 
-ContentCutter::ContentCutter(
-    std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t unitCount)
+ContentCutter::ContentCutter(std::string_view source, Mode mode, std::uint64_t perPage,
+    std::uint64_t unitCount, std::span<const std::size_t> breaks)
     : source_(source)
     , mode_(mode)
     , perPage_(perPage == 0 ? 1 : perPage)
     , unitCount_(unitCount)
+    , breaks_(breaks)
+    , textFrom_(kNone) // nothing known yet: no `from` lies in [kNone, 0]
 {
     if (mode_ == Mode::Words)
         offset_ = leafwright::SkipSeparators(source_, 0);
     else if (mode_ == Mode::Paragraphs)
         offset_ = leafwright::SkipWhiteSpace(source_, 0);
+    PassBreaks();
+}
+
+std::size_t ContentCutter::NextBreak() const
+{
+    return nextBreak_ < breaks_.size() ? breaks_[nextBreak_] : kNone;
+}
+
+std::size_t ContentCutter::TextFrom(std::size_t from)
+{
+    // The stretch [textFrom_, textAt_) is white space: from anywhere in it the text starts at
+    // textAt_.
+    if (from < textFrom_ || from > textAt_) {
+        textFrom_ = from;
+        textAt_ = mode_ == Mode::Words ? NonBlankWordFrom(source_, from, breaks_)
+                                       : leafwright::SkipWhiteSpace(source_, from);
+    }
+    return textAt_;
+}
+
+void ContentCutter::PassBreaks()
+{
+    for (; nextBreak_ < breaks_.size(); ++nextBreak_) {
+        if (breaks_[nextBreak_] < offset_)
+            continue;
+        // A break at the offset (the start of the text), or with only white space before it:
+        // the offset moves past the white space around it.
+        const std::size_t text = TextFrom(offset_);
+        if (text < breaks_[nextBreak_])
+            return;
+        offset_ = text;
+        passedBreak_ = true;
+    }
 }
 
 std::uint64_t ContentCutter::PagesLeft() const
@@ -55,7 +119,8 @@ std::uint64_t ContentCutter::PagesLeft() const
 
 std::vector<std::string_view> ContentCutter::NextWords() const
 {
-    return FirstWords(source_.substr(offset_), 3);
+    const std::size_t stop = NextBreak();
+    return FirstWords(source_.substr(offset_, stop == kNone ? kNone : stop - offset_), 3);
 }
 
 std::vector<std::string> ContentCutter::PageWords() const
@@ -65,40 +130,58 @@ std::vector<std::string> ContentCutter::PageWords() const
 
 std::string ContentCutter::NextPage()
 {
-    switch (mode_) {
-    case Mode::Characters:
-        return NextCharacters();
-    case Mode::Words:
-        return NextWordsPage();
-    case Mode::Paragraphs:
-        break;
-    }
-    return NextParagraphs();
-}
-
-std::string ContentCutter::Joint() const
-{
-    switch (mode_) {
-    case Mode::Characters:
-        break;
-    case Mode::Words:
-        return " ";
-    case Mode::Paragraphs: {
-        std::string joint;
-        AppendWithBreaks(joint, source_.substr(previousEnd_, pageStart_ - previousEnd_));
-        return joint;
-    }
-    }
-    return {};
-}
-
-std::string ContentCutter::NextParagraphs()
-{
     if (AtEnd())
         return {};
     previousEnd_ = pageEnd_;
     pageStart_ = offset_;
-    pageEnd_ = leafwright::ParagraphPageEnd(source_, offset_, perPage_);
+    pageAfterBreak_ = passedBreak_;
+    passedBreak_ = false;
+    std::string article;
+    switch (mode_) {
+    case Mode::Characters:
+        article = NextCharacters();
+        break;
+    case Mode::Words:
+        article = NextWordsPage();
+        break;
+    case Mode::Paragraphs:
+        article = NextParagraphs();
+        break;
+    }
+    PassBreaks();
+    return article;
+}
+
+std::string ContentCutter::Joint() const
+{
+    std::string joint;
+    if (mode_ != Mode::Words) {
+        AppendWithBreaks(joint, source_.substr(previousEnd_, pageStart_ - previousEnd_));
+        return joint;
+    }
+    if (!pageAfterBreak_)
+        return " ";
+    // The words and separators between the pages, as a page would show them.
+    std::size_t i = previousEnd_;
+    while (i < pageStart_) {
+        const std::size_t word = std::min(leafwright::SkipSeparators(source_, i), pageStart_);
+        const std::string_view gap = source_.substr(i, word - i);
+        if (gap.find_first_not_of(' ') == std::string_view::npos)
+            joint.append(gap.empty() ? "" : " ");
+        else
+            joint.append(gap);
+        if (word == pageStart_)
+            break;
+        const std::size_t end = std::min(leafwright::WordEnd(source_, word), pageStart_);
+        joint.append(source_.substr(word, end - word));
+        i = end;
+    }
+    return joint;
+}
+
+std::string ContentCutter::NextParagraphs()
+{
+    pageEnd_ = leafwright::ParagraphPageEnd(source_, offset_, perPage_, NextBreak());
     offset_ = leafwright::SkipWhiteSpace(source_, pageEnd_);
     std::string article;
     AppendWithBreaks(article, source_.substr(pageStart_, pageEnd_ - pageStart_));
@@ -108,29 +191,44 @@ std::string ContentCutter::NextParagraphs()
 std::string ContentCutter::NextCharacters()
 {
     const std::size_t start = offset_;
-    const leafwright::Step step = leafwright::StepCharacters(source_, offset_, perPage_);
-    offset_ = step.end;
+    const std::size_t stop = NextBreak();
+    const leafwright::Step step = leafwright::StepCharacters(source_.substr(0, stop), start, perPage_);
     unitsTaken_ += step.count;
-    // The LF of a CR LF goes with its CR: a page never ends inside a line break.
-    if (offset_ < source_.size() && source_[offset_] == '\n' && offset_ > start
-        && source_[offset_ - 1] == '\r') {
-        ++offset_;
-        ++unitsTaken_;
+    if (stop != kNone && step.end == stop) {
+        // A compulsory break within the share. Text stands before it (PassBreaks), so the page
+        // is not empty without the white space before it.
+        pageEnd_ = leafwright::BackOverWhiteSpace(source_, start, stop);
+        offset_ = TextFrom(stop);
+        passedBreak_ = true;
+    } else {
+        offset_ = step.end;
+        // The LF of a CR LF goes with its CR: a page never ends inside a line break.
+        if (offset_ < source_.size() && source_[offset_] == '\n' && offset_ > start
+            && source_[offset_ - 1] == '\r') {
+            ++offset_;
+            ++unitsTaken_;
+        }
+        pageEnd_ = offset_;
     }
     std::string article;
-    AppendWithBreaks(article, source_.substr(start, offset_ - start));
+    AppendWithBreaks(article, source_.substr(start, pageEnd_ - start));
     return article;
 }
 
 std::string ContentCutter::NextWordsPage()
 {
+    const std::size_t stop = NextBreak();
     std::string article;
     std::uint64_t taken = 0;
     std::size_t i = offset_;
     std::size_t previousEnd = i;
+    // The article and the source up to the last word that is not blank.
+    std::size_t keptSize = 0;
+    std::size_t keptEnd = i;
     const std::size_t n = source_.size();
-    while (taken < perPage_ && i < n) {
-        const std::size_t end = leafwright::WordEnd(source_, i);
+    while (taken < perPage_ && i < n && i < stop) {
+        // A compulsory break inside a word splits it.
+        const std::size_t end = std::min(leafwright::WordEnd(source_, i), stop);
         if (taken != 0 && i > previousEnd) {
             const std::string_view gap = source_.substr(previousEnd, i - previousEnd);
             if (gap.find_first_not_of(' ') == std::string_view::npos)
@@ -138,13 +236,27 @@ std::string ContentCutter::NextWordsPage()
             else
                 article.append(gap);
         }
-        article.append(source_.substr(i, end - i));
+        const std::string_view word = source_.substr(i, end - i);
+        article.append(word);
         ++taken;
         previousEnd = end;
+        if (!IsBlankWord(word)) {
+            keptSize = article.size();
+            keptEnd = end;
+        }
         i = leafwright::SkipSeparators(source_, end);
     }
-    offset_ = i;
     unitsTaken_ += taken;
+    if (stop != kNone && i >= stop && keptSize > 0) {
+        // The page reached a compulsory break: the blank words around it reach no page.
+        article.resize(keptSize);
+        pageEnd_ = keptEnd;
+        offset_ = TextFrom(stop);
+        passedBreak_ = true;
+    } else {
+        pageEnd_ = previousEnd;
+        offset_ = i;
+    }
     return article;
 }
 

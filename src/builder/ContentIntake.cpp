@@ -13,6 +13,7 @@
 #include "builder/ContentBlocks.h"
 #include "builder/ContentCutter.h"
 #include "builder/DocumentConverter.h"
+#include "builder/PageBreakFilter.h"
 #include "builder/ShellOps.h"
 
 namespace fs = std::filesystem;
@@ -81,17 +82,27 @@ struct WordsSink {
     }
 };
 
-// What the reading of the content files counts on the way.
+// The text of a file with the markers of compulsory page breaks taken out, on its way to the
+// line stream.
+template <typename Sink> struct Unmarked {
+    leafwright::LineStream<Sink>& lines;
+    void Text(const char* p, std::size_t n) { lines.Feed(std::string_view(p, n)); }
+};
+
+// What the reading of the content files counts and finds on the way.
 struct Tally {
     std::uint64_t words = 0;
     leafwright::CharacterCounter characters;
     std::vector<std::string> notes;
+    std::string_view marker; // of a compulsory page break; empty for none
+    std::vector<std::size_t> breaks; // where each marker taken out stood in the result
 };
 
 // Appends the text of the line list of `file` (form by characters, its characters counted
 // into the tally) or its words (by words, counted into the tally), growing `out` by the file's
 // size plus an allowance for the line ends, and the estimated rest of the build. A note on its
-// decoding goes into the tally under `name`.
+// decoding goes into the tally under `name`. Every marker of the tally found in the file is
+// left out, and where it stood in `out` goes into the tally's breaks.
 void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::string& out, Tally& tally,
     std::uint64_t restEstimate)
 {
@@ -110,13 +121,20 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
     if (!byWords) {
         LinesSink sink { out };
         leafwright::LineStream<LinesSink> lines(sink);
+        Unmarked<LinesSink> unmarked { lines };
+        const auto hit = [&] {
+            lines.Interrupt();
+            tally.breaks.push_back(out.size());
+        };
+        leafwright::PageBreakFilter<Unmarked<LinesSink>, decltype(hit)> filter(tally.marker, unmarked, hit);
         // Characters are counted piece by piece, while the bytes just written are in cache.
         std::size_t counted = out.size();
         leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-            lines.Feed(piece);
+            filter.Text(piece.data(), piece.size());
             tally.characters.Feed(std::string_view(out).substr(counted));
             counted = out.size();
         });
+        filter.Finish();
         lines.Finish();
         tally.characters.Feed(std::string_view(out).substr(counted));
     } else {
@@ -127,14 +145,21 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
             out.push_back(' ');
         WordsSink sink { out };
         leafwright::LineStream<WordsSink> lines(sink);
+        Unmarked<WordsSink> unmarked { lines };
+        const auto hit = [&] {
+            lines.Interrupt();
+            tally.breaks.push_back(out.size());
+        };
+        leafwright::PageBreakFilter<Unmarked<WordsSink>, decltype(hit)> filter(tally.marker, unmarked, hit);
         // Words are counted piece by piece, while the bytes just written are still in cache.
         std::size_t counted = out.size();
         leafwright::WordCounter words;
         leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-            lines.Feed(piece);
+            filter.Text(piece.data(), piece.size());
             words.Feed(std::string_view(out).substr(counted));
             counted = out.size();
         });
+        filter.Finish();
         lines.Finish();
         if (sink.anyLine)
             Put(out, "\r\n", 2);
@@ -184,6 +209,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder,
     Content content;
     std::string& out = byWords ? content.words : content.lines;
     Tally tally;
+    tally.marker = leafwright::PageBreakMarker(settings.PageBreak);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const fs::path piece { std::string(pieces[i]) };
         if (!Exists(piece) || IsBlank(pieces[i]))
@@ -202,6 +228,7 @@ Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder,
     content.wordCount = tally.words;
     content.characterCount = tally.characters.Count();
     content.notes = std::move(tally.notes);
+    content.pageBreaks = std::move(tally.breaks);
     return content;
 }
 

@@ -29,6 +29,13 @@ struct Content {
     std::string words;
     // The number of words in `words`.
     std::uint64_t wordCount = 0;
+    // Where a compulsory page break's marker (settings.PageBreak, when not blank) stood: offsets
+    // into `lines` or `words` (the form filled), in order, one for each marker, equal where
+    // markers stood side by side. The markers themselves are left out of the text and of the
+    // counts. A marker is found within a line of a file (it holds no line break), also where
+    // the file is read in two blocks; one split between two files is not one, since the text
+    // of the line list has a line break between them.
+    std::vector<std::size_t> pageBreaks;
     // One line for each file that was not plain UTF-8 ("notes.txt: not UTF-8, read as
     // Windows-1252"), for the warnings.
     std::vector<std::string> notes;

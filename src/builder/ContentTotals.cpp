@@ -9,6 +9,7 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "builder/ContentBlocks.h"
+#include "builder/PageBreakFilter.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ namespace {
 // The totals of one file's line-list text, without making it: its characters, and its words.
 // The text differs from the decoded file only in its line breaks, which are word characters
 // either way, and in a CR LF added after an unterminated last line: a new word when the file
-// ends in a separator.
+// ends in a separator. The markers of compulsory page breaks are taken out first.
 struct TotalsSink {
     leafwright::CharacterCounter characters;
     bool any = false;
@@ -36,33 +37,46 @@ struct TotalsSink {
     }
 };
 
+// The text without markers, to the line stream and the word counter.
+struct UnmarkedTotals {
+    leafwright::LineStream<TotalsSink>& lines;
+    leafwright::WordCounter& words;
+    void Text(const char* p, std::size_t n)
+    {
+        lines.Feed(std::string_view(p, n));
+        words.Feed(std::string_view(p, n));
+    }
+};
+
 struct FileTotals {
     std::uint64_t words = 0;
     std::uint64_t characters = 0;
 };
 
 // Throws LeafwrightError when the file can't be read.
-FileTotals CountTotals(const fs::path& file)
+FileTotals CountTotals(const fs::path& file, std::string_view marker)
 {
     TotalsSink sink;
     leafwright::LineStream<TotalsSink> lines(sink);
     leafwright::WordCounter words;
+    UnmarkedTotals unmarked { lines, words };
+    const auto hit = [&lines] { lines.Interrupt(); };
+    leafwright::PageBreakFilter<UnmarkedTotals, decltype(hit)> filter(marker, unmarked, hit);
     leafwright::TextDecoder decoder;
     leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-        if (piece.empty())
-            return;
-        lines.Feed(piece);
-        words.Feed(piece);
+        if (!piece.empty())
+            filter.Text(piece.data(), piece.size());
     });
+    filter.Finish();
     lines.Finish();
     return { words.Count() + (sink.any && !words.InWord() ? 1 : 0), sink.characters.Count() };
 }
 
 // The totals of a file, or none when it can't be read.
-std::optional<FileTotals> CountTotalsOrNothing(const fs::path& file)
+std::optional<FileTotals> CountTotalsOrNothing(const fs::path& file, std::string_view marker = {})
 {
     try {
-        return CountTotals(file);
+        return CountTotals(file, marker);
     } catch (const LeafwrightError&) {
         return std::nullopt;
     }
@@ -90,8 +104,9 @@ std::uint64_t CountFileCharacters(const fs::path& file)
     return CountTotalsOrNothing(file).value_or(FileTotals {}).characters;
 }
 
-ContentTotals CountContentTotals(const std::string& contentFile)
+ContentTotals CountContentTotals(const std::string& contentFile, std::string_view pageBreak)
 {
+    const std::string_view marker = leafwright::PageBreakMarker(pageBreak);
     ContentTotals totals;
     if (IsBlank(contentFile))
         return totals;
@@ -99,7 +114,7 @@ ContentTotals CountContentTotals(const std::string& contentFile)
         if (IsBlank(piece))
             continue;
         // Each file is read once for both totals; one that can't be read counts 0.
-        const std::optional<FileTotals> file = CountTotalsOrNothing(fs::path(std::string(piece)));
+        const std::optional<FileTotals> file = CountTotalsOrNothing(fs::path(std::string(piece)), marker);
         if (!file)
             continue;
         totals.words += file->words;

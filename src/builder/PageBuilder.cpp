@@ -5,6 +5,7 @@
 #include <climits>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -233,7 +234,7 @@ CutPage CutNamedPage(
 // only when an input stands there.
 std::optional<std::pair<std::string, BuildInput>> NameOnAnInput(const std::vector<BuildInput>& inputs,
     const ProjectSettings& settings, std::string_view source, std::uint64_t perPage, std::uint64_t unitCount,
-    const std::string& allPageName)
+    std::span<const std::size_t> pageBreaks, const std::string& allPageName)
 {
     if (inputs.empty())
         return std::nullopt;
@@ -251,7 +252,7 @@ std::optional<std::pair<std::string, BuildInput>> NameOnAnInput(const std::vecto
             return hit;
         names.Reserve(allPageName);
     }
-    ContentCutter cutter(source, ContentCutter::ModeOf(settings.ContentType), perPage, unitCount);
+    ContentCutter cutter(source, ContentCutter::ModeOf(settings.ContentType), perPage, unitCount, pageBreaks);
     for (std::uint64_t h = 1; !cutter.AtEnd(); ++h)
         if (auto hit = onInput(CutNamedPage(settings, cutter, h, names).name))
             return hit;
@@ -525,7 +526,8 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     const std::uint64_t unitCount = byWords ? content.wordCount : content.characterCount;
-    ContentCutter cutter(source, mode, static_cast<std::uint64_t>(numbers->perPage), unitCount);
+    ContentCutter cutter(
+        source, mode, static_cast<std::uint64_t>(numbers->perPage), unitCount, content.pageBreaks);
     if (cutter.AtEnd()) {
         reporter.Warning(kNoPagesMessage);
         return {};
@@ -536,7 +538,8 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     // No page may land on a file the build reads: that stops it before anything is written.
     if (const auto hit = NameOnAnInput(
             InputsInOutputFolder(settings, folders.rssFile, fs::path(settings.OutputLocation), headerImage),
-            settings, source, static_cast<std::uint64_t>(numbers->perPage), unitCount, allPageName)) {
+            settings, source, static_cast<std::uint64_t>(numbers->perPage), unitCount, content.pageBreaks,
+            allPageName)) {
         reporter.Warning(PageOnInputMessage(hit->first, hit->second.what, hit->second.path));
         return {};
     }

@@ -195,14 +195,23 @@ std::size_t SkipWhiteSpace(std::string_view text, std::size_t i)
     return n;
 }
 
-std::size_t ParagraphPageEnd(std::string_view text, std::size_t start, std::uint64_t perPage)
+std::size_t BackOverWhiteSpace(std::string_view text, std::size_t lo, std::size_t end)
+{
+    return BackOverWhite(text, lo, end);
+}
+
+std::size_t ParagraphPageEnd(
+    std::string_view text, std::size_t start, std::uint64_t perPage, std::size_t stop)
 {
     const std::size_t n = text.size();
     perPage = std::max<std::uint64_t>(perPage, 1);
-    const std::size_t half = StepCharacters(text, start, perPage / 2).end;
-    const std::size_t limit = StepCharacters(text, half, perPage - perPage / 2).end;
-    if (limit == n)
-        return BackOverWhite(text, start, n);
+    // Up to a compulsory break the page is stepped as if the text ended there; past it the
+    // cuts are looked for in the whole text, all of them at or before the limit.
+    const std::string_view upToStop = text.substr(0, stop);
+    const std::size_t half = StepCharacters(upToStop, start, perPage / 2).end;
+    const std::size_t limit = StepCharacters(upToStop, half, perPage - perPage / 2).end;
+    if (limit == upToStop.size())
+        return BackOverWhite(text, start, limit);
 
     // The cuts are looked for from the page's end backwards, so that a page costs little more
     // than stepping over its characters: the last white space, then line breaks, then marks.

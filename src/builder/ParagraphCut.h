@@ -24,11 +24,16 @@ std::size_t SkipWhiteSpace(std::string_view text, std::size_t i);
 //   without white space after them; otherwise
 // - at the last white space, wherever it lies; otherwise (one word longer than T) after T
 //   characters.
-// When the rest of the text has at most T characters, the page takes all of it. The page
-// never ends with white space: the end is where the white space at the cut begins, and the
-// next page starts after it (SkipWhiteSpace). A sentence end is judged by its marks alone:
-// "Dr. Smith" ends a sentence after "Dr.".
-std::size_t ParagraphPageEnd(std::string_view text, std::size_t start, std::uint64_t perPage);
+// When the rest of the text has at most T characters, the page takes all of it; so it does
+// when a compulsory page break at `stop` (start < stop) comes within T characters: the page
+// ends there. The page never ends with white space: the end is where the white space at the
+// cut begins, and the next page starts after it (SkipWhiteSpace). A sentence end is judged by
+// its marks alone: "Dr. Smith" ends a sentence after "Dr.".
+std::size_t ParagraphPageEnd(std::string_view text, std::size_t start, std::uint64_t perPage,
+    std::size_t stop = std::string_view::npos);
+
+// Where the white space that ends at text[end] starts (not before lo, a character boundary).
+std::size_t BackOverWhiteSpace(std::string_view text, std::size_t lo, std::size_t end);
 
 // The first `count` words of the page text[start..end) as cutting by words shows them: words
 // end at white space and after a line break, and a line break at a word's end is "<br>" (a

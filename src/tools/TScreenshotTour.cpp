@@ -86,6 +86,7 @@ void FillGeneralSettings(TLeafwrightForm& window, const QString& program, const 
     SetText(window, "PageTemplate", program + QStringLiteral("/Themes/Meadow.html"));
     SetText(window, "OutputLocation", site);
     SetText(window, "CharsPerPage", QStringLiteral("2500"));
+    SetText(window, "PageBreak", QStringLiteral("[pagebreak]"));
 }
 
 void FillFeedsAndLinks(TLeafwrightForm& window)

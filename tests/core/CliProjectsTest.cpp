@@ -350,3 +350,28 @@ TEST_F(CliProjectsTest, SetCutsByParagraphs)
     EXPECT_EQ(ReadBytes(site / "_It_is_picked.html"), "It is picked by hand.|\r\n");
     EXPECT_EQ(ReadBytes(site / "_Then_it_dries__br_.html"), "Then it dries.|\r\n");
 }
+
+TEST_F(CliProjectsTest, SetPageBreakCutsAtTheMarker)
+{
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(dir / "t.html", "%ARTICLE%|");
+    WriteBytes(dir / "c.txt", "Part one.\n<!--nextpage-->\nPart two.\n");
+    const fs::path site = dir / "site";
+    ASSERT_EQ(Cli({ "new", "Parts", "ContentFile=" + (dir / "c.txt").string(),
+                      "PageTemplate=" + (dir / "t.html").string(), "OutputLocation=" + site.string(),
+                      "CharsPerPage=1000", "PrefixType=by numbers", "Prefix=p" })
+                  .exit,
+        0);
+    ASSERT_EQ(Cli({ "set", "Parts", "PageBreak=<!--nextpage-->" }).exit, 0);
+    EXPECT_NE(Cli({ "show", "Parts" }).out.find("\nPageBreak=<!--nextpage-->\n"), std::string::npos);
+    CliRun built = Cli({ "build", "Parts" });
+    EXPECT_EQ(built.out, "Approximately 2 page(s) were created.\n") << built.err;
+    EXPECT_EQ(ReadBytes(site / "p1.html"), "Part one.|\r\n");
+    EXPECT_EQ(ReadBytes(site / "p2.html"), "Part two.<br>|\r\n");
+
+    // Emptied: the count alone cuts, and the marker is text (here an HTML comment).
+    ASSERT_EQ(Cli({ "set", "Parts", "PageBreak=" }).exit, 0);
+    built = Cli({ "build", "Parts" });
+    EXPECT_EQ(built.out, "Approximately 1 page(s) were created.\n") << built.err;
+    EXPECT_EQ(ReadBytes(site / "p1.html"), "Part one.<br><!--nextpage--><br>Part two.<br>|\r\n");
+}

@@ -12,6 +12,11 @@
 //   are that white space;
 // - the page names of a build never repeat, are one file name of at most 255 bytes, and never
 //   start with "..".
+// With a marker of compulsory page breaks (ProjectSettings::PageBreak) the markers are taken out
+// of the text, which is otherwise the same, and the counts leave them out; the pages may end
+// early, at a break, and no text is lost but the markers and the white space around a break:
+// the pages joined with their joints are the text without markers, less at most its white
+// space at the start and the end (by words: the words that are only a line break).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,10 +26,12 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
+#include "builder/PageBreakFilter.h"
 #include "builder/PageNavigation.h"
 #include "builder/ParagraphCut.h"
 
@@ -85,6 +92,31 @@ bool IsPlainUtf8(std::string_view raw)
     return leafwright::IsValidUtf8(raw) && !raw.starts_with("\xEF\xBB\xBF");
 }
 
+// A word of the words that is only a line break.
+bool IsBlankWord(std::string_view word)
+{
+    return word == "<br>" || word == "\r\n";
+}
+
+// The words of `text` joined without separators, less the blank words at its start and end.
+std::string WordsWithinBlanks(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    for (leafwright::WordSpan w = leafwright::NextWord(text, 0); w.start < text.size();
+         w = leafwright::NextWord(text, w.end))
+        words.push_back(text.substr(w.start, w.end - w.start));
+    std::size_t first = 0;
+    std::size_t last = words.size();
+    while (first < last && IsBlankWord(words[first]))
+        ++first;
+    while (last > first && IsBlankWord(words[last - 1]))
+        --last;
+    std::string out;
+    for (std::size_t i = first; i < last; ++i)
+        out.append(words[i]);
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -98,6 +130,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    : in.ConsumeIntegralInRange<std::uint64_t>(1, 5000);
     const std::string prefix = in.ConsumeRandomLengthString(8);
     const int files = in.ConsumeIntegralInRange<int>(1, 3);
+    std::string pageBreak;
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    case 1:
+        pageBreak = "a";
+        break;
+    case 2:
+        pageBreak = "[pb]";
+        break;
+    case 3:
+        pageBreak = "a \xC3\xA9";
+        break;
+    case 4:
+        pageBreak = in.ConsumeRandomLengthString(8);
+        break;
+    default:
+        break;
+    }
+    const std::string_view marker = leafwright::PageBreakMarker(pageBreak);
 
     const std::filesystem::path folder = fuzz::ScratchFolder();
     std::string contentFile;
@@ -118,17 +168,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProjectSettings settings;
     settings.ContentFile = contentFile;
     settings.ContentType = mode;
+    settings.PageBreak = pageBreak;
     const Content content = ReadContent(settings, folder / "app");
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     FUZZ_CHECK(leafwright::IsValidUtf8(source), "the content is valid UTF-8");
+    // A marker holds no line break (one that does is none), so it is found within the lines.
+    FUZZ_CHECK(marker.find_first_of("\r\n") == std::string_view::npos, "a marker holds no line break");
     if (!byWords && allPlain)
-        FUZZ_CHECK(content.lines == refLines, "UTF-8 content reads as its line list");
+        FUZZ_CHECK(content.lines == (marker.empty() ? refLines : ReplaceAll(refLines, marker, "")),
+            "UTF-8 content reads as its line list, without the markers");
     if (!byWords)
         FUZZ_CHECK(content.characterCount == leafwright::CountCharacters(content.lines), "character count");
+    if (byWords)
+        FUZZ_CHECK(content.wordCount == leafwright::CountWords(content.words), "word count");
+    FUZZ_CHECK(std::is_sorted(content.pageBreaks.begin(), content.pageBreaks.end())
+            && (content.pageBreaks.empty() || content.pageBreaks.back() <= source.size()),
+        "the breaks stand in order within the text");
+    FUZZ_CHECK(marker.empty() ? content.pageBreaks.empty() : true, "no breaks without a marker");
+    const bool breaks = !content.pageBreaks.empty();
+    const auto atBreak = [&](std::size_t at) {
+        return std::binary_search(content.pageBreaks.begin(), content.pageBreaks.end(), at);
+    };
 
-    ContentCutter cutter(
-        source, ContentCutter::ModeOf(mode), perPage, byWords ? content.wordCount : content.characterCount);
+    ContentCutter cutter(source, ContentCutter::ModeOf(mode), perPage,
+        byWords ? content.wordCount : content.characterCount, content.pageBreaks);
     const std::uint64_t firstCount = cutter.PagesLeft();
 
     std::string joined;
@@ -138,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t next = leafwright::SkipWhiteSpace(source, 0); // by paragraphs: where the next page starts
     std::size_t lastEnd = 0; // ... and where the last page ended
     for (std::uint64_t h = 1; !cutter.AtEnd(); ++h) {
-        FUZZ_CHECK(byParagraphs || h <= firstCount, "no more pages than first counted");
+        FUZZ_CHECK(byParagraphs || breaks || h <= firstCount, "no more pages than first counted");
         std::string name;
         if (byNumbers)
             name = PageNameByNumber(prefix, h);
@@ -168,8 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint64_t n = leafwright::CountCharacters(piece);
             FUZZ_CHECK(n <= perPage, "a page holds at most perPage characters");
             const bool atWhiteSpace = end == source.size() || leafwright::SkipWhiteSpace(source, end) > end;
-            FUZZ_CHECK(atWhiteSpace || n == perPage || static_cast<unsigned char>(piece.back()) >= 0x80,
-                "a page ends at white space, after a full-width mark or after perPage characters");
+            FUZZ_CHECK(atWhiteSpace || n == perPage || static_cast<unsigned char>(piece.back()) >= 0x80
+                    || atBreak(end),
+                "a page ends at white space, after a full-width mark, after perPage characters or at a "
+                "break");
             FUZZ_CHECK(leafwright::SkipWhiteSpace(piece, 0) == 0, "no page starts with white space");
             if (h > 1)
                 joined += cutter.Joint();
@@ -183,16 +249,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(n == perPage + 1 ? piece.ends_with("\r\n") : true,
                 "only a line break's LF goes past the share");
             FUZZ_CHECK(article.find('\r') == std::string::npos, "a line break is never split");
+            if (h > 1)
+                joined += cutter.Joint();
             joined += article;
         } else {
-            if (!joined.empty())
-                joined.push_back(' ');
+            if (h > 1)
+                joined += breaks ? cutter.Joint() : " ";
             joined += article;
         }
         ++pages;
     }
 
-    if (byWords) {
+    if (byWords && breaks) {
+        // A break splits the word it stands in.
+        std::string split;
+        std::size_t from = 0;
+        for (const std::size_t at : content.pageBreaks) {
+            split.append(source.substr(from, at - from)).push_back(' ');
+            from = at;
+        }
+        split.append(source.substr(from));
+        FUZZ_CHECK(WordsWithinBlanks(joined) == WordsWithinBlanks(split),
+            "every word in order, but blank words at the start and the end");
+    } else if (byWords) {
         std::uint64_t pageWords = 0;
         std::uint64_t sourceWords = 0;
         FUZZ_CHECK(WordsJoined(joined, pageWords) == WordsJoined(source, sourceWords), "every word in order");
@@ -203,6 +282,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t first = leafwright::SkipWhiteSpace(source, 0);
         FUZZ_CHECK(joined == WithBreaks(source.substr(first, lastEnd - std::min(first, lastEnd))),
             "no text is lost but the white space at the cuts");
+    } else if (breaks) {
+        // Of the white space at the start and at the end, the part next to a break goes.
+        const std::size_t first = leafwright::SkipWhiteSpace(source, 0);
+        bool found = first == source.size() && joined.empty();
+        if (first < source.size()) {
+            const std::size_t last = leafwright::BackOverWhiteSpace(source, 0, source.size());
+            const std::string lead = WithBreaks(source.substr(0, first));
+            const std::string core = WithBreaks(source.substr(first, last - first));
+            const std::string tail = WithBreaks(source.substr(last));
+            for (std::size_t at = joined.find(core); !found && at != std::string::npos;
+                 at = joined.find(core, at + 1))
+                found = lead.ends_with(joined.substr(0, at))
+                    && tail.starts_with(joined.substr(at + core.size()));
+        }
+        FUZZ_CHECK(found, "no text is lost but the markers and the white space around the breaks");
     } else {
         FUZZ_CHECK(joined == fuzz::ReplaceNoCase(content.lines, "\r\n", "<br>"), "no text is lost");
     }

@@ -220,7 +220,10 @@ private slots:
         QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("0 total characters"));
         QCOMPARE(Find<QProgressBar>("PBar")->value(), 0);
         QCOMPARE(Projects()->model()->rowCount(), 0);
-        QCOMPARE(Edit("PageBreak")->isHidden(), true);
+        QCOMPARE(Edit("PageBreak")->isHidden(), false);
+        QCOMPARE(Edit("PageBreak")->text(), QString());
+        QCOMPARE(Find<QLabel>("lblPageBreak")->text(), QString("Compulsory Page Break:"));
+        QCOMPARE(Find<QLabel>("lblPageBreak")->isHidden(), false);
         QCOMPARE(ui_.messages, QStringList());
         QStringList items;
         for (int i = 0; i < Combo("HeaderOnPage")->count(); ++i)
@@ -427,19 +430,69 @@ private slots:
         QCOMPARE(Edit("RSSURL")->text(), QString("http://typed"));
     }
 
-    void contentTypeChoiceTogglesPageBreak()
+    void pageBreakIsEnabledInEveryCutMode()
     {
         QComboBox* type = Combo("ContentType");
         QLineEdit* pageBreak = Edit("PageBreak");
-        type->setCurrentIndex(1);
-        emit type->activated(1);
-        QCOMPARE(pageBreak->isEnabled(), false);
-        // The program setting the item leaves the state alone.
+        for (const int item : { 1, 2, 0, 1 }) {
+            type->setCurrentIndex(item);
+            emit type->activated(item);
+            QCOMPARE(pageBreak->isEnabled(), true);
+        }
         Click("btnClear1");
-        QCOMPARE(type->currentIndex(), 0);
-        QCOMPARE(pageBreak->isEnabled(), false);
-        emit type->activated(0);
         QCOMPARE(pageBreak->isEnabled(), true);
+    }
+
+    // The edit and its label stand in the Page Settings box after ContentType, in the room it
+    // leaves, and overlap nothing there; the other controls keep their places (controlPlaces).
+    void pageBreakStandsBesideTheCutMode()
+    {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QLabel* label = Find<QLabel>("lblPageBreak");
+        QLineEdit* edit = Edit("PageBreak");
+        QComboBox* type = Combo("ContentType");
+        QCOMPARE(label->isVisible(), true);
+        QCOMPARE(edit->isVisible(), true);
+        QCOMPARE(label->parentWidget(), type->parentWidget());
+        QCOMPARE(edit->parentWidget(), type->parentWidget());
+        QCOMPARE(qobject_cast<QGroupBox*>(edit->parentWidget())->title(), QString(" Page Settings "));
+        QCOMPARE(edit->geometry().top(), type->geometry().top());
+        QCOMPARE(edit->height(), 21);
+        QCOMPARE(label->y(), 47);
+        QVERIFY(label->x() > type->geometry().right());
+        QVERIFY(label->geometry().right() < edit->x());
+        QCOMPARE(label->width(), label->sizeHint().width()); // the whole caption shows
+        QCOMPARE(edit->geometry().right(), 587); // 8 pixels inside the box, as the rows start
+        QVERIFY(edit->x() >= 512);
+        QCOMPARE(edit->parentWidget()->width(), 596);
+        QCOMPARE(label->buddy(), edit);
+    }
+
+    void pageBreakIsSavedLoadedAndLeftOutOfTheTotals()
+    {
+        WriteFile(App() + "/article.txt", "One two.[pagebreak]Three.\r\n");
+        Edit("ProjectName")->setText("Breaks");
+        Edit("ContentFile")->setText(App() + "/article.txt");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("2 total words"));
+        QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("27 total characters"));
+        QTest::keyClicks(Edit("PageBreak"), "[pagebreak]");
+        QCOMPARE(Find<QLabel>("lblTotalW")->text(), QString("2 total words"));
+        QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("16 total characters"));
+        Click("btnSave4");
+        QVERIFY(ReadFile(ProjectsFile()).contains("\r\nPageBreak=[pagebreak]\r\n"));
+
+        // A new window on the same folder loads it, with the totals counted without it.
+        Restart();
+        QCOMPARE(Edit("PageBreak")->text(), QString());
+        window_->LoadProject("Breaks");
+        QCOMPARE(Edit("PageBreak")->text(), QString("[pagebreak]"));
+        QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("16 total characters"));
+        // Emptied and saved: stored empty.
+        Edit("PageBreak")->clear();
+        QCOMPARE(Find<QLabel>("lblTotalC")->text(), QString("27 total characters"));
+        window_->SaveProject();
+        QVERIFY(ReadFile(ProjectsFile()).contains("\r\nPageBreak=\r\n"));
     }
 
     void paragraphsAreTheThirdWayToCut()
