@@ -129,3 +129,31 @@ std::uint64_t TextHash(std::string_view text)
     }
     return h;
 }
+
+void AppendFoldedText(std::string_view text, std::string& out)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (ascii - i));
+            char* to = out.data() + at;
+            for (std::size_t k = i; k < ascii; ++k)
+                *to++ = static_cast<char>(FoldAscii(static_cast<unsigned char>(text[k])));
+            i = ascii;
+            continue;
+        }
+        const std::uint32_t unit = NextUnit(text, i);
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else {
+            // Units stop below 0x110000 + 0x100, so three bytes carry them all.
+            const char bytes[4] = { static_cast<char>(0xFF), static_cast<char>(unit >> 16),
+                static_cast<char>((unit >> 8) & 0xFF), static_cast<char>(unit & 0xFF) };
+            out.append(bytes, 4);
+        }
+    }
+}

@@ -1,9 +1,11 @@
 #include "cli/ProjectCommands.h"
 
+#include <cstring>
 #include <optional>
 
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
+#include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
 #include "builder/SiteMetadata.h"
@@ -206,21 +208,45 @@ namespace {
         return found;
     }
 
+    // The text of a list, made in memory fresh from the system (MappedBuffer), whose huge
+    // pages spare most page faults of a long one.
+    class ListText {
+    public:
+        void Append(std::string_view a, char then)
+        {
+            GrowMapped(buffer_, used_ + a.size() + 1, used_);
+            std::memcpy(buffer_.data() + used_, a.data(), a.size());
+            used_ += a.size();
+            buffer_.data()[used_++] = then;
+        }
+        std::string_view Text() const { return std::string_view(buffer_.data(), used_); }
+
+    private:
+        MappedBuffer buffer_;
+        std::size_t used_ = 0;
+    };
+
+    // The whole list is made first and written at once: a file that fails to read part way
+    // prints its error and no list.
     int List(ProjectStore& store, bool json, const CommandStreams& s)
     {
-        const std::vector<ProjectRow> rows = store.ListProjects();
         if (!json) {
-            for (const ProjectRow& row : rows)
-                PrintLine(s.out, row.name + "\t" + row.lastRun + "\t" + row.outputLocation);
+            ListText text;
+            store.ForEachProject([&text](const ProjectRowView& row) {
+                text.Append(row.name, '\t');
+                text.Append(row.lastRun, '\t');
+                text.Append(row.outputLocation, '\n');
+            });
+            std::fwrite(text.Text().data(), 1, text.Text().size(), s.out);
             return kDone;
         }
         std::string out = "[";
-        for (const ProjectRow& row : rows) {
+        store.ForEachProject([&out](const ProjectRowView& row) {
             out.append(out.size() > 1 ? ",\n  " : "\n  ");
             out.append("{\"Name\": " + JsonString(row.name) + ", \"LastRun\": " + JsonString(row.lastRun)
                 + ", \"OutputLocation\": " + JsonString(row.outputLocation) + "}");
-        }
-        out.append(rows.empty() ? "]" : "\n]");
+        });
+        out.append(out.size() == 1 ? "]" : "\n]");
         PrintLine(s.out, out);
         return kDone;
     }
