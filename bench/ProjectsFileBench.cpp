@@ -1,7 +1,8 @@
 // The saved-projects read on a Projects.ini of 100,000 projects (about 100 MB), beside `wc -l`
-// on the same file and Python's configparser doing the same work; then one SaveProject into
-// that file, beside a plain copy of it. Peak memory of the read is taken from a child process
-// that does nothing else.
+// on the same file and Python's configparser doing the same work; leafwright-cli list as a whole
+// process beside wc -l as one, with its time split into start-up, reading and the rest; then one
+// SaveProject into that file, beside a plain copy of it. Peak memory of the read is taken from a
+// child process that does nothing else.
 //
 // Usage: ProjectsFileBench [projects] [--full-python]
 //        ProjectsFileBench --list-only FOLDER      (the child: lists, prints its peak memory)
@@ -161,7 +162,9 @@ int Run(const std::vector<std::string>& args, std::string* output = nullptr, lon
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     std::string out;
-    char buf[4096];
+    // Read as a consumer of a long output reads it (cat takes 128 KB at a time): a small buffer
+    // here would time this reader's system calls in the child's writes.
+    static char buf[65536];
     ssize_t got;
     while ((got = read(pipeFds[0], buf, sizeof buf)) > 0)
         out.append(buf, static_cast<std::size_t>(got));
@@ -283,11 +286,19 @@ int main(int argc, char** argv)
     double wcBig = 1e30, oursBig = 1e30, wcSmall = 1e30, oursSmall = 1e30;
     // The command-line tool's list as a whole process (start-up, reading, every line printed
     // into a pipe) beside wc -l as a whole process, in the same rounds.
-    double cliBig = 1e30;
+    // Where its time goes: the tool's start-up alone (--version), and the list read in this
+    // process with nothing kept or printed; the rest is making and writing the lines.
+    double cliBig = 1e30, cliStart = 1e30, readOnly = 1e30;
+    std::string cliOut;
     for (int round = 0; round < 7; ++round) {
         wcBig = std::min(wcBig, Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
         cliBig = std::min(cliBig, Seconds([&] {
-            Run({ LEAFWRIGHT_CLI, "--app-folder", bigFolder.string(), "list" });
+            Run({ LEAFWRIGHT_CLI, "--app-folder", bigFolder.string(), "list" }, &cliOut);
+        }));
+        cliStart = std::min(cliStart, Seconds([&] { Run({ LEAFWRIGHT_CLI, "--version" }); }));
+        readOnly = std::min(readOnly, Seconds([&] {
+            std::size_t rows = 0;
+            ProjectStore(bigFolder, warn).ForEachProject([&rows](const ProjectRowView&) { ++rows; });
         }));
         oursBig = std::min(oursBig, Seconds([&] {
             kept.push_back(ProjectStore(bigFolder, warn).ListProjects());
@@ -342,6 +353,15 @@ int main(int argc, char** argv)
         oursBig / wcBig, "<= 4");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliBig,
         wcBig, cliBig / wcBig, "<= 3");
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  its start-up: leafwright-cli --version (vs wc -l)",
+        cliStart, wcBig, cliStart / wcBig);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  its reading: the list, no rows kept (vs wc -l)", readOnly,
+        wcBig, readOnly / wcBig);
+    const double rest = std::max(0.0, cliBig - cliStart - readOnly);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  the rest: lines made and written (vs wc -l)", rest, wcBig,
+        rest / wcBig);
+    std::printf("%-52s %9zu lines, %.1f MB\n", "  printed by leafwright-cli list",
+        static_cast<std::size_t>(std::count(cliOut.begin(), cliOut.end(), '\n')), MB(cliOut.size()));
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list, configparser-sized file (vs wc -l)", oursSmall,
         wcSmall, oursSmall / wcSmall, "");
     if (python > 0) {

@@ -1,6 +1,8 @@
 #include "cli/ProjectCommands.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "base/FileIo.h"
@@ -209,9 +211,14 @@ namespace {
     }
 
     // The text of a list, made in memory fresh from the system (MappedBuffer), whose huge
-    // pages spare most page faults of a long one.
+    // pages spare most page faults of a long one. Address space for `expected` bytes is taken
+    // at once (it costs nothing until written), so a list that stays within it is never copied.
     class ListText {
     public:
+        explicit ListText(std::size_t expected)
+            : buffer_(expected)
+        {
+        }
         void Append(std::string_view a, char then)
         {
             GrowMapped(buffer_, used_ + a.size() + 1, used_);
@@ -231,7 +238,12 @@ namespace {
     int List(ProjectStore& store, bool json, const CommandStreams& s)
     {
         if (!json) {
-            ListText text;
+            // The lines hold the file's names and two of its values, so they rarely outgrow it.
+            std::error_code ec;
+            const std::uintmax_t fileSize = std::filesystem::file_size(store.FilePath(), ec);
+            ListText text(ec
+                    ? 0
+                    : static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, std::size_t { 1 } << 32)));
             store.ForEachProject([&text](const ProjectRowView& row) {
                 text.Append(row.name, '\t');
                 text.Append(row.lastRun, '\t');

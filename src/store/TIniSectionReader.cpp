@@ -384,7 +384,7 @@ void TIniSectionReader::Header(std::string_view name)
     ++pendingCount_;
     inSection_ = true;
     section.name.assign(name);
-    section.hash = NameSet::Fold(name, section.folded);
+    section.hash = TextHash(name);
     names_.Prefetch(section.hash);
     for (auto& value : section.values)
         value.reset();
@@ -396,7 +396,7 @@ void TIniSectionReader::GiveOldest()
     pendingFirst_ = (pendingFirst_ + 1) % Lookahead;
     --pendingCount_;
     // A later section of a name already met is left out, with its lines.
-    if (names_.Add(section.folded, section.hash))
+    if (names_.Add(section.name, section.hash))
         (*give_)(Section { section.name, section.values });
 }
 
@@ -415,32 +415,25 @@ std::string_view TIniSectionReader::NameSet::Entry(std::size_t at) const
     return std::string_view(entries_.data() + at + sizeof size, size);
 }
 
-std::uint64_t TIniSectionReader::NameSet::Fold(std::string_view name, std::string& folded)
-{
-    folded.clear();
-    AppendFoldedText(name, folded);
-    return std::hash<std::string_view> {}(folded);
-}
-
 void TIniSectionReader::NameSet::Prefetch(std::uint64_t hash) const
 {
     __builtin_prefetch(Slots() + (hash & (slotCount_ - 1)));
 }
 
-bool TIniSectionReader::NameSet::Add(std::string_view folded, std::uint64_t hash)
+bool TIniSectionReader::NameSet::Add(std::string_view name, std::uint64_t hash)
 {
     std::size_t mask = slotCount_ - 1;
     Slot* slots = Slots();
     std::size_t i = hash & mask;
     for (; slots[i].entry != 0; i = (i + 1) & mask)
-        if (slots[i].hash == hash && Entry(slots[i].entry - 1) == folded)
+        if (slots[i].hash == hash && SameText(Entry(slots[i].entry - 1), name))
             return false;
 
     const std::size_t at = entriesUsed_;
-    const std::size_t size = folded.size();
+    const std::size_t size = name.size();
     GrowMapped(entries_, at + sizeof size + size, at);
     std::memcpy(entries_.data() + at, &size, sizeof size);
-    std::memcpy(entries_.data() + at + sizeof size, folded.data(), size);
+    std::memcpy(entries_.data() + at + sizeof size, name.data(), size);
     entriesUsed_ = at + sizeof size + size;
     if (++count_ * 2 > slotCount_) {
         Grow();

@@ -66,17 +66,15 @@ public:
     static void UseScanner(std::string_view name);
 
 private:
-    // The folded names (AppendFoldedText) of the sections kept so far, in an open-addressing
-    // table.
+    // The names of the sections kept so far, in an open-addressing table by TextHash.
     class NameSet {
     public:
         void Clear();
-        // Puts the folded `name` in `folded`; gives its hash.
-        static std::uint64_t Fold(std::string_view name, std::string& folded);
         // Asks for the table's memory that Add(…, hash) will look at.
         void Prefetch(std::uint64_t hash) const;
-        // Adds a folded name; false when it is already there.
-        bool Add(std::string_view folded, std::uint64_t hash);
+        // Adds `name`, whose TextHash is `hash`; false when a name equal to it without regard
+        // to case is already there.
+        bool Add(std::string_view name, std::uint64_t hash);
 
     private:
         struct Slot {
@@ -88,7 +86,7 @@ private:
         Slot* Slots() const { return reinterpret_cast<Slot*>(slots_.data()); }
         std::string_view Entry(std::size_t at) const;
         void Grow();
-        MappedBuffer entries_; // each kept name, folded: its length (a size_t), then its bytes
+        MappedBuffer entries_; // each kept name: its length (a size_t), then its bytes
         std::size_t entriesUsed_ = 0;
         std::size_t count_ = 0;
         MappedBuffer slots_; // a power of two of Slots, at most half full
@@ -99,7 +97,6 @@ private:
     // sections later, so the table's memory it needs has been fetched by then.
     struct Pending {
         std::string name;
-        std::string folded;
         std::uint64_t hash = 0;
         std::vector<std::string> valueText;
         std::vector<std::optional<std::string_view>> values;
