@@ -1,5 +1,6 @@
 #include "store/TIniSectionReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -198,7 +199,7 @@ bool IsHeader(std::string_view line)
 
 TIniSectionReader::TIniSectionReader(std::vector<std::string> keys, std::size_t blockSize)
     : keys_(std::move(keys))
-    , blockSize_(blockSize < 1 ? 1 : blockSize)
+    , blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t { 1 } << 30)) // starts_ holds 32 bits
 {
     // The first character left once the CRs are gone decides whether a line is a header or
     // may hold a key asked for. A line starting with a CR is looked at whole; a character

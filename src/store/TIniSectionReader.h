@@ -38,7 +38,7 @@ public:
     // scan: larger blocks measured slower.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    // `blockSize` (at least 1) is how much of the file is read at a time; tests make it small.
+    // `blockSize` (1 byte to 1 GB) is how much of the file is read at a time; tests make it small.
     explicit TIniSectionReader(std::vector<std::string> keys, std::size_t blockSize = DefaultBlockSize);
     ~TIniSectionReader();
     TIniSectionReader(const TIniSectionReader&) = delete;
@@ -47,8 +47,8 @@ public:
     // Reads `file`, opened once (a file renamed over it meanwhile is not seen), and calls
     // `section` for every section kept, in file order, once its last line is read; the views
     // it gets live until that call returns. A missing file has no sections. Throws
-    // LeafwrightError when the file exists but can't be read; sections given before the
-    // failure were given.
+    // LeafwrightError when the file exists but can't be read, possibly after some sections
+    // were given.
     void Read(const std::filesystem::path& file, const SectionFn& section);
 
     // A set of bytes below 0x80 as two tables for a vector nibble lookup: byte b is in it
