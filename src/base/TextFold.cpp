@@ -154,6 +154,8 @@ NoCaseFinder::NoCaseFinder(std::string_view needle)
         firstLower_ = static_cast<char>(folded[0]);
         firstUpper_ = (firstLower_ >= 'a' && firstLower_ <= 'z') ? static_cast<char>(firstLower_ - 'a' + 'A')
                                                                  : firstLower_;
+        if (folded.size() >= 2 && folded[1] > 0 && folded[1] < 0x80 && folded[1] != 'k' && folded[1] != 's')
+            second_ = static_cast<char>(folded[1]);
     }
 }
 
@@ -194,6 +196,16 @@ TextMatch NoCaseFinder::Find(std::string_view text, std::size_t from)
             const std::size_t at = nextUpper_ < nextLower_ ? nextUpper_ : nextLower_;
             if (at == none)
                 return { none, 0 };
+            // The first character is one byte here. A byte from 0x80 up starts no character that
+            // folds to second_, and no NUL is one of its folds.
+            if (second_ != 0) {
+                const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+                const char folded = (next >= 'A' && next <= 'Z') ? static_cast<char>(next - 'A' + 'a') : next;
+                if (folded != second_) {
+                    from = at + 1;
+                    continue;
+                }
+            }
             if (MatchAt(text, at, end))
                 return { at, end - at };
             from = at + 1;

@@ -50,6 +50,9 @@ private:
     std::size_t count_ = 0;
     char firstUpper_ = 0; // the needle's first character when it is an ASCII letter or other
     char firstLower_ = 0; // ASCII byte that only ASCII bytes fold to; 0 otherwise
+    // The needle's second character, folded, when it is one that only ASCII bytes fold to (as
+    // the first one): a place whose next byte folds otherwise is passed over at once.
+    char second_ = 0;
     std::size_t nextUpper_ = 0;
     std::size_t nextLower_ = 0;
     const char* text_ = nullptr; // the text the cached places belong to
