@@ -134,6 +134,12 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double Median(std::vector<double> runs)
+{
+    std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
 // The best of `runs` timings: the machine is shared, the least disturbed run is the fair one.
 double Best(int runs, const std::function<void()>& work)
 {
@@ -287,16 +293,19 @@ int main(int argc, char** argv)
     // The command-line tool's list as a whole process (start-up, reading, every line printed
     // into a pipe) beside wc -l as a whole process, in the same rounds.
     // Where its time goes: the tool's start-up alone (--version), and the list read in this
-    // process with nothing kept or printed; the rest is making and writing the lines.
-    double cliBig = 1e30, cliStart = 1e30, readOnly = 1e30;
+    // process with nothing kept or printed; the rest is making and writing the lines. Whole
+    // processes of a few tens of milliseconds on a shared machine are compared by their median
+    // runs (a best run of wc is mostly luck), and by their best runs beside.
+    std::vector<double> wcRuns, cliRuns, startRuns, readRuns;
     std::string cliOut;
     for (int round = 0; round < 7; ++round) {
-        wcBig = std::min(wcBig, Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
-        cliBig = std::min(cliBig, Seconds([&] {
+        wcRuns.push_back(Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
+        wcBig = std::min(wcBig, wcRuns.back());
+        cliRuns.push_back(Seconds([&] {
             Run({ LEAFWRIGHT_CLI, "--app-folder", bigFolder.string(), "list" }, &cliOut);
         }));
-        cliStart = std::min(cliStart, Seconds([&] { Run({ LEAFWRIGHT_CLI, "--version" }); }));
-        readOnly = std::min(readOnly, Seconds([&] {
+        startRuns.push_back(Seconds([&] { Run({ LEAFWRIGHT_CLI, "--version" }); }));
+        readRuns.push_back(Seconds([&] {
             std::size_t rows = 0;
             ProjectStore(bigFolder, warn).ForEachProject([&rows](const ProjectRowView&) { ++rows; });
         }));
@@ -351,15 +360,20 @@ int main(int argc, char** argv)
     std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list every project (vs wc -l, same file)", oursBig, wcBig,
         oursBig / wcBig, "<= 4");
-    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliBig,
-        wcBig, cliBig / wcBig, "<= 3");
+    const double wcMedian = Median(wcRuns), cliMedian = Median(cliRuns);
+    const double cliStart = Median(startRuns), readOnly = Median(readRuns);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliMedian,
+        wcMedian, cliMedian / wcMedian, "<= 3  (medians of 7)");
+    const double cliBest = *std::min_element(cliRuns.begin(), cliRuns.end());
+    std::printf(
+        "%-52s %9.3fs %9.3fs %8.2f\n", "  the same, best runs (vs wc -l)", cliBest, wcBig, cliBest / wcBig);
     std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  its start-up: leafwright-cli --version (vs wc -l)",
         cliStart, wcBig, cliStart / wcBig);
     std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  its reading: the list, no rows kept (vs wc -l)", readOnly,
-        wcBig, readOnly / wcBig);
-    const double rest = std::max(0.0, cliBig - cliStart - readOnly);
-    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  the rest: lines made and written (vs wc -l)", rest, wcBig,
-        rest / wcBig);
+        wcMedian, readOnly / wcMedian);
+    const double rest = std::max(0.0, cliMedian - cliStart - readOnly);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  the rest: lines made and written (vs wc -l)", rest,
+        wcMedian, rest / wcMedian);
     std::printf("%-52s %9zu lines, %.1f MB\n", "  printed by leafwright-cli list",
         static_cast<std::size_t>(std::count(cliOut.begin(), cliOut.end(), '\n')), MB(cliOut.size()));
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list, configparser-sized file (vs wc -l)", oursSmall,
