@@ -1,13 +1,9 @@
 #include "cli/ProjectCommands.h"
 
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
-#include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
 #include "builder/SiteMetadata.h"
@@ -210,46 +206,51 @@ namespace {
         return found;
     }
 
-    // The text of a list, made in memory fresh from the system (MappedBuffer), whose huge
-    // pages spare most page faults of a long one. Address space for `expected` bytes is taken
-    // at once (it costs nothing until written), so a list that stays within it is never copied.
-    class ListText {
+    // Lines gathered in one buffer, used again and again, and written 256 KB at a time: a long
+    // list costs no memory of its own (memory fresh from the system has to be cleared first,
+    // which costs as much as the reading), and a program reading the list from a pipe takes
+    // the lines while the rest is read.
+    class LineWriter {
     public:
-        explicit ListText(std::size_t expected)
-            : buffer_(expected)
+        explicit LineWriter(std::FILE* out)
+            : out_(out)
         {
+            buffer_.reserve(kChunk + 4096);
         }
-        void Append(std::string_view a, char then)
+        ~LineWriter() { Flush(); }
+        LineWriter(const LineWriter&) = delete;
+        LineWriter& operator=(const LineWriter&) = delete;
+
+        void Append(std::string_view text, char then)
         {
-            GrowMapped(buffer_, used_ + a.size() + 1, used_);
-            std::memcpy(buffer_.data() + used_, a.data(), a.size());
-            used_ += a.size();
-            buffer_.data()[used_++] = then;
+            buffer_.append(text).push_back(then);
+            if (buffer_.size() >= kChunk)
+                Flush();
         }
-        std::string_view Text() const { return std::string_view(buffer_.data(), used_); }
+        void Flush()
+        {
+            std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+            buffer_.clear();
+        }
 
     private:
-        MappedBuffer buffer_;
-        std::size_t used_ = 0;
+        static constexpr std::size_t kChunk = 256 * 1024;
+        std::FILE* out_;
+        std::string buffer_;
     };
 
-    // The whole list is made first and written at once: a file that fails to read part way
-    // prints its error and no list.
+    // The lines go out as they are made; a file that fails to read part way prints the lines
+    // before the failure and then its error (exit status 2). The JSON form is made whole first,
+    // so it is never cut short.
     int List(ProjectStore& store, bool json, const CommandStreams& s)
     {
         if (!json) {
-            // The lines hold the file's names and two of its values, so they rarely outgrow it.
-            std::error_code ec;
-            const std::uintmax_t fileSize = std::filesystem::file_size(store.FilePath(), ec);
-            ListText text(ec
-                    ? 0
-                    : static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, std::size_t { 1 } << 32)));
-            store.ForEachProject([&text](const ProjectRowView& row) {
-                text.Append(row.name, '\t');
-                text.Append(row.lastRun, '\t');
-                text.Append(row.outputLocation, '\n');
+            LineWriter lines(s.out);
+            store.ForEachProject([&lines](const ProjectRowView& row) {
+                lines.Append(row.name, '\t');
+                lines.Append(row.lastRun, '\t');
+                lines.Append(row.outputLocation, '\n');
             });
-            std::fwrite(text.Text().data(), 1, text.Text().size(), s.out);
             return kDone;
         }
         std::string out = "[";

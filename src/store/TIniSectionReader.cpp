@@ -262,8 +262,8 @@ void TIniSectionReader::Read(const fs::path& file, const SectionFn& section)
     inSection_ = false;
     pendingFirst_ = 0;
     pendingCount_ = 0;
-    names_.Clear();
     std::optional<leafwright::InputFile> in = leafwright::InputFile::OpenIfPresent(file);
+    names_.Clear(in ? in->Size() : 0);
     if (in) {
         for (;;) {
             const std::size_t n = in->ReadFull(buffer_.get(), blockSize_);
@@ -401,8 +401,14 @@ void TIniSectionReader::GiveOldest()
         (*give_)(Section { section.name, section.values });
 }
 
-void TIniSectionReader::NameSet::Clear()
+void TIniSectionReader::NameSet::Clear(std::uint64_t fileSize)
 {
+    // The names come from the file, so they fit in its size (plus a length each, the file's
+    // eighth for sections of at least 8 bytes); address space costs nothing until written, and
+    // the names are then never copied as they grow.
+    const std::uint64_t room = fileSize + fileSize / 8 + 4096;
+    entries_
+        = MappedBuffer(static_cast<std::size_t>(std::min<std::uint64_t>(room, std::uint64_t { 1 } << 36)));
     entriesUsed_ = 0;
     count_ = 0;
     slotCount_ = 1024;

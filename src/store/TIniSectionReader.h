@@ -69,7 +69,8 @@ private:
     // The names of the sections kept so far, in an open-addressing table by TextHash.
     class NameSet {
     public:
-        void Clear();
+        // Empties the set for a file of `fileSize` bytes.
+        void Clear(std::uint64_t fileSize);
         // Asks for the table's memory that Add(…, hash) will look at.
         void Prefetch(std::uint64_t hash) const;
         // Adds `name`, whose TextHash is `hash`; false when a name equal to it without regard
