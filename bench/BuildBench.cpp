@@ -9,7 +9,8 @@
 //    memory (open, write, close; target: at most 1.6 times);
 //  - rebuilding them with nothing changed against reading every page file once (target: at
 //    most 1.5 times), and after a change of one keyword line, with the pages it rewrote.
-// Usage: BuildBench [--quick] [WORK_FOLDER]   (default: a new folder under the temporary folder)
+// Usage: BuildBench [--quick] [--floors] [WORK_FOLDER]   (default: a new folder under the
+//        temporary folder); --floors runs the comparison with the C floors alone.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -549,11 +550,14 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool quick = false;
+    bool floorsOnly = false;
     fs::path work;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--quick")
             quick = true;
+        else if (a == "--floors")
+            floorsOnly = true;
         else
             work = a;
     }
@@ -568,6 +572,12 @@ int main(int argc, char** argv)
     Bench b(work);
     std::printf("Leafwright build benchmark in %s\n", work.c_str());
 
+    if (floorsOnly) {
+        CompareWithFloors(b, 5 * kMB);
+        if (ownWork)
+            Remove(work);
+        return 0;
+    }
     const std::uint64_t small = 500 * 1000; // about 1,000 pages
     const std::uint64_t large = quick ? 10 * kMB : 50 * kMB; // about 100,000 pages
     const std::vector<std::uint64_t> sizes

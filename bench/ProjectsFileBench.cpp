@@ -1,7 +1,8 @@
 // The saved-projects read on a Projects.ini of 100,000 projects (about 100 MB), beside `wc -l`
-// on the same file and Python's configparser doing the same work; then one SaveProject into
-// that file, beside a plain copy of it. Peak memory of the read is taken from a child process
-// that does nothing else.
+// on the same file and Python's configparser doing the same work; leafwright-cli list as a whole
+// process beside wc -l as one, with its time split into start-up, reading and the rest; then one
+// SaveProject into that file, beside a plain copy of it. Peak memory of the read is taken from a
+// child process that does nothing else.
 //
 // Usage: ProjectsFileBench [projects] [--full-python]
 //        ProjectsFileBench --list-only FOLDER      (the child: lists, prints its peak memory)
@@ -135,6 +136,12 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double Median(std::vector<double> runs)
+{
+    std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
 // The best of `runs` timings: the machine is shared, the least disturbed run is the fair one.
 double Best(int runs, const std::function<void()>& work)
 {
@@ -163,7 +170,9 @@ int Run(const std::vector<std::string>& args, std::string* output = nullptr, lon
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     std::string out;
-    char buf[4096];
+    // Read as a consumer of a long output reads it (cat takes 128 KB at a time): a small buffer
+    // here would time this reader's system calls in the child's writes.
+    static char buf[65536];
     ssize_t got;
     while ((got = read(pipeFds[0], buf, sizeof buf)) > 0)
         out.append(buf, static_cast<std::size_t>(got));
@@ -285,11 +294,22 @@ int main(int argc, char** argv)
     double wcBig = 1e30, oursBig = 1e30, wcSmall = 1e30, oursSmall = 1e30;
     // The command-line tool's list as a whole process (start-up, reading, every line printed
     // into a pipe) beside wc -l as a whole process, in the same rounds.
-    double cliBig = 1e30;
+    // Where its time goes: the tool's start-up alone (--version), and the list read in this
+    // process with nothing kept or printed; the rest is making and writing the lines. Whole
+    // processes of a few tens of milliseconds on a shared machine are compared by their median
+    // runs (a best run of wc is mostly luck), and by their best runs beside.
+    std::vector<double> wcRuns, cliRuns, startRuns, readRuns;
+    std::string cliOut;
     for (int round = 0; round < 7; ++round) {
-        wcBig = std::min(wcBig, Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
-        cliBig = std::min(cliBig, Seconds([&] {
-            Run({ LEAFWRIGHT_CLI, "--app-folder", bigFolder.string(), "list" });
+        wcRuns.push_back(Seconds([&] { Run({ "wc", "-l", bigFile.string() }); }));
+        wcBig = std::min(wcBig, wcRuns.back());
+        cliRuns.push_back(Seconds([&] {
+            Run({ LEAFWRIGHT_CLI, "--app-folder", bigFolder.string(), "list" }, &cliOut);
+        }));
+        startRuns.push_back(Seconds([&] { Run({ LEAFWRIGHT_CLI, "--version" }); }));
+        readRuns.push_back(Seconds([&] {
+            std::size_t rows = 0;
+            ProjectStore(bigFolder, warn).ForEachProject([&rows](const ProjectRowView&) { ++rows; });
         }));
         oursBig = std::min(oursBig, Seconds([&] {
             kept.push_back(ProjectStore(bigFolder, warn).ListProjects());
@@ -342,8 +362,22 @@ int main(int argc, char** argv)
     std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list every project (vs wc -l, same file)", oursBig, wcBig,
         oursBig / wcBig, "<= 4");
-    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliBig,
-        wcBig, cliBig / wcBig, "<= 3");
+    const double wcMedian = Median(wcRuns), cliMedian = Median(cliRuns);
+    const double cliStart = Median(startRuns), readOnly = Median(readRuns);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliMedian,
+        wcMedian, cliMedian / wcMedian, "<= 3  (medians of 7)");
+    const double cliBest = *std::min_element(cliRuns.begin(), cliRuns.end());
+    std::printf(
+        "%-52s %9.3fs %9.3fs %8.2f\n", "  the same, best runs (vs wc -l)", cliBest, wcBig, cliBest / wcBig);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  its start-up: leafwright-cli --version (vs wc -l)",
+        cliStart, wcBig, cliStart / wcBig);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  its reading: the list, no rows kept (vs wc -l)", readOnly,
+        wcMedian, readOnly / wcMedian);
+    const double rest = std::max(0.0, cliMedian - cliStart - readOnly);
+    std::printf("%-52s %9.3fs %9.3fs %8.2f\n", "  the rest: lines made and written (vs wc -l)", rest,
+        wcMedian, rest / wcMedian);
+    std::printf("%-52s %9zu lines, %.1f MB\n", "  printed by leafwright-cli list",
+        static_cast<std::size_t>(std::count(cliOut.begin(), cliOut.end(), '\n')), MB(cliOut.size()));
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list, configparser-sized file (vs wc -l)", oursSmall,
         wcSmall, oursSmall / wcSmall, "");
     if (python > 0) {

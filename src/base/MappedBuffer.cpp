@@ -1,6 +1,8 @@
 #include "base/MappedBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <utility>
@@ -79,6 +81,17 @@ void MappedBuffer::Release()
     data_ = nullptr;
     size_ = 0;
     mapped_ = 0;
+}
+
+void GrowMapped(MappedBuffer& buffer, std::size_t size, std::size_t used)
+{
+    if (size <= buffer.size())
+        return;
+    // The mapping is whole huge pages anyway: a buffer grown from nothing starts at one.
+    MappedBuffer larger(std::max({ size, buffer.size() * 2, HugePage }));
+    if (used > 0)
+        std::memcpy(larger.data(), buffer.data(), used);
+    buffer = std::move(larger);
 }
 
 void AdviseHugePages(const void* data, std::size_t bytes)

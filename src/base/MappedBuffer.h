@@ -29,6 +29,11 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// Makes `buffer` hold at least `size` bytes, keeping its first `used` bytes: a larger buffer,
+// at least twice the size, takes them when it is too small, so a buffer grown a little at a
+// time copies each byte a bounded number of times. Throws std::bad_alloc as the constructor does.
+void GrowMapped(MappedBuffer& buffer, std::size_t size, std::size_t used);
+
 // Asks for huge pages on the whole 2 MB blocks inside [data, data + bytes) of memory not yet
 // touched (a large vector just reserved): a hint that spares most page faults, nothing more.
 void AdviseHugePages(const void* data, std::size_t bytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace leafwright {
@@ -19,5 +20,11 @@ int CompareText(std::string_view a, std::string_view b);
 
 // A hash of the folded text: SameText(a, b) implies TextHash(a) == TextHash(b).
 std::uint64_t TextHash(std::string_view text);
+
+// Appends the folded form of `text` to `out`: two texts have equal folded forms exactly when
+// SameText holds for them, so the forms can be hashed and compared byte for byte. A character
+// that folds into A to Z or another ASCII character takes that one byte; any other takes four,
+// the first 0xFF. Pure ASCII takes a fast path.
+void AppendFoldedText(std::string_view text, std::string& out);
 
 } // namespace leafwright

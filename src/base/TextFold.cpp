@@ -136,23 +136,33 @@ NoCaseFinder::NoCaseFinder(std::string_view needle)
 {
     for (std::size_t i = 0; i < needle.size();) {
         const CodePoint c = FoldedAt(needle, i);
-        folded_.push_back(c.value);
+        if (count_ < short_.size()) {
+            short_[count_] = c.value;
+        } else {
+            if (count_ == short_.size())
+                long_.assign(short_.begin(), short_.end());
+            long_.push_back(c.value);
+        }
+        ++count_;
         i += c.length;
     }
     // Only "k" and "s" among the ASCII letters are also the folding of a character outside
     // ASCII (the Kelvin sign, the long s); any other ASCII first character is found with
     // memchr in both its cases.
-    if (!folded_.empty() && folded_[0] < 0x80 && folded_[0] != 'k' && folded_[0] != 's') {
-        firstLower_ = static_cast<char>(folded_[0]);
+    const std::span<const std::int32_t> folded = Folded();
+    if (!folded.empty() && folded[0] < 0x80 && folded[0] != 'k' && folded[0] != 's') {
+        firstLower_ = static_cast<char>(folded[0]);
         firstUpper_ = (firstLower_ >= 'a' && firstLower_ <= 'z') ? static_cast<char>(firstLower_ - 'a' + 'A')
                                                                  : firstLower_;
+        if (folded.size() >= 2 && folded[1] > 0 && folded[1] < 0x80 && folded[1] != 'k' && folded[1] != 's')
+            second_ = static_cast<char>(folded[1]);
     }
 }
 
 bool NoCaseFinder::MatchAt(std::string_view text, std::size_t at, std::size_t& end) const
 {
     std::size_t i = at;
-    for (const std::int32_t want : folded_) {
+    for (const std::int32_t want : Folded()) {
         if (i >= text.size())
             return false;
         const CodePoint c = FoldedAt(text, i);
@@ -169,7 +179,7 @@ bool NoCaseFinder::MatchAt(std::string_view text, std::size_t at, std::size_t& e
 TextMatch NoCaseFinder::Find(std::string_view text, std::size_t from)
 {
     constexpr std::size_t none = std::string_view::npos;
-    if (folded_.empty())
+    if (count_ == 0)
         return { none, 0 };
     std::size_t end = 0;
     if (firstLower_ != 0) {
@@ -186,13 +196,23 @@ TextMatch NoCaseFinder::Find(std::string_view text, std::size_t from)
             const std::size_t at = nextUpper_ < nextLower_ ? nextUpper_ : nextLower_;
             if (at == none)
                 return { none, 0 };
+            // The first character is one byte here. A byte from 0x80 up starts no character that
+            // folds to second_, and no NUL is one of its folds.
+            if (second_ != 0) {
+                const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+                const char folded = (next >= 'A' && next <= 'Z') ? static_cast<char>(next - 'A' + 'a') : next;
+                if (folded != second_) {
+                    from = at + 1;
+                    continue;
+                }
+            }
             if (MatchAt(text, at, end))
                 return { at, end - at };
             from = at + 1;
         }
     }
     // Any other first character is looked for code point by code point.
-    const std::int32_t first = folded_[0];
+    const std::int32_t first = Folded()[0];
     std::size_t i = from;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +37,22 @@ public:
 private:
     bool MatchAt(std::string_view text, std::size_t at, std::size_t& end) const;
 
-    std::vector<std::int32_t> folded_; // the needle's code points, folded
+    std::span<const std::int32_t> Folded() const
+    {
+        return count_ <= short_.size() ? std::span<const std::int32_t>(short_.data(), count_)
+                                       : std::span<const std::int32_t>(long_);
+    }
+
+    // The needle's code points, folded: in place for up to 32 of them (every placeholder and
+    // nearly every keyword), which spares a search an allocation.
+    std::array<std::int32_t, 32> short_ {};
+    std::vector<std::int32_t> long_;
+    std::size_t count_ = 0;
     char firstUpper_ = 0; // the needle's first character when it is an ASCII letter or other
     char firstLower_ = 0; // ASCII byte that only ASCII bytes fold to; 0 otherwise
+    // The needle's second character, folded, when it is one that only ASCII bytes fold to (as
+    // the first one): a place whose next byte folds otherwise is passed over at once.
+    char second_ = 0;
     std::size_t nextUpper_ = 0;
     std::size_t nextLower_ = 0;
     const char* text_ = nullptr; // the text the cached places belong to

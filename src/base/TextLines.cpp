@@ -93,10 +93,12 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
-std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to)
+namespace {
+
+// `text` with every `from` replaced into `out`; false (out untouched) when there is none.
+bool ReplaceInto(std::string_view text, std::string_view from, std::string_view to, std::string& out)
 {
     leafwright::NoCaseFinder finder(from);
-    std::string out;
     std::size_t copied = 0;
     bool any = false;
     for (;;) {
@@ -110,10 +112,28 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
         out.append(to);
         copied = m.position + m.length;
     }
-    if (!any)
+    if (any)
+        out.append(text.substr(copied));
+    return any;
+}
+
+} // namespace
+
+std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    if (!ReplaceInto(text, from, to, out))
         return std::string(text);
-    out.append(text.substr(copied));
     return out;
+}
+
+bool ReplaceAllNoCaseIn(std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    if (!ReplaceInto(text, from, to, out))
+        return false;
+    text = std::move(out);
+    return true;
 }
 
 std::string ToUpperAscii(std::string_view text)

@@ -30,6 +30,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 // The same without regard to letter case, in every script (base/TextFold.h).
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
+// The same in place, in one pass: false, with `text` untouched, when `from` is not in it.
+bool ReplaceAllNoCaseIn(std::string& text, std::string_view from, std::string_view to);
 
 // The letters a to z turned to capitals; every other byte unchanged.
 std::string ToUpperAscii(std::string_view text);

@@ -24,20 +24,24 @@ namespace {
         return static_cast<std::uint64_t>(st.st_size) == bytes.size();
     }
 
-    // Reads exactly `size` bytes from offset 0 into `into`; false when the file ends sooner or
-    // a read fails.
+    // Reads the file from offset 0 into `into`, which has room for size + 1 bytes; true when
+    // it holds exactly `size` bytes. Asking for one byte more shows a file that grew, in the
+    // same call: a plain file's read comes back short only at its end.
     bool ReadExactly(int fd, char* into, std::size_t size)
     {
         std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(done));
+        for (;;) {
+            const std::size_t asked = size + 1 - done;
+            const ssize_t n = ::pread(fd, into + done, asked, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
                 return false;
             done += static_cast<std::size_t>(n);
+            if (n == 0 || static_cast<std::size_t>(n) < asked || done > size)
+                break;
         }
-        return true;
+        return done == size;
     }
 
     // Writes all of `bytes` from offset 0; false with errno set when the system refused.
@@ -84,14 +88,20 @@ namespace {
         return fd;
     }
 
+    // Whether `name`, looked at just before and found a plain file of its own of the right
+    // size, holds `bytes`. It is opened without a second look at its status (one call fewer
+    // for every page of a rebuild): what the name holds by then is only read, never blocking,
+    // and anything but exactly those bytes (a file changed or replaced meanwhile, a pipe, a
+    // failed read) counts as different, which sends the page to the writing, whose own checks
+    // make sure it reaches only a plain file of its own.
     bool SameBytes(int folder, const char* name, std::string_view bytes, std::string& scratch)
     {
-        struct stat st { };
-        const FileDescriptor fd(OpenOwnPlainFile(folder, name, O_RDONLY, st));
-        if (fd.get() < 0 || !HoldsSize(st, bytes))
+        const FileDescriptor fd(
+            ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd.get() < 0)
             return false;
-        if (scratch.size() < bytes.size())
-            scratch.resize(bytes.size());
+        if (scratch.size() < bytes.size() + 1)
+            scratch.resize(bytes.size() + 1);
         return ReadExactly(fd.get(), scratch.data(), bytes.size())
             && std::memcmp(scratch.data(), bytes.data(), bytes.size()) == 0;
     }

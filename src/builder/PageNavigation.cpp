@@ -81,21 +81,22 @@ std::string PageNames::Claim(std::string name, std::uint64_t h)
     // earlier page happens to hold the suffixed name too. The stem gives way to the suffix
     // when the name would pass 255 bytes; a suffix that would crowd out the stem takes a
     // running count instead, so the search always ends.
-    if (taken_.count(name) != 0) {
-        const std::string_view base = std::string_view(name).substr(0, name.size() - kHtml.size());
-        const std::string number = "_" + std::to_string(h);
-        std::string suffix;
-        for (std::uint64_t k = 1;; ++k) {
-            if (suffix.size() + number.size() <= 64)
-                suffix += number;
-            else
-                suffix = number + "_" + std::to_string(k);
-            std::string candidate(leafwright::CutToBytes(base, kMaxStem - suffix.size()));
-            candidate.append(suffix).append(kHtml);
-            if (taken_.count(candidate) == 0) {
-                name = std::move(candidate);
-                break;
-            }
+    // Most names are new: trying to add the name first looks it up once.
+    if (taken_.insert(name).second)
+        return name;
+    const std::string_view base = std::string_view(name).substr(0, name.size() - kHtml.size());
+    const std::string number = "_" + std::to_string(h);
+    std::string suffix;
+    for (std::uint64_t k = 1;; ++k) {
+        if (suffix.size() + number.size() <= 64)
+            suffix += number;
+        else
+            suffix = number + "_" + std::to_string(k);
+        std::string candidate(leafwright::CutToBytes(base, kMaxStem - suffix.size()));
+        candidate.append(suffix).append(kHtml);
+        if (taken_.count(candidate) == 0) {
+            name = std::move(candidate);
+            break;
         }
     }
     taken_.insert(name);

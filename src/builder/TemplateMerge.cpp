@@ -29,9 +29,8 @@ namespace leafwright {
 
 bool ReplacePlaceholder(std::string& page, std::string_view token, std::string_view value)
 {
-    if (!leafwright::ContainsNoCase(page, token))
+    if (!ReplaceAllNoCaseIn(page, token, value))
         return false;
-    page = ReplaceAllNoCase(page, token, value);
     if (ChangesLines(value))
         page = ToLinesText(page);
     return true;
@@ -140,9 +139,8 @@ std::string ApplyKeywordLinks(std::string article, const std::vector<KeywordLink
     // use, the build stops with a message instead of exhausting the memory.
     const std::size_t limit = kKeywordGrowthFloor + kKeywordGrowthFactor * article.size();
     for (const auto& l : links) {
-        if (!leafwright::ContainsNoCase(article, l.keyword))
+        if (!ReplaceAllNoCaseIn(article, l.keyword, l.link))
             continue;
-        article = ReplaceAllNoCase(article, l.keyword, l.link);
         if (article.size() > limit)
             throw LeafwrightError("The keyword links make a page's article too long at the keyword \""
                 + l.keyword + "\": each keyword is also replaced inside the links put in before it, so "

@@ -206,21 +206,60 @@ namespace {
         return found;
     }
 
+    // Lines gathered in one buffer, used again and again, and written 256 KB at a time: a long
+    // list costs no memory of its own (memory fresh from the system has to be cleared first,
+    // which costs as much as the reading), and a program reading the list from a pipe takes
+    // the lines while the rest is read.
+    class LineWriter {
+    public:
+        explicit LineWriter(std::FILE* out)
+            : out_(out)
+        {
+            buffer_.reserve(kChunk + 4096);
+        }
+        ~LineWriter() { Flush(); }
+        LineWriter(const LineWriter&) = delete;
+        LineWriter& operator=(const LineWriter&) = delete;
+
+        void Append(std::string_view text, char then)
+        {
+            buffer_.append(text).push_back(then);
+            if (buffer_.size() >= kChunk)
+                Flush();
+        }
+        void Flush()
+        {
+            std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+            buffer_.clear();
+        }
+
+    private:
+        static constexpr std::size_t kChunk = 256 * 1024;
+        std::FILE* out_;
+        std::string buffer_;
+    };
+
+    // The lines go out as they are made; a file that fails to read part way prints the lines
+    // before the failure and then its error (exit status 2). The JSON form is made whole first,
+    // so it is never cut short.
     int List(ProjectStore& store, bool json, const CommandStreams& s)
     {
-        const std::vector<ProjectRow> rows = store.ListProjects();
         if (!json) {
-            for (const ProjectRow& row : rows)
-                PrintLine(s.out, row.name + "\t" + row.lastRun + "\t" + row.outputLocation);
+            LineWriter lines(s.out);
+            store.ForEachProject([&lines](const ProjectRowView& row) {
+                lines.Append(row.name, '\t');
+                lines.Append(row.lastRun, '\t');
+                lines.Append(row.outputLocation, '\n');
+            });
             return kDone;
         }
         std::string out = "[";
-        for (const ProjectRow& row : rows) {
+        store.ForEachProject([&out](const ProjectRowView& row) {
             out.append(out.size() > 1 ? ",\n  " : "\n  ");
             out.append("{\"Name\": " + JsonString(row.name) + ", \"LastRun\": " + JsonString(row.lastRun)
                 + ", \"OutputLocation\": " + JsonString(row.outputLocation) + "}");
-        }
-        out.append(rows.empty() ? "]" : "\n]");
+        });
+        out.append(out.size() == 1 ? "]" : "\n]");
         PrintLine(s.out, out);
         return kDone;
     }

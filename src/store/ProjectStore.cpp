@@ -8,6 +8,7 @@
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "store/TBigIniFile.h"
+#include "store/TIniSectionReader.h"
 
 using leafwright::DecodeListValue;
 using leafwright::EncodeListValue;
@@ -309,20 +310,22 @@ void ProjectStore::WriteValue(const std::string& section, const std::string& key
 
 std::vector<ProjectRow> ProjectStore::ListProjects() const
 {
-    TBigIniFile ini(FilePath(), warn_);
-    std::vector<std::string> names;
-    ini.ReadSections(names);
     std::vector<ProjectRow> rows;
-    rows.reserve(names.size());
-    AdviseHugePages(rows.data(), rows.capacity() * sizeof(ProjectRow));
-    for (auto& name : names) {
-        ProjectRow row;
-        row.lastRun = ini.ReadString(name, "LastRun", "N/A");
-        row.outputLocation = ini.ReadString(name, "OutputLocation", "");
-        row.name = std::move(name);
-        rows.push_back(std::move(row));
-    }
+    ForEachProject([&rows](const ProjectRowView& row) {
+        ReserveOneMore(rows);
+        rows.push_back(
+            ProjectRow { std::string(row.name), std::string(row.lastRun), std::string(row.outputLocation) });
+    });
     return rows;
+}
+
+void ProjectStore::ForEachProject(const std::function<void(const ProjectRowView&)>& row) const
+{
+    TIniSectionReader reader({ "LastRun", "OutputLocation" });
+    reader.Read(FilePath(), [&row](const TIniSectionReader::Section& section) {
+        row(ProjectRowView {
+            section.name, section.values[0].value_or("N/A"), section.values[1].value_or("") });
+    });
 }
 
 bool ProjectStore::HasProject(const std::string& name) const

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/FolderLock.h"
@@ -23,6 +24,13 @@ struct ProjectRow {
     std::string name; // the section's name as stored
     std::string lastRun; // LastRun, "N/A" when missing
     std::string outputLocation; // OutputLocation, empty when missing
+};
+
+// A row as the list is read: the same texts, viewed for the length of the call that gives it.
+struct ProjectRowView {
+    std::string_view name;
+    std::string_view lastRun;
+    std::string_view outputLocation;
 };
 
 // The owner of appFolder/Projects.ini. Keeps nothing between calls: every operation opens
@@ -49,6 +57,10 @@ public:
 
     // Every section in file order with its LastRun and OutputLocation.
     std::vector<ProjectRow> ListProjects() const;
+    // The same rows, given one at a time while the file is read front to back through a small
+    // buffer (TIniSectionReader): a list of any length costs no memory for the file. Throws
+    // LeafwrightError when the file exists but can't be read, possibly after some rows.
+    void ForEachProject(const std::function<void(const ProjectRowView&)>& row) const;
 
     // Whether a section of that name exists (letter case ignored).
     bool HasProject(const std::string& name) const;

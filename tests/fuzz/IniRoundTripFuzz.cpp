@@ -4,7 +4,9 @@
 // - after the changes the store holds exactly what the model holds;
 // - the written file is byte for byte the model's file image;
 // - read again, it gives the same non-empty sections with the same lines, and written again
-//   it gives the same bytes.
+//   it gives the same bytes;
+// - the list reader (TIniSectionReader), reading the same bytes a block at a time, gives the
+//   model's sections with the first value of each key asked for, at every block size.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -15,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "base/TextCase.h"
 #include "store/TBigIniFile.h"
+#include "store/TIniSectionReader.h"
 
 using namespace leafwright;
 
@@ -170,6 +173,55 @@ long FindLine(const Section& s, std::string_view key)
     return -1;
 }
 
+// Each section's name and the value of each of `keys` (or "\x01none" for a missing one), as
+// the model holds them.
+std::vector<std::string> ModelRows(const Model& model, const std::vector<std::string>& keys)
+{
+    std::vector<std::string> rows;
+    for (const auto& s : model) {
+        std::string row = s.name;
+        for (const auto& key : keys) {
+            const long li = FindLine(s, key);
+            row += '\t';
+            row += li < 0 ? std::string("\x01none")
+                          : s.lines[static_cast<std::size_t>(li)].substr(
+                              s.lines[static_cast<std::size_t>(li)].find('=') + 1);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void ExpectListRows(const Model& model, const std::filesystem::path& file, std::size_t blockSize)
+{
+    // The list's own keys, and the key of the file's first line, whatever it holds.
+    std::vector<std::string> keys { "LastRun", "OutputLocation" };
+    for (const auto& s : model)
+        if (!s.lines.empty()) {
+            keys.push_back(s.lines[0].substr(0, s.lines[0].find('=')));
+            break;
+        }
+    std::vector<std::string> rows;
+    TIniSectionReader reader(keys, blockSize);
+    reader.Read(file, [&rows](const TIniSectionReader::Section& section) {
+        std::string row(section.name);
+        for (const auto& value : section.values) {
+            row += '\t';
+            row += value ? std::string(*value) : std::string("\x01none");
+        }
+        rows.push_back(row);
+    });
+    const std::vector<std::string> expected = ModelRows(model, keys);
+    if (rows != expected) {
+        for (const auto& r : expected)
+            std::fprintf(stderr, "expected: %s\n", fuzz::Printable(r).c_str());
+        for (const auto& r : rows)
+            std::fprintf(stderr, "actual:   %s\n", fuzz::Printable(r).c_str());
+        std::fprintf(stderr, "blocks of %zu\n", blockSize);
+        FUZZ_CHECK(false, "the list reader gives the model's sections and values");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -187,6 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TBigIniFile ini(file, sink);
         Model model = ReferenceRead(bytes);
         ExpectSame(model, StoreContents(ini), "read as the reference reads");
+        ExpectListRows(model, file, TIniSectionReader::DefaultBlockSize);
+        ExpectListRows(model, file, 1 + bytes.size() % 67);
         FUZZ_CHECK(!ini.Modified(), "a store that has just read its file is unchanged");
         for (const auto& s : model)
             names.push_back(s.name);
