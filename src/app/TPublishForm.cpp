@@ -101,6 +101,25 @@ TPublishForm::TPublishForm(
     setWindowTitle(QStringLiteral("Publish"));
     resize(560, 420);
 
+    // The parts are built in the Tab key's order: the focus chain follows the order of creation.
+    QFormLayout* form = BuildAddressForm();
+    BuildProgressArea();
+    QHBoxLayout* buttons = BuildButtonRow();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(PublishProgress);
+    layout->addWidget(lblPublishStatus);
+    layout->addWidget(PublishLog, 1);
+    layout->addLayout(buttons);
+
+    ShowAddress(address);
+    connect(editAddress, &QLineEdit::textChanged, this, &TPublishForm::UpdateFields);
+    UpdateFields();
+    ConnectButtons();
+}
+
+QFormLayout* TPublishForm::BuildAddressForm()
+{
     editAddress = new QLineEdit(this);
     editAddress->setObjectName(QStringLiteral("editAddress"));
     editAddress->setPlaceholderText(QStringLiteral("sftp://host/folder, ftps://host/folder, or a folder"));
@@ -119,7 +138,12 @@ TPublishForm::TPublishForm(
     form->addRow(QStringLiteral("User:"), editUser);
     form->addRow(QStringLiteral("Password:"), editPassword);
     form->addRow(QString(), lblPasswordNote);
+    return form;
+}
 
+// The progress bar, the status line and the log, with the timer that flushes lines into it.
+void TPublishForm::BuildProgressArea()
+{
     PublishProgress = new QProgressBar(this);
     PublishProgress->setObjectName(QStringLiteral("PublishProgress"));
     PublishProgress->setRange(0, 1);
@@ -132,7 +156,10 @@ TPublishForm::TPublishForm(
     logTimer_.setSingleShot(true);
     logTimer_.setInterval(100);
     connect(&logTimer_, &QTimer::timeout, this, &TPublishForm::FlushLog);
+}
 
+QHBoxLayout* TPublishForm::BuildButtonRow()
+{
     auto makeButton = [this](const char* name, const QString& text) {
         auto* button = new QPushButton(text, this);
         button->setObjectName(QString::fromLatin1(name));
@@ -150,15 +177,12 @@ TPublishForm::TPublishForm(
     buttons->addWidget(btnPublish);
     buttons->addWidget(btnCancelPublish);
     buttons->addWidget(btnClose);
+    return buttons;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(PublishProgress);
-    layout->addWidget(lblPublishStatus);
-    layout->addWidget(PublishLog, 1);
-    layout->addLayout(buttons);
-
-    // The address shows without its user, who has a field of its own.
+// The address shows without its user, who has a field of its own.
+void TPublishForm::ShowAddress(const QString& address)
+{
     try {
         if (!address.isEmpty()) {
             PublishAddress parsed = ParsePublishAddress(ToCore(address));
@@ -169,9 +193,10 @@ TPublishForm::TPublishForm(
     } catch (const LeafwrightError&) {
         editAddress->setText(address);
     }
-    connect(editAddress, &QLineEdit::textChanged, this, &TPublishForm::UpdateFields);
-    UpdateFields();
+}
 
+void TPublishForm::ConnectButtons()
+{
     connect(
         btnTestConnection, &QPushButton::clicked, this, Guarded(this, [this] { btnTestConnectionClick(); }));
     connect(btnPublish, &QPushButton::clicked, this, Guarded(this, [this] { btnPublishClick(); }));

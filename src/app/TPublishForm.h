@@ -10,6 +10,8 @@
 #include "publish/PublishError.h"
 #include "publish/Publisher.h"
 
+class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +45,13 @@ public:
 
 private:
     struct Outcome;
+
+    // The dialog's parts, built in the Tab key's order.
+    QFormLayout* BuildAddressForm();
+    void BuildProgressArea();
+    QHBoxLayout* BuildButtonRow();
+    void ShowAddress(const QString& address); // the user in a field of its own
+    void ConnectButtons();
 
     bool ReadAddress(leafwright::PublishAddress& address); // a warning box for a bad one
     bool MakeConnection(const leafwright::PublishAddress& address, leafwright::PublishConnection& connection);

@@ -315,22 +315,92 @@ ConversionFolder::~ConversionFolder()
         ::rmdir(parent_.c_str());
 }
 
+namespace {
+
+    // LibreOffice takes its paths as text and cannot load a name that is not UTF-8: it is
+    // handed a link (or a copy) with a plain name inside the private folder.
+    fs::path PlaceDocument(const fs::path& source, const ConversionFolder& work)
+    {
+        std::string extension = source.extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const fs::path document = work.path() / ("document" + extension);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, document.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            std::error_code ec;
+            fs::copy_file(source, document, ec);
+            if (ec)
+                Fail(source, "cannot copy it into \"" + work.path().string() + "\": " + ec.message());
+        }
+        return document;
+    }
+
+    // soffice headless with its profile in the private folder, writing the text into `outFolder`.
+    std::vector<std::string> SofficeArguments(
+        const ConversionFolder& work, const fs::path& outFolder, const fs::path& document)
+    {
+        return {
+            "soffice",
+            "-env:UserInstallation=" + FileUrl(work.path() / "profile"),
+            "--headless",
+            "--invisible",
+            "--nologo",
+            "--norestore",
+            "--nodefault",
+            "--nolockcheck",
+            "--convert-to",
+            kTextFilter,
+            "--outdir",
+            outFolder.string(),
+            document.string(),
+        };
+    }
+
+    // "1 second", "30 seconds", "1500 milliseconds".
+    std::string TimeLimitText(std::chrono::milliseconds timeLimit)
+    {
+        const auto ms = timeLimit.count();
+        return ms == 1000    ? "1 second"
+            : ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
+                             : std::to_string(ms) + " milliseconds";
+    }
+
+    [[noreturn]] void FailOnMemory(const fs::path& source, std::uint64_t memoryLimit)
+    {
+        Fail(source,
+            "LibreOffice needed more than the " + MemoryText(memoryLimit)
+                + " of memory a conversion may take and was stopped");
+    }
+
+    // Throws when LibreOffice was stopped by a signal or ended with a status other than 0.
+    void CheckExitStatus(const fs::path& source, int status, std::uint64_t peak, std::uint64_t memoryLimit)
+    {
+        const bool failed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        if (failed && NearTheBound(peak, memoryLimit))
+            FailOnMemory(source, memoryLimit);
+        if (WIFSIGNALED(status))
+            Fail(source, "LibreOffice was stopped by signal " + std::to_string(WTERMSIG(status)));
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            Fail(source, "LibreOffice stopped with exit status " + std::to_string(WEXITSTATUS(status)));
+    }
+
+    // The first regular file in `folder`; empty when there is none.
+    fs::path FirstFileIn(const fs::path& folder)
+    {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->is_regular_file(ec))
+                return it->path();
+        }
+        return {};
+    }
+
+} // namespace
+
 fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder& work,
     std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit,
     const std::function<bool()>& stopRequested)
 {
-    // LibreOffice takes its paths as text and cannot load a name that is not UTF-8: it is
-    // handed a link (or a copy) with a plain name inside the private folder.
-    std::string extension = source.extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const fs::path document = work.path() / ("document" + extension);
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, document.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        std::error_code ec;
-        fs::copy_file(source, document, ec);
-        if (ec)
-            Fail(source, "cannot copy it into \"" + work.path().string() + "\": " + ec.message());
-    }
+    const fs::path document = PlaceDocument(source, work);
     const fs::path outFolder = work.path() / "out";
     if (::mkdir(outFolder.c_str(), 0700) != 0)
         Fail(source, "cannot create the folder \"" + outFolder.string() + "\": " + std::strerror(errno));
@@ -338,21 +408,7 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
     const fs::path program = FindOnPath("soffice");
     if (program.empty())
         Fail(source, "LibreOffice (soffice) is not installed");
-    const std::vector<std::string> args = {
-        "soffice",
-        "-env:UserInstallation=" + FileUrl(work.path() / "profile"),
-        "--headless",
-        "--invisible",
-        "--nologo",
-        "--norestore",
-        "--nodefault",
-        "--nolockcheck",
-        "--convert-to",
-        kTextFilter,
-        "--outdir",
-        outFolder.string(),
-        document.string(),
-    };
+    const std::vector<std::string> args = SofficeArguments(work, outFolder, document);
     pid_t pid = 0;
     if (const int err = Spawn(program, args, memoryLimit, pid))
         Fail(source, "cannot start LibreOffice (\"" + program.string() + "\"): " + std::strerror(err));
@@ -361,38 +417,16 @@ fs::path ConvertDocumentInFolder(const fs::path& source, const ConversionFolder&
     const WaitResult waited = WaitWithin(pid, timeLimit, stopRequested, status, peak);
     if (waited == WaitResult::Stopped)
         throw OperationCancelled();
-    if (waited == WaitResult::TimedOut) {
-        const auto ms = timeLimit.count();
-        const std::string span = ms == 1000 ? "1 second"
-            : ms % 1000 == 0                ? std::to_string(ms / 1000) + " seconds"
-                                            : std::to_string(ms) + " milliseconds";
-        Fail(source, "LibreOffice did not answer within " + span);
-    }
-    const bool failed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    if (failed && NearTheBound(peak, memoryLimit))
-        Fail(source,
-            "LibreOffice needed more than the " + MemoryText(memoryLimit)
-                + " of memory a conversion may take and was stopped");
-    if (WIFSIGNALED(status))
-        Fail(source, "LibreOffice was stopped by signal " + std::to_string(WTERMSIG(status)));
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        Fail(source, "LibreOffice stopped with exit status " + std::to_string(WEXITSTATUS(status)));
+    if (waited == WaitResult::TimedOut)
+        Fail(source, "LibreOffice did not answer within " + TimeLimitText(timeLimit));
+    CheckExitStatus(source, status, peak, memoryLimit);
 
     // soffice reports success even when the document did not load: the text file it writes
     // (named after the document) is the only sign that it did.
-    std::error_code ec;
-    fs::path text;
-    for (fs::directory_iterator it(outFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) {
-            text = it->path();
-            break;
-        }
-    }
+    const fs::path text = FirstFileIn(outFolder);
     if (text.empty()) {
         if (NearTheBound(peak, memoryLimit))
-            Fail(source,
-                "LibreOffice needed more than the " + MemoryText(memoryLimit)
-                    + " of memory a conversion may take and was stopped");
+            FailOnMemory(source, memoryLimit);
         Fail(source, "LibreOffice could not load the document");
     }
     const fs::path result = work.path() / "Temp.txt";

@@ -136,6 +136,67 @@ namespace {
         return std::to_string(time.count()) + " ms";
     }
 
+    // The request's own headers: the validators of the copy at hand, when there is one, and the
+    // feed types asked for.
+    std::unique_ptr<curl_slist, SlistFree> RequestHeaders(const FetchValidators& validators)
+    {
+        std::unique_ptr<curl_slist, SlistFree> headers;
+        auto addHeader = [&headers](const std::string& line) {
+            curl_slist* l = curl_slist_append(headers.get(), line.c_str());
+            if (l) {
+                (void)headers.release();
+                headers.reset(l);
+            }
+        };
+        if (!validators.etag.empty())
+            addHeader("If-None-Match: " + validators.etag);
+        if (!validators.lastModified.empty())
+            addHeader("If-Modified-Since: " + validators.lastModified);
+        addHeader(
+            "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, application/xml;q=0.9, "
+            "text/xml;q=0.9, */*;q=0.5");
+        return headers;
+    }
+
+    // http and https only, redirects included, within the limits; the answer's body and headers
+    // go into `t`, libcurl's own words for a failure into `errorBuffer`.
+    void SetOptions(CURL* c, const std::string& url, const FetchLimits& limits, curl_slist* headers,
+        Transfer& t, char* errorBuffer)
+    {
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.maxRedirects);
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L); // no SIGALRM for the resolver in threads
+        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can undo
+        curl_easy_setopt(c, CURLOPT_USERAGENT, "Leafwright/1.0 (site builder; feed box)");
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    }
+
+    // Why a transfer that did not finish failed, in the words the feed box shows.
+    std::string TransferError(
+        CURLcode rc, const Transfer& t, const FetchLimits& limits, const char* errorBuffer)
+    {
+        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            return "the feed is larger than " + MegaBytes(limits.maxBytes);
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            return "no answer within " + Duration(limits.timeout);
+        if (rc == CURLE_TOO_MANY_REDIRECTS)
+            return "more than " + std::to_string(limits.maxRedirects) + " redirects";
+        if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+            return "redirected to an address that is not http or https";
+        return errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
+    }
+
 } // namespace
 
 bool IsHttpAddress(const std::string& address)
@@ -161,55 +222,16 @@ FetchAnswer FetchFeed(
     }
     Transfer t;
     t.maxBytes = limits.maxBytes;
-    std::unique_ptr<curl_slist, SlistFree> headers;
-    auto addHeader = [&headers](const std::string& line) {
-        curl_slist* l = curl_slist_append(headers.get(), line.c_str());
-        if (l) {
-            (void)headers.release();
-            headers.reset(l);
-        }
-    };
-    if (!validators.etag.empty())
-        addHeader("If-None-Match: " + validators.etag);
-    if (!validators.lastModified.empty())
-        addHeader("If-Modified-Since: " + validators.lastModified);
-    addHeader(
-        "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, application/xml;q=0.9, "
-        "text/xml;q=0.9, */*;q=0.5");
+    const std::unique_ptr<curl_slist, SlistFree> headers = RequestHeaders(validators);
 
     const std::string url = EscapeForUrl(address);
     CURL* c = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L); // no SIGALRM for the resolver in threads
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can undo
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Leafwright/1.0 (site builder; feed box)");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    SetOptions(c, url, limits, headers.get(), t, errorBuffer);
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
-            answer.error = "the feed is larger than " + MegaBytes(limits.maxBytes);
-        else if (rc == CURLE_OPERATION_TIMEDOUT)
-            answer.error = "no answer within " + Duration(limits.timeout);
-        else if (rc == CURLE_TOO_MANY_REDIRECTS)
-            answer.error = "more than " + std::to_string(limits.maxRedirects) + " redirects";
-        else if (rc == CURLE_UNSUPPORTED_PROTOCOL)
-            answer.error = "redirected to an address that is not http or https";
-        else
-            answer.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
+        answer.error = TransferError(rc, t, limits, errorBuffer);
         return answer;
     }
     long status = 0;

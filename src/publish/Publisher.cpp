@@ -1,5 +1,6 @@
 #include "publish/Publisher.h"
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,106 @@ namespace {
         }
     }
 
+    // The sending and removing of one publish: the transport, connected when first needed and
+    // again after a dropped connection, and each confirmed file recorded in the manifest, the
+    // result and the progress at once.
+    class PublishRun {
+    public:
+        PublishRun(const PublishAddress& address, const PublishConnection& connection,
+            const PublishOptions& options, PublishReporter& reporter, PublishManifest& manifest,
+            PublishResult& result, PublishProgress& progress)
+            : address_(address)
+            , options_(options)
+            , reporter_(reporter)
+            , manifest_(manifest)
+            , result_(result)
+            , plan_(result.plan)
+            , progress_(progress)
+            , transport_(MakePublishTransport(address, connection, options.cancel))
+            , sent_(result.plan.send.size(), false)
+        {
+        }
+
+        // Sends the files of the plan from `from` up to `to`, tried again from the first one
+        // not yet confirmed when the connection drops.
+        void SendRange(std::size_t from, std::size_t to)
+        {
+            WithRetries(options_, address_, reporter_, confirmedCount_, connected_, [&] {
+                std::vector<UploadItem> items;
+                std::vector<std::size_t> planIndex;
+                for (std::size_t i = from; i < to; ++i) {
+                    if (sent_[i])
+                        continue;
+                    const SiteFile& file = plan_.send[i];
+                    items.push_back(UploadItem { file.path, file.source, file.entry.size });
+                    planIndex.push_back(i);
+                }
+                if (items.empty())
+                    return;
+                ConnectIfNeeded();
+                transport_->Upload(items, [&](std::size_t k) { ConfirmSent(planIndex[k]); });
+            });
+        }
+
+        // Removes the files the site no longer has, one at a time.
+        void RemoveAll()
+        {
+            for (const std::string& path : plan_.remove) {
+                ThrowIfCancelled(options_, address_);
+                WithRetries(options_, address_, reporter_, confirmedCount_, connected_, [&] {
+                    ConnectIfNeeded();
+                    transport_->Remove(path);
+                });
+                ConfirmRemoved(path);
+            }
+        }
+
+    private:
+        void ConnectIfNeeded()
+        {
+            if (!connected_) {
+                transport_->Connect();
+                connected_ = true;
+            }
+        }
+
+        void ConfirmSent(std::size_t i)
+        {
+            const SiteFile& file = plan_.send[i];
+            manifest_.Record(file.path, file.entry);
+            sent_[i] = true;
+            ++confirmedCount_;
+            ++result_.sent;
+            result_.bytesSent += file.entry.size;
+            ++progress_.filesDone;
+            progress_.bytesDone += file.entry.size;
+            reporter_.Sent(file.path);
+            reporter_.Progress(progress_);
+        }
+
+        void ConfirmRemoved(const std::string& path)
+        {
+            manifest_.Forget(path);
+            ++confirmedCount_;
+            ++result_.removed;
+            ++progress_.filesDone;
+            reporter_.Removed(path);
+            reporter_.Progress(progress_);
+        }
+
+        const PublishAddress& address_;
+        const PublishOptions& options_;
+        PublishReporter& reporter_;
+        PublishManifest& manifest_;
+        PublishResult& result_;
+        const PublishPlan& plan_;
+        PublishProgress& progress_;
+        const std::unique_ptr<PublishTransport> transport_;
+        bool connected_ = false;
+        std::size_t confirmedCount_ = 0;
+        std::vector<bool> sent_;
+    };
+
 } // namespace
 
 std::filesystem::path PublishManifestFolder(const std::filesystem::path& appFolder)
@@ -86,66 +187,14 @@ PublishResult PublishSite(const std::filesystem::path& siteFolder, const Publish
     if (const std::string warning = PlainFtpWarning(address); !warning.empty())
         reporter.Notice(warning);
 
-    const std::unique_ptr<PublishTransport> transport
-        = MakePublishTransport(address, connection, options.cancel);
-    bool connected = false;
-    std::size_t confirmedCount = 0;
-
+    PublishRun run(address, connection, options, reporter, manifest, result, progress);
     // The files go in two batches, the index on its own after everything it may link to.
-    std::vector<bool> sent(plan.send.size(), false);
     std::size_t firstOfIndex = plan.send.size();
     if (!plan.send.empty() && plan.send.back().path == "index.html")
         firstOfIndex = plan.send.size() - 1;
-    auto sendRange = [&](std::size_t from, std::size_t to) {
-        WithRetries(options, address, reporter, confirmedCount, connected, [&] {
-            std::vector<UploadItem> items;
-            std::vector<std::size_t> planIndex;
-            for (std::size_t i = from; i < to; ++i) {
-                if (sent[i])
-                    continue;
-                const SiteFile& file = plan.send[i];
-                items.push_back(UploadItem { file.path, file.source, file.entry.size });
-                planIndex.push_back(i);
-            }
-            if (items.empty())
-                return;
-            if (!connected) {
-                transport->Connect();
-                connected = true;
-            }
-            transport->Upload(items, [&](std::size_t k) {
-                const SiteFile& file = plan.send[planIndex[k]];
-                manifest.Record(file.path, file.entry);
-                sent[planIndex[k]] = true;
-                ++confirmedCount;
-                ++result.sent;
-                result.bytesSent += file.entry.size;
-                ++progress.filesDone;
-                progress.bytesDone += file.entry.size;
-                reporter.Sent(file.path);
-                reporter.Progress(progress);
-            });
-        });
-    };
-    sendRange(0, firstOfIndex);
-    sendRange(firstOfIndex, plan.send.size());
-
-    for (const std::string& path : plan.remove) {
-        ThrowIfCancelled(options, address);
-        WithRetries(options, address, reporter, confirmedCount, connected, [&] {
-            if (!connected) {
-                transport->Connect();
-                connected = true;
-            }
-            transport->Remove(path);
-        });
-        manifest.Forget(path);
-        ++confirmedCount;
-        ++result.removed;
-        ++progress.filesDone;
-        reporter.Removed(path);
-        reporter.Progress(progress);
-    }
+    run.SendRange(0, firstOfIndex);
+    run.SendRange(firstOfIndex, plan.send.size());
+    run.RemoveAll();
     manifest.Compact();
     return result;
 }
