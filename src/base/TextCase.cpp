@@ -124,44 +124,44 @@ int CompareText(std::string_view a, std::string_view b)
 
 namespace {
 
-constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+    constexpr std::uint64_t HighBits = 0x8080808080808080ull;
 
-// Up to eight bytes from `p` as one word, the first byte lowest; missing bytes are zero.
-inline std::uint64_t LoadWord(const char* p, std::size_t n)
-{
-    std::uint64_t w = 0;
-    if (n >= 8) {
-        std::memcpy(&w, p, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            w = __builtin_bswap64(w);
+    // Up to eight bytes from `p` as one word, the first byte lowest; missing bytes are zero.
+    inline std::uint64_t LoadWord(const char* p, std::size_t n)
+    {
+        std::uint64_t w = 0;
+        if (n >= 8) {
+            std::memcpy(&w, p, 8);
+            if constexpr (std::endian::native == std::endian::big)
+                w = __builtin_bswap64(w);
+            return w;
+        }
+        // Byte by byte in registers: a short copy through memory would stall the load after it.
+        for (std::size_t i = 0; i < n; ++i)
+            w |= std::uint64_t { static_cast<unsigned char>(p[i]) } << (8 * i);
         return w;
     }
-    // Byte by byte in registers: a short copy through memory would stall the load after it.
-    for (std::size_t i = 0; i < n; ++i)
-        w |= std::uint64_t { static_cast<unsigned char>(p[i]) } << (8 * i);
-    return w;
-}
 
-inline std::uint64_t HashStep(std::uint64_t h, std::uint64_t w)
-{
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 32);
-}
+    inline std::uint64_t HashStep(std::uint64_t h, std::uint64_t w)
+    {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 32);
+    }
 
-inline std::uint64_t HashEnd(std::uint64_t h)
-{
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
-}
+    inline std::uint64_t HashEnd(std::uint64_t h)
+    {
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 32);
+    }
 
-// A - Z made a - z in a word of ASCII bytes.
-inline std::uint64_t LowerAsciiWord(std::uint64_t w)
-{
-    const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3Full; // top bit set from 'A' (0x41) up
-    const std::uint64_t aboveZ = w + 0x2525252525252525ull; // top bit set above 'Z' (0x5A)
-    return w | (((atLeastA & ~aboveZ) & HighBits) >> 2);
-}
+    // A - Z made a - z in a word of ASCII bytes.
+    inline std::uint64_t LowerAsciiWord(std::uint64_t w)
+    {
+        const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3Full; // top bit set from 'A' (0x41) up
+        const std::uint64_t aboveZ = w + 0x2525252525252525ull; // top bit set above 'Z' (0x5A)
+        return w | (((atLeastA & ~aboveZ) & HighBits) >> 2);
+    }
 
 } // namespace
 

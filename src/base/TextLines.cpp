@@ -95,27 +95,27 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 namespace {
 
-// `text` with every `from` replaced into `out`; false (out untouched) when there is none.
-bool ReplaceInto(std::string_view text, std::string_view from, std::string_view to, std::string& out)
-{
-    leafwright::NoCaseFinder finder(from);
-    std::size_t copied = 0;
-    bool any = false;
-    for (;;) {
-        const leafwright::TextMatch m = finder.Find(text, copied);
-        if (m.position == std::string_view::npos)
-            break;
-        if (!any)
-            out.reserve(text.size() + to.size());
-        any = true;
-        out.append(text.substr(copied, m.position - copied));
-        out.append(to);
-        copied = m.position + m.length;
+    // `text` with every `from` replaced into `out`; false (out untouched) when there is none.
+    bool ReplaceInto(std::string_view text, std::string_view from, std::string_view to, std::string& out)
+    {
+        leafwright::NoCaseFinder finder(from);
+        std::size_t copied = 0;
+        bool any = false;
+        for (;;) {
+            const leafwright::TextMatch m = finder.Find(text, copied);
+            if (m.position == std::string_view::npos)
+                break;
+            if (!any)
+                out.reserve(text.size() + to.size());
+            any = true;
+            out.append(text.substr(copied, m.position - copied));
+            out.append(to);
+            copied = m.position + m.length;
+        }
+        if (any)
+            out.append(text.substr(copied));
+        return any;
     }
-    if (any)
-        out.append(text.substr(copied));
-    return any;
-}
 
 } // namespace
 

@@ -17,9 +17,9 @@
 
 namespace fs = std::filesystem;
 
-namespace leafwright {
-
 namespace {
+
+using leafwright::TIniSectionReader;
 
 constexpr char CtrlZ = 26;
 constexpr std::size_t Chunk = 64; // bytes to a word of line-end bits
@@ -198,6 +198,8 @@ bool IsHeader(std::string_view line)
 }
 
 } // namespace
+
+namespace leafwright {
 
 TIniSectionReader::TIniSectionReader(std::vector<std::string> keys, std::size_t blockSize)
     : keys_(std::move(keys))
