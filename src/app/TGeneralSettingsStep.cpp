@@ -35,6 +35,18 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
     setObjectName(QStringLiteral("GeneralSettingsPanel"));
     setFixedSize(621, 359);
 
+    BuildProjectRows();
+    const TemplateButtons templates = BuildTemplateRows();
+    BuildOutputRow();
+    BuildPageSettingsBox();
+    PlaceNavigationRow({ QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 91 }, std::nullopt,
+        NavigationButton { QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 145 });
+
+    ConnectSignals(templates);
+}
+
+void TGeneralSettingsStep::BuildProjectRows()
+{
     QLabel* nameLabel = PlaceLabel(this,
         QStringLiteral("Enter a name for your project. This will also be used as your page title:"), 10, 12);
     QFont bold = nameLabel->font();
@@ -49,7 +61,10 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
         QStyle::SP_DirOpenIcon, QStringLiteral("Browse Folders"), 547, 71);
     btnSelectMoreContentFiles = PlacePictureButton(this, QStringLiteral("btnSelectMoreContentFiles"),
         QStyle::SP_FileDialogListView, QStringLiteral("Choose Multiple Files"), 579, 71);
+}
 
+TGeneralSettingsStep::TemplateButtons TGeneralSettingsStep::BuildTemplateRows()
+{
     PlaceLabel(this,
         QStringLiteral("Select the template you would like to use for your website. There\n"
                        "are over 20 pre-loaded templates and advanced users can build\n"
@@ -68,13 +83,20 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
         templates, QStringLiteral("btnViewSamples"), QStringLiteral("View Sample Templates"), 14, 45, 172);
     QPushButton* purchase = PlaceButton(
         templates, QStringLiteral("btnPurchaseTemplates"), QStringLiteral("Purchase Templates"), 14, 75, 172);
+    return { viewTemplates, viewSamples, purchase };
+}
 
+void TGeneralSettingsStep::BuildOutputRow()
+{
     PlaceLabel(this, QStringLiteral("Select the output location. This is where your website will be saved:"),
         10, 177);
     OutputLocation = PlaceEdit(this, QStringLiteral("OutputLocation"), 10, 192, 356);
     btnOutputLocation = PlacePictureButton(this, QStringLiteral("btnOutputLocation"), QStyle::SP_DirLinkIcon,
         QStringLiteral("Browse Folders"), 368, 192);
+}
 
+void TGeneralSettingsStep::BuildPageSettingsBox()
+{
     QGroupBox* page = PlaceBox(this, QStringLiteral(" Page Settings "), 13, 221, 596, 89, true);
     PlaceLabel(page,
         QStringLiteral("Select the content setting for each page to maximize ad exposure and usability."), 8,
@@ -105,10 +127,10 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
         QStringLiteral("Where this exact text stands in the article, a page ends, whatever the count says.\n"
                        "The text itself never reaches a page. Empty: pages end by the count alone."));
     pageBreakLabel->setBuddy(PageBreak);
+}
 
-    PlaceNavigationRow({ QStringLiteral("btnClear1"), QStringLiteral("Start Over"), 368, 91 }, std::nullopt,
-        NavigationButton { QStringLiteral("btnSave1"), QStringLiteral("Go To Next Step >>"), 464, 145 });
-
+void TGeneralSettingsStep::ConnectSignals(const TemplateButtons& templates)
+{
     connect(ContentFile, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
     // The totals leave the markers out.
     connect(PageBreak, &QLineEdit::textChanged, this, Guarded(this, [this] { UpdateContentTotals(); }));
@@ -122,11 +144,11 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
         Guarded(this, [this] { btnPreviewPageTemplateClick(); }));
     connect(
         btnOutputLocation, &QToolButton::clicked, this, Guarded(this, [this] { btnOutputLocationClick(); }));
-    connect(viewTemplates, &QPushButton::clicked, this,
+    connect(templates.viewTemplates, &QPushButton::clicked, this,
         Guarded(this, [this] { OpenFolder(this, folders_.themesFolder); }));
-    connect(viewSamples, &QPushButton::clicked, this,
+    connect(templates.viewSamples, &QPushButton::clicked, this,
         Guarded(this, [this] { OpenFolder(this, folders_.sampleFolder); }));
-    connect(purchase, &QPushButton::clicked, this,
+    connect(templates.purchase, &QPushButton::clicked, this,
         Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
 }
 

@@ -36,6 +36,20 @@ public:
     QString outputLocation() const;
 
 private:
+    // The three buttons of the templates panel.
+    struct TemplateButtons {
+        QPushButton* viewTemplates;
+        QPushButton* viewSamples;
+        QPushButton* purchase;
+    };
+
+    // The parts of the step, built in this order (the order of the Tab key).
+    void BuildProjectRows();
+    TemplateButtons BuildTemplateRows();
+    void BuildOutputRow();
+    void BuildPageSettingsBox();
+    void ConnectSignals(const TemplateButtons& templates);
+
     void btnOpenContentFileClick();
     void btnSelectMoreContentFilesClick();
     void btnOpenPageTemplateClick();
