@@ -62,11 +62,6 @@ namespace {
         return true;
     }
 
-    bool IsOwnPlainFile(const struct stat& st)
-    {
-        return S_ISREG(st.st_mode) && st.st_nlink == 1;
-    }
-
     [[noreturn]] void FailWrite(const fs::path& file, int err)
     {
         ThrowFileError("Cannot write file", file, err);
@@ -107,33 +102,52 @@ std::optional<MappedFile> ReadFileMapped(const fs::path& file)
     return whole;
 }
 
-void WriteFileInPlace(const fs::path& file, std::string_view bytes)
+bool IsOwnPlainFile(const struct stat& st)
 {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+bool WriteOverOwnFileAt(int folder, const char* name, const fs::path& file, std::string_view bytes)
+{
+    FileDescriptor fd(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st { };
-    const bool exists = ::lstat(file.c_str(), &st) == 0 || errno != ENOENT;
-    if (exists && IsOwnPlainFile(st)) {
-        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && IsOwnPlainFile(st)) {
-            if (!WriteAll(fd.get(), bytes))
-                FailWrite(file, errno);
-            if (static_cast<std::uint64_t>(st.st_size) > bytes.size()
-                && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
-                FailWrite(file, errno);
-            if (const int err = fd.Close(); err != 0)
-                FailWrite(file, err);
-            return;
-        }
-    }
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !IsOwnPlainFile(st))
+        return false;
+    if (!WriteAll(fd.get(), bytes))
+        FailWrite(file, errno);
+    if (static_cast<std::uint64_t>(st.st_size) > bytes.size()
+        && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+        FailWrite(file, errno);
+    if (const int err = fd.Close(); err != 0)
+        FailWrite(file, err);
+    return true;
+}
+
+void ReplaceFileAt(int folder, const char* name, const fs::path& file, std::string_view bytes)
+{
     // When the old entry can't be unlinked, creating the file says why it can't be written.
-    if (exists)
-        ::unlink(file.c_str());
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    ::unlinkat(folder, name, 0);
+    FileDescriptor fd(::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         FailWrite(file, errno);
+    WriteAndClose(fd, file, bytes);
+}
+
+void WriteAndClose(FileDescriptor& fd, const fs::path& file, std::string_view bytes)
+{
     if (!WriteAll(fd.get(), bytes))
         FailWrite(file, errno);
     if (const int err = fd.Close(); err != 0)
         FailWrite(file, err);
+}
+
+void WriteFileInPlace(const fs::path& file, std::string_view bytes)
+{
+    struct stat st { };
+    if (::lstat(file.c_str(), &st) == 0 && IsOwnPlainFile(st)
+        && WriteOverOwnFileAt(AT_FDCWD, file.c_str(), file, bytes))
+        return;
+    ReplaceFileAt(AT_FDCWD, file.c_str(), file, bytes);
 }
 
 void CreateFolders(const fs::path& folder)

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileDescriptor.h"
 #include "base/MappedBuffer.h"
+
+struct stat;
 
 // Whole-file reading and writing for the core. Every function reports failure one way: it
 // throws LeafwrightError naming the file and the system's reason, which it carries as an
@@ -47,6 +50,22 @@ std::optional<MappedFile> ReadFileMapped(const std::filesystem::path& file);
 // pipe, a file we may not open) is unlinked and a new file created, so the write never reaches
 // through to another file. Failure: "Cannot write file".
 void WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes);
+
+// The parts of WriteFileInPlace, for a name in a folder held open (`folder` a descriptor of
+// it, or AT_FDCWD with `name` a whole path); `file` is the name that failures give.
+//
+// Whether a status (from lstat or fstatat without following links) is of a plain file of its
+// own: a regular file with no other names.
+bool IsOwnPlainFile(const struct stat& st);
+// Writes over the plain file of its own that `name` held when it was looked at just before
+// (so that opening never reaches a pipe or a device), and cuts it to the new length; false,
+// having written nothing, when the name holds anything else by the time it is open.
+bool WriteOverOwnFileAt(
+    int folder, const char* name, const std::filesystem::path& file, std::string_view bytes);
+// Unlinks whatever has the name and writes the bytes to a new file there.
+void ReplaceFileAt(int folder, const char* name, const std::filesystem::path& file, std::string_view bytes);
+// Writes all of `bytes` through `fd`, opened on a new or emptied file, and closes it.
+void WriteAndClose(FileDescriptor& fd, const std::filesystem::path& file, std::string_view bytes);
 
 // Creates `folder` and its missing parents; fails with "Cannot create folder" when that is
 // impossible or something other than a folder stands at its name.

@@ -8,16 +8,12 @@
 #include <unistd.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 
 namespace leafwright {
 
 namespace {
-
-    bool IsOwnPlainFile(const struct stat& st)
-    {
-        return S_ISREG(st.st_mode) && st.st_nlink == 1;
-    }
 
     bool HoldsSize(const struct stat& st, std::string_view bytes)
     {
@@ -44,50 +40,6 @@ namespace {
         return done == size;
     }
 
-    // Writes all of `bytes` from offset 0; false with errno set when the system refused.
-    bool WriteAll(int fd, std::string_view bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n
-                = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    [[noreturn]] void FailWrite(const std::filesystem::path& file, int err)
-    {
-        ThrowFileError("Cannot write file", file, err);
-    }
-
-    // Writes the bytes through `fd`, opened on a new or emptied file, and closes it.
-    void WriteAndClose(FileDescriptor& fd, const std::filesystem::path& file, std::string_view bytes)
-    {
-        if (!WriteAll(fd.get(), bytes))
-            FailWrite(file, errno);
-        if (const int err = fd.Close(); err != 0)
-            FailWrite(file, err);
-    }
-
-    // Opens a plain file of its own for `flags`; -1 when the name holds anything else by the
-    // time it is open (it was looked at before, so that opening never reaches a pipe, a device
-    // or a link's target).
-    int OpenOwnPlainFile(int folder, const char* name, int flags, struct stat& st)
-    {
-        const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !IsOwnPlainFile(st))) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
     // Whether `name`, looked at just before and found a plain file of its own of the right
     // size, holds `bytes`. It is opened without a second look at its status (one call fewer
     // for every page of a rebuild): what the name holds by then is only read, never blocking,
@@ -104,36 +56,6 @@ namespace {
             scratch.resize(bytes.size() + 1);
         return ReadExactly(fd.get(), scratch.data(), bytes.size())
             && std::memcmp(scratch.data(), bytes.data(), bytes.size()) == 0;
-    }
-
-    // Writes over a plain file of its own in place and cuts it to the new length; false when
-    // the name no longer holds such a file.
-    bool WriteInPlace(int folder, const char* name, const std::filesystem::path& file, std::string_view bytes)
-    {
-        struct stat st { };
-        FileDescriptor fd(OpenOwnPlainFile(folder, name, O_WRONLY, st));
-        if (fd.get() < 0)
-            return false;
-        if (!WriteAll(fd.get(), bytes))
-            FailWrite(file, errno);
-        if (static_cast<std::uint64_t>(st.st_size) > bytes.size()
-            && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
-            FailWrite(file, errno);
-        if (const int err = fd.Close(); err != 0)
-            FailWrite(file, err);
-        return true;
-    }
-
-    // Unlinks whatever has the name and makes a new file.
-    void Replace(int folder, const char* name, const std::filesystem::path& file, std::string_view bytes)
-    {
-        // When the old entry can't be unlinked, creating the file says why it can't be written.
-        ::unlinkat(folder, name, 0);
-        FileDescriptor fd(
-            ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (fd.get() < 0)
-            FailWrite(file, errno);
-        WriteAndClose(fd, file, bytes);
     }
 
 } // namespace
@@ -171,17 +93,17 @@ bool PageFolder::Write(const std::string& name, std::string_view bytes)
             expectNew_ = true;
             return true;
         }
-        Replace(fd_, n, path_ / name, bytes);
+        ReplaceFileAt(fd_, n, path_ / name, bytes);
         return true;
     }
     expectNew_ = false;
     if (IsOwnPlainFile(st)) {
         if (HoldsSize(st, bytes) && SameBytes(fd_, n, bytes, scratch_))
             return false;
-        if (WriteInPlace(fd_, n, path_ / name, bytes))
+        if (WriteOverOwnFileAt(fd_, n, path_ / name, bytes))
             return true;
     }
-    Replace(fd_, n, path_ / name, bytes);
+    ReplaceFileAt(fd_, n, path_ / name, bytes);
     return true;
 }
 
@@ -191,7 +113,7 @@ bool PageFolder::CreateNew(const std::string& name, std::string_view bytes)
         ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         if (errno != EEXIST)
-            FailWrite(path_ / name, errno);
+            ThrowFileError("Cannot write file", path_ / name, errno);
         expectNew_ = false;
         return false;
     }
