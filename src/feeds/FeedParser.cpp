@@ -12,6 +12,7 @@
 
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "base/Utf8.h"
 
 namespace leafwright {
 
@@ -146,27 +147,6 @@ namespace {
         return FoldSpace(raw);
     }
 
-    void AppendUtf8(std::string& out, unsigned long cp)
-    {
-        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return;
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     // The text an Atom title of type "html" shows: tags left out, character references and the
     // common named ones read; any other reference stays as written.
     std::string HtmlToText(std::string_view html)
@@ -202,7 +182,9 @@ namespace {
                 const char* last = digits.data() + digits.size();
                 const auto [end, error] = std::from_chars(digits.data(), last, cp, hexadecimal ? 16 : 10);
                 if (error == std::errc() && end == last) {
-                    AppendUtf8(out, cp);
+                    // A reference to no character (NUL, a surrogate, past U+10FFFF) shows nothing.
+                    if (cp != 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF))
+                        AppendUtf8(out, static_cast<std::int32_t>(cp));
                     known = true;
                 }
             } else {
