@@ -10,12 +10,12 @@ namespace leafwright {
 
 namespace {
 
-    enum : unsigned char { kOther, kWhite, kMark, kClosing };
+    using enum PauseUnit::Kind;
 
     // The class of each ASCII byte; bytes from 0x80 on are looked at as code points.
     constexpr auto kAscii = [] {
         struct Table {
-            unsigned char of[128] {};
+            PauseUnit::Kind of[128] {};
         } t;
         for (const char c : { ' ', '\t', '\r', '\n', '\v', '\f' })
             t.of[static_cast<unsigned char>(c)] = kWhite;
@@ -64,32 +64,9 @@ namespace {
         }
     }
 
-    struct Unit {
-        unsigned char kind;
-        bool fullWidthMark;
-        std::size_t length;
-    };
-
-    Unit UnitAt(std::string_view text, std::size_t i)
-    {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80)
-            return { kAscii.of[c], false, 1 };
-        const CodePoint cp = DecodeUtf8(text, i);
-        if (SkipSeparators(text, i) > i)
-            return { kWhite, false, cp.length };
-        if (cp.value == 0x2026)
-            return { kMark, false, cp.length };
-        if (IsFullWidthMark(cp.value))
-            return { kMark, true, cp.length };
-        if (IsClosing(cp.value))
-            return { kClosing, false, cp.length };
-        return { kOther, false, cp.length };
-    }
-
     std::size_t WhiteLength(std::string_view text, std::size_t i)
     {
-        const Unit u = UnitAt(text, i);
+        const PauseUnit u = PauseUnitAt(text, i);
         return u.kind == kWhite ? u.length : 0;
     }
 
@@ -115,7 +92,7 @@ namespace {
                 continue;
             }
             const std::size_t lead = CharacterBefore(text, lo, end);
-            if (UnitAt(text, lead).kind != kWhite)
+            if (PauseUnitAt(text, lead).kind != kWhite)
                 break;
             end = lead;
         }
@@ -134,7 +111,7 @@ namespace {
                 continue;
             }
             const std::size_t lead = CharacterBefore(text, lo, end);
-            if (UnitAt(text, lead).kind == kWhite)
+            if (PauseUnitAt(text, lead).kind == kWhite)
                 break;
             end = lead;
         }
@@ -183,11 +160,28 @@ namespace {
 
 } // namespace
 
+PauseUnit PauseUnitAt(std::string_view text, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80)
+        return { kAscii.of[c], false, 1 };
+    const CodePoint cp = DecodeUtf8(text, i);
+    if (SkipSeparators(text, i) > i)
+        return { kWhite, false, cp.length };
+    if (cp.value == 0x2026)
+        return { kMark, false, cp.length };
+    if (IsFullWidthMark(cp.value))
+        return { kMark, true, cp.length };
+    if (IsClosing(cp.value))
+        return { kClosing, false, cp.length };
+    return { kOther, false, cp.length };
+}
+
 std::size_t SkipWhiteSpace(std::string_view text, std::size_t i)
 {
     const std::size_t n = text.size();
     while (i < n) {
-        const Unit u = UnitAt(text, i);
+        const PauseUnit u = PauseUnitAt(text, i);
         if (u.kind != kWhite)
             return i;
         i += u.length;
@@ -257,19 +251,19 @@ std::size_t ParagraphPageEnd(
         while (lead > from && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
             --lead;
         hi = lead;
-        const Unit mark = UnitAt(text, lead);
+        const PauseUnit mark = PauseUnitAt(text, lead);
         if (mark.kind != kMark)
             continue;
         std::size_t cut = lead + mark.length;
         while (cut < n) {
-            const Unit u = UnitAt(text, cut);
+            const PauseUnit u = PauseUnitAt(text, cut);
             if (u.kind != kClosing)
                 break;
             cut += u.length;
         }
         if (cut > limit || cut == n)
             continue;
-        const Unit after = UnitAt(text, cut);
+        const PauseUnit after = PauseUnitAt(text, cut);
         if (after.kind == kWhite || (mark.fullWidthMark && after.kind != kClosing)) {
             if (cut > half)
                 return cut;

@@ -32,6 +32,17 @@ std::size_t SkipWhiteSpace(std::string_view text, std::size_t i);
 std::size_t ParagraphPageEnd(std::string_view text, std::size_t start, std::uint64_t perPage,
     std::size_t stop = std::string_view::npos);
 
+// What a character is to the rule of ParagraphPageEnd.
+struct PauseUnit {
+    enum Kind : unsigned char { kOther, kWhite, kMark, kClosing };
+    Kind kind; // white space, a sentence's mark, a closing quote or bracket, or anything else
+    bool fullWidthMark; // a mark that ends a sentence without white space after it
+    std::size_t length; // its bytes
+};
+
+// The character that starts at text[i] (i < text.size()), as ParagraphPageEnd sees it.
+PauseUnit PauseUnitAt(std::string_view text, std::size_t i);
+
 // Where the white space that ends at text[end] starts (not before lo, a character boundary).
 std::size_t BackOverWhiteSpace(std::string_view text, std::size_t lo, std::size_t end);
 

@@ -16,81 +16,12 @@ using namespace leafwright;
 // of each kind. The cutter looks for the cuts from the end backwards; both must agree.
 namespace model {
 
-enum : unsigned char { kOther, kWhite, kMark, kClosing };
+using enum PauseUnit::Kind;
 
-// The class of each ASCII byte; bytes from 0x80 on are looked at as code points.
-constexpr auto kAscii = [] {
-    struct Table {
-        unsigned char of[128] {};
-    } t;
-    for (const char c : { ' ', '\t', '\r', '\n', '\v', '\f' })
-        t.of[static_cast<unsigned char>(c)] = kWhite;
-    for (const char c : { '.', '!', '?' })
-        t.of[static_cast<unsigned char>(c)] = kMark;
-    for (const char c : { '"', '\'', ')', ']', '}' })
-        t.of[static_cast<unsigned char>(c)] = kClosing;
-    return t;
-}();
-
-// Marks that end a sentence without white space after them (Chinese and Japanese).
-bool IsFullWidthMark(std::int32_t cp)
+// The classes of characters are the cutter's own; the scanning is the model's.
+PauseUnit UnitAt(std::string_view text, std::size_t i)
 {
-    return cp == 0x3002 || cp == 0xFF01 || cp == 0xFF1F || cp == 0xFF61;
-}
-
-// Closing quotes and brackets that may follow a sentence's mark. The German and Swiss closing
-// quotes (“ ‘ « ‹) count as well: right after a mark and before white space they close.
-bool IsClosing(std::int32_t cp)
-{
-    switch (cp) {
-    case 0x00AB: // «
-    case 0x00BB: // »
-    case 0x2018: // ‘
-    case 0x2019: // ’
-    case 0x201C: // “
-    case 0x201D: // ”
-    case 0x2039: // ‹
-    case 0x203A: // ›
-    case 0x3009: // 〉
-    case 0x300B: // 》
-    case 0x300D: // 」
-    case 0x300F: // 』
-    case 0x3011: // 】
-    case 0x3015: // 〕
-    case 0x3017: // 〗
-    case 0xFF02: // ＂
-    case 0xFF07: // ＇
-    case 0xFF09: // ）
-    case 0xFF3D: // ］
-    case 0xFF5D: // ｝
-    case 0xFF63: // ｣
-        return true;
-    default:
-        return false;
-    }
-}
-
-struct Unit {
-    unsigned char kind;
-    bool fullWidthMark;
-    std::size_t length;
-};
-
-Unit UnitAt(std::string_view text, std::size_t i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80)
-        return { kAscii.of[c], false, 1 };
-    const leafwright::CodePoint cp = leafwright::DecodeUtf8(text, i);
-    if (leafwright::SkipSeparators(text, i) > i)
-        return { kWhite, false, cp.length };
-    if (cp.value == 0x2026)
-        return { kMark, false, cp.length };
-    if (IsFullWidthMark(cp.value))
-        return { kMark, true, cp.length };
-    if (IsClosing(cp.value))
-        return { kClosing, false, cp.length };
-    return { kOther, false, cp.length };
+    return PauseUnitAt(text, i);
 }
 
 std::size_t ReferencePageEnd(std::string_view text, std::size_t start, std::uint64_t perPage)
@@ -111,27 +42,26 @@ std::size_t ReferencePageEnd(std::string_view text, std::size_t start, std::uint
     while (i < n) {
         const auto c = static_cast<unsigned char>(text[i]);
         // Plain ASCII letters and digits, the bulk of most texts, in a tight loop.
-        if (c < 0x80 && kAscii.of[c] == kOther) {
+        if (c < 0x80 && UnitAt(text, i).kind == kOther) {
             if (afterFullWidthMark)
                 sentence = i;
             if (i >= limit)
                 break;
             afterMark = afterFullWidthMark = false;
             ++i;
-            while (i < limit && static_cast<unsigned char>(text[i]) < 0x80
-                && kAscii.of[static_cast<unsigned char>(text[i])] == kOther)
+            while (i < limit && static_cast<unsigned char>(text[i]) < 0x80 && UnitAt(text, i).kind == kOther)
                 ++i;
             textEnd = i;
             continue;
         }
-        const Unit u = UnitAt(text, i);
+        const PauseUnit u = UnitAt(text, i);
         if (u.kind == kWhite) {
             // A run of white space: a cut may fall at its start. Its line breaks (counted
             // past the page's end, when the run goes on beyond it) tell a paragraph's end.
             const std::size_t run = i;
             int lineFeeds = 0;
             while (i < n) {
-                const Unit w = UnitAt(text, i);
+                const PauseUnit w = UnitAt(text, i);
                 if (w.kind != kWhite)
                     break;
                 if (text[i] == '\n' && ++lineFeeds == 2 && i >= limit)
