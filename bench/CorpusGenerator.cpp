@@ -1,5 +1,9 @@
 #include "CorpusGenerator.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 std::string GenerateArticle(std::uint64_t bytes, std::uint32_t seed)
 {
     std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
@@ -31,4 +35,16 @@ std::string GenerateArticle(std::uint64_t bytes, std::uint32_t seed)
         }
     }
     return out;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes)
+{
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        std::exit(1);
+    }
 }

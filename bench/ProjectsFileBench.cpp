@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CorpusGenerator.h"
 #include "store/ProjectStore.h"
 
 using namespace leafwright;
@@ -216,12 +217,6 @@ cp.read(sys.argv[1], encoding='utf-8', )
 rows = [(s, cp.get(s, 'LastRun', fallback='N/A'), cp.get(s, 'OutputLocation', fallback='')) for s in cp.sections()]
 print(time.perf_counter() - t0, len(rows))
 )";
-
-void WriteFile(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The process's own peak resident memory (VmHWM), in KB.
 long PeakMemoryKb()

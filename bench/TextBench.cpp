@@ -35,17 +35,6 @@ namespace {
 
 constexpr std::uint64_t kMB = 1000 * 1000;
 
-void WriteFile(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", file.c_str());
-        std::exit(1);
-    }
-}
-
 // Text of `bytes` bytes made of `words` picked at random, `separator` between them, lines of
 // about 70 bytes and paragraphs of six lines.
 std::string Generate(std::uint64_t bytes, const std::vector<std::string>& words, const std::string& separator,
