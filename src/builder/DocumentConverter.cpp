@@ -21,6 +21,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
+#include "base/PercentEncoding.h"
 #include "builder/ContentIntake.h"
 
 extern char** environ;
@@ -265,19 +266,11 @@ namespace leafwright {
 
 std::string FileUrl(const fs::path& path)
 {
-    static const char* const hex = "0123456789ABCDEF";
     std::string url = "file://";
-    for (const char c : path.string()) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.'
-            || u == '_' || u == '~' || u == '/') {
-            url.push_back(c);
-        } else {
-            url.push_back('%');
-            url.push_back(hex[u >> 4]);
-            url.push_back(hex[u & 15]);
-        }
-    }
+    AppendPercentEncoded(url, path.string(), [](unsigned char u) {
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '.' || u == '_' || u == '~' || u == '/';
+    });
     return url;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
+#include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "builder/TemplateMerge.h"
@@ -166,20 +167,10 @@ std::string SiteBase(std::string_view siteAddress)
 
 std::string EncodePathSegment(std::string_view name)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(name.size());
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 0x0F]);
-        }
-    }
-    return out;
+    return PercentEncode(name, [](unsigned char u) {
+        const char c = static_cast<char>(u);
+        return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    });
 }
 
 std::string EscapeHtml(std::string_view text)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/PercentEncoding.h"
 #include "base/TextFold.h"
 #include "base/TextLines.h"
 #include "builder/SiteMetadata.h"
@@ -83,22 +84,9 @@ std::string FeedSnippet(
 
 std::string EncodeFeedAddress(std::string_view text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
-            out.push_back(c);
-        } else if (u == ' ') {
-            out.append("%20");
-        } else {
-            out.push_back('%');
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 0x0F]);
-        }
-    }
-    return out;
+    return PercentEncode(text, [](unsigned char u) {
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+    });
 }
 
 std::vector<KeywordLink> ParseKeywordLinks(std::string_view keywordLinks)

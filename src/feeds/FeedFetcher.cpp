@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "base/PercentEncoding.h"
+
 namespace leafwright {
 
 namespace {
@@ -114,19 +116,8 @@ namespace {
     // browser does with what a user typed.
     std::string EscapeForUrl(std::string_view address)
     {
-        static const char hex[] = "0123456789ABCDEF";
-        std::string out;
-        for (const char c : address) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u <= 0x20 || u >= 0x7F || c == '"' || c == '<' || c == '>') {
-                out.push_back('%');
-                out.push_back(hex[u >> 4]);
-                out.push_back(hex[u & 0x0F]);
-            } else {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return leafwright::PercentEncode(address,
+            [](unsigned char u) { return u > 0x20 && u < 0x7F && u != '"' && u != '<' && u != '>'; });
     }
 
     std::string Duration(std::chrono::milliseconds time)

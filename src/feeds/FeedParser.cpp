@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include "base/LeafwrightError.h"
+#include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/Utf8.h"
 
@@ -537,20 +538,9 @@ namespace {
     // Blanks, quotes and angle brackets written as %XX; other bytes (UTF-8 included) kept.
     std::string EncodeUnsafe(std::string_view link)
     {
-        static const char hex[] = "0123456789ABCDEF";
-        std::string out;
-        out.reserve(link.size());
-        for (const char c : link) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u <= 0x20 || u == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '`') {
-                out.push_back('%');
-                out.push_back(hex[u >> 4]);
-                out.push_back(hex[u & 0x0F]);
-            } else {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return leafwright::PercentEncode(link, [](unsigned char u) {
+            return u > 0x20 && u != 0x7F && u != '"' && u != '<' && u != '>' && u != '\\' && u != '`';
+        });
     }
 
 } // namespace

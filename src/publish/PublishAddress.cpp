@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/LeafwrightError.h"
+#include "base/PercentEncoding.h"
 
 namespace leafwright {
 
@@ -66,19 +67,10 @@ namespace {
     // control characters. Letters outside ASCII stay as they are.
     std::string Encode(std::string_view part, std::string_view special)
     {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string out;
-        for (const char c : part) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b <= 32 || b == 127 || c == '%' || special.find(c) != std::string_view::npos) {
-                out.push_back('%');
-                out.push_back(digits[b >> 4]);
-                out.push_back(digits[b & 15]);
-            } else {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return leafwright::PercentEncode(part, [special](unsigned char b) {
+            return b > 32 && b != 127 && b != '%'
+                && special.find(static_cast<char>(b)) == std::string_view::npos;
+        });
     }
 
     const char* SchemeName(PublishScheme scheme)
