@@ -9,7 +9,7 @@ packages=(
   libqscintilla2-qt6-dev libgl-dev qt6-webengine-dev
   libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libutf8proc-dev
+  libutf8proc-dev libxxhash-dev
   clang libclang-rt-14-dev
   libreoffice-writer-nogui
   fonts-dejavu fonts-liberation

@@ -84,6 +84,7 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file, std::
     }
 
     entries_.reserve(kMaxEntries + 1);
+    ++reads_;
     Entry e;
     e.file = file;
     e.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -28,6 +28,10 @@ public:
     // it holds more than `limit` bytes (no more than limit + 1 of them are read).
     const std::string& Text(const std::filesystem::path& file, std::uint64_t limit = kNoSizeLimit);
 
+    // How many times a file was read so far: a count that stays the same while a build goes on
+    // says every page was made from the texts first read.
+    std::size_t Reads() const { return reads_; }
+
 private:
     struct Status {
         std::uint64_t device = 0;
@@ -47,6 +51,7 @@ private:
     void Forget(std::size_t i);
 
     std::vector<Entry> entries_; // the files asked for, a handful at most
+    std::size_t reads_ = 0;
 };
 
 } // namespace leafwright

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "builder/BuildStamp.h"
 #include "builder/ContentBlocks.h"
 #include "builder/ContentCutter.h"
 #include "builder/ContentIntake.h"
@@ -28,6 +30,7 @@
 #include "feeds/FeedCache.h"
 #include "feeds/FeedItemsHtml.h"
 #include "feeds/FeedReader.h"
+#include "store/ProjectFields.h"
 #include "store/ProjectStore.h"
 
 namespace fs = std::filesystem;
@@ -156,13 +159,13 @@ void StampLastRun(const fs::path& appFolder, const std::string& projectName, Bui
 }
 
 // The output folder and its Images folder made, and the header logo copied into Images when
-// the pages show it (`headerImage` not empty).
-void PrepareOutputFolder(
-    const fs::path& outputFolder, const ProjectSettings& settings, const std::string& headerImage)
+// the pages show it (`headerImage` not empty) and `copyLogo` is set.
+void PrepareOutputFolder(const fs::path& outputFolder, const ProjectSettings& settings,
+    const std::string& headerImage, bool copyLogo = true)
 {
     leafwright::CreateFolders(outputFolder);
     leafwright::CreateFolders(outputFolder / "Images");
-    if (!headerImage.empty()) {
+    if (copyLogo && !headerImage.empty()) {
         const fs::path logo(settings.HeaderLogo);
         CopyFileSilently(logo, outputFolder / "Images" / logo.filename());
     }
@@ -182,6 +185,7 @@ struct PageInputs {
     std::string allPageLink; // the %ALLPAGE% value of the pages and the index
     std::string* wholeArticle = nullptr; // collects the pages' articles for the whole-article page
     leafwright::FeedBoxes feeds; // the items of each entry of FeedsList
+    std::vector<leafwright::StampedFile>* written = nullptr; // every file put in the folder
 };
 
 // How much of the article's start describes the index and the whole-article page: a
@@ -315,10 +319,12 @@ void MergePage(std::string& page, const PageInputs& in, std::uint64_t h, std::st
 // PageFileQueue, so making pages and writing them can overlap.
 class PageWriter {
 public:
-    PageWriter(const fs::path& outputFolder, const leafwright::SiteTags& site)
+    PageWriter(const fs::path& outputFolder, const leafwright::SiteTags& site,
+        std::vector<leafwright::StampedFile>* written)
         : site_(site)
         , files_(outputFolder, leafwright::PageFileQueue::BackgroundPays())
     {
+        files_.Folder().RecordInto(written);
     }
 
     // Names the next page; the page held before it now knows its next page and is written.
@@ -388,7 +394,7 @@ private:
 // last page shows 100.
 std::vector<std::string> WritePages(const PageInputs& in, ContentCutter& cutter, BuildReporter& reporter)
 {
-    PageWriter writer(in.outputFolder, in.site);
+    PageWriter writer(in.outputFolder, in.site, in.written);
     PageNames names;
     leafwright::MergedTemplates merged(in.settings);
     if (!in.allPageName.empty())
@@ -428,7 +434,9 @@ void WriteIndexPage(
     ReplacePlaceholder(index, "%ARTICLE%", PagesTable(pageNames));
     ReplacePlaceholder(index, "%PAGES%", "");
     leafwright::PlaceMetaTags(index, leafwright::PageTags(in.site, "index.html", {}, {}, articleStart));
-    leafwright::PageFolder(in.outputFolder).Write("index.html", index);
+    leafwright::PageFolder folder(in.outputFolder);
+    folder.RecordInto(in.written);
+    folder.Write("index.html", index);
 }
 
 // The whole-article page: the template with every page's article, one after the other, with the
@@ -443,7 +451,105 @@ void WriteAllPage(const PageInputs& in, std::string wholeArticle)
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), in.keywordLinks));
     ReplacePlaceholder(page, "%PAGES%", "");
     leafwright::PlaceMetaTags(page, tags);
-    leafwright::PageFolder(in.outputFolder).Write(in.allPageName, page);
+    leafwright::PageFolder folder(in.outputFolder);
+    folder.RecordInto(in.written);
+    folder.Write(in.allPageName, page);
+}
+
+// What the files of a build are made from, as the build takes it: the digest that tells a later
+// build whether it would make the same files, and the header logo as it is copied into Images.
+struct SeenInputs {
+    leafwright::Digest128 digest;
+    std::optional<leafwright::StampedFile> logo;
+};
+
+// The most of a header logo that is read for its digest; a larger one leaves the build
+// unstamped.
+constexpr std::uint64_t kLogoDigestLimit = std::uint64_t { 64 } << 20;
+
+// The digest of everything the files of a build are made from: the program itself, the
+// project's name and every setting, the content as read (`source` and its page breaks), the
+// template and RSS.INI as the pages take them, the logo, and the feeds' items. Nothing when
+// one of them can't be read (the build then says why) or the program can't be told apart from
+// another build of it.
+std::optional<SeenInputs> DigestInputs(const PageInputs& in, const std::string& projectName,
+    std::string_view source, std::span<const std::size_t> pageBreaks)
+{
+    const std::string program = leafwright::ProgramIdentity();
+    if (program.empty())
+        return std::nullopt;
+    leafwright::DigestBuilder d;
+    d.Add(program).Add(projectName);
+    for (const leafwright::ProjectField& field : leafwright::ProjectFields()) {
+        d.Add(field.key);
+        if (field.text) {
+            d.Add(in.settings.*field.text);
+        } else if (field.number) {
+            d.Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(in.settings.*field.number)));
+        } else {
+            const std::vector<std::string>& list = in.settings.*field.list;
+            d.Add(static_cast<std::uint64_t>(list.size()));
+            for (const std::string& item : list)
+                d.Add(item);
+        }
+    }
+    d.Add(source).Add(static_cast<std::uint64_t>(pageBreaks.size()));
+    for (const std::size_t at : pageBreaks)
+        d.Add(static_cast<std::uint64_t>(at));
+    SeenInputs seen;
+    try {
+        d.Add(ReadLinesText(in.templateFile))
+            .Add(ReadLinesText(in.rssFile, kFeedFileLimit))
+            .Add(in.headerImage);
+        if (!in.headerImage.empty()) {
+            const fs::path logo(in.settings.HeaderLogo);
+            const std::string bytes = leafwright::ReadFileBytes(logo, kLogoDigestLimit);
+            seen.logo = leafwright::StampedFile { (fs::path("Images") / logo.filename()).string(),
+                bytes.size(), leafwright::DigestOf(bytes) };
+            d.Add(seen.logo->digest);
+        }
+    } catch (const LeafwrightError&) {
+        return std::nullopt;
+    }
+    d.Add(static_cast<std::uint64_t>(in.feeds.items.size()));
+    for (const leafwright::FeedItems& items : in.feeds.items) {
+        d.Add(static_cast<std::uint64_t>(items.size()));
+        for (const leafwright::FeedItem& item : items)
+            d.Add(item.title)
+                .Add(item.link)
+                .Add(std::uint64_t { item.date.has_value() })
+                .Add(static_cast<std::uint64_t>(item.date.value_or(0)));
+    }
+    seen.digest = d.Finish();
+    return seen;
+}
+
+// When the output folder still holds exactly the files the last build from the same inputs put
+// there (`stamp`), this build would write the very same bytes: it leaves them untouched and
+// writes only what carries the time of the build, the sitemap. False when any file differs.
+bool ReuseUnchangedSite(const PageInputs& in, const leafwright::BuildStamp& stamp, BuildReporter& reporter)
+{
+    const auto count = static_cast<long long>(stamp.files.size());
+    const bool same = leafwright::FolderHolds(in.outputFolder, stamp.files, [&](std::size_t done) {
+        reporter.ProcessEvents();
+        reporter.Progress(ProgressPercent(static_cast<long long>(done), count));
+    });
+    if (!same)
+        return false;
+    PrepareOutputFolder(in.outputFolder, in.settings, in.headerImage, false);
+    if (!in.site.base.empty())
+        leafwright::WriteSiteFiles(in.outputFolder, in.site.base, stamp.sitemapNames, std::time(nullptr));
+    return true;
+}
+
+// Keeps what a finished build put in its folder for the next build. Only the speed of later
+// builds depends on it, so a stamp that can't be written is left unsaid.
+void KeepStamp(const fs::path& stampFile, leafwright::BuildStamp stamp)
+{
+    try {
+        leafwright::WriteBuildStamp(stampFile, stamp);
+    } catch (const LeafwrightError&) {
+    }
 }
 
 } // namespace
@@ -544,11 +650,29 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         return {};
     }
     std::string wholeArticle;
+    std::vector<leafwright::StampedFile> written;
     const PageInputs inputs { settings, fs::path(settings.OutputLocation), fs::path(settings.PageTemplate),
         folders.rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
         ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
         allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle,
-        ReadFeedBoxes(settings, folders.userFolder, folders.rssFile, options, reporter) };
+        ReadFeedBoxes(settings, folders.userFolder, folders.rssFile, options, reporter), &written };
+
+    // A folder built from these very inputs, and untouched since, needs no page written.
+    const std::optional<SeenInputs> seen = DigestInputs(inputs, projectName, source, content.pageBreaks);
+    const fs::path stampFolder = leafwright::BuildStampFolder(folders.userFolder);
+    const fs::path stampFile
+        = stampFolder.empty() ? fs::path() : leafwright::BuildStampFile(stampFolder, inputs.outputFolder);
+    if (!stampFile.empty()) {
+        if (const auto stamp = leafwright::ReadBuildStamp(stampFile);
+            seen && stamp && stamp->inputs == seen->digest && ReuseUnchangedSite(inputs, *stamp, reporter)) {
+            reporter.Information(PagesCreatedMessage(stamp->pageCount));
+            reporter.Progress(0);
+            return { BuildStatus::Built, stamp->pageCount };
+        }
+        ::unlink(stampFile.c_str()); // the folder is about to change
+    }
+    const std::size_t textReads = g_buildTexts->Reads();
+
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
     const auto pageCount = static_cast<long long>(pageNames.size());
@@ -559,6 +683,14 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     }
     if (!inputs.site.base.empty())
         leafwright::WriteSiteFiles(inputs.outputFolder, inputs.site.base, pageNames, std::time(nullptr));
+    // Stamped only when every page was made from the template and RSS.INI the digest took.
+    if (seen && !stampFile.empty() && g_buildTexts->Reads() == textReads) {
+        if (seen->logo)
+            written.push_back(*seen->logo);
+        if (inputs.site.base.empty())
+            pageNames.clear(); // no sitemap to write again
+        KeepStamp(stampFile, { seen->digest, pageCount, std::move(pageNames), std::move(written) });
+    }
 
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);

@@ -82,6 +82,14 @@ bool PageFolder::Holds(const std::string& name, std::string_view bytes)
 
 bool PageFolder::Write(const std::string& name, std::string_view bytes)
 {
+    const bool written = WriteUnrecorded(name, bytes);
+    if (record_)
+        record_->push_back({ name, bytes.size(), DigestOf(bytes) });
+    return written;
+}
+
+bool PageFolder::WriteUnrecorded(const std::string& name, std::string_view bytes)
+{
     const char* const n = name.c_str();
     // While the pages keep turning out new (a new site, or pages added at its end), making the
     // file comes first: one call instead of two. The first page found in place ends that.

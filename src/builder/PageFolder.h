@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "builder/BuildStamp.h"
 
 namespace leafwright {
 
@@ -34,6 +37,10 @@ public:
     // Throws LeafwrightError naming the file and the system's reason.
     bool Write(const std::string& name, std::string_view bytes);
 
+    // From now on every file written or found holding its bytes is added to `files` (a build's
+    // stamp); nullptr stops that.
+    void RecordInto(std::vector<StampedFile>* files) { record_ = files; }
+
     // Whether `name` is a plain file of its own that holds exactly `bytes`. Anything that stops
     // the comparison (no such file, a file that can't be read) counts as different.
     bool Holds(const std::string& name, std::string_view bytes);
@@ -41,11 +48,13 @@ public:
 private:
     // Makes `name` as a new file holding `bytes`; false when something of that name exists.
     bool CreateNew(const std::string& name, std::string_view bytes);
+    bool WriteUnrecorded(const std::string& name, std::string_view bytes);
 
     std::filesystem::path path_;
     int fd_ = -1;
     std::string scratch_; // reading space for the comparisons
     bool expectNew_ = false; // the last file written was new
+    std::vector<StampedFile>* record_ = nullptr;
 };
 
 } // namespace leafwright

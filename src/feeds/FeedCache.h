@@ -16,6 +16,11 @@ namespace leafwright {
 // Empty when none of these can be worked out (no HOME): feeds are then fetched every build.
 std::filesystem::path FeedCacheFolder(const std::filesystem::path& appFolder);
 
+// Where builds keep their stamps (what each output folder was last built from), beside the
+// feeds: <appFolder>/Cache/builds, or the builds folder in $XDG_CACHE_HOME/leafwright. Empty
+// when FeedCacheFolder is.
+std::filesystem::path BuildStampFolder(const std::filesystem::path& appFolder);
+
 // One feed as last downloaded.
 struct CachedFeed {
     std::string address;
