@@ -558,6 +558,8 @@ int main(int argc, char** argv)
         work = pattern;
         ownWork = true;
     }
+    // The builds keep their stamps in the work folder, not in the user's cache.
+    ::setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
     Bench b(work);
     std::printf("Leafwright build benchmark in %s\n", work.c_str());
 

@@ -25,6 +25,7 @@
 
 #include "CorpusGenerator.h"
 #include "builder/PageBuilder.h"
+#include "feeds/FeedCache.h"
 #include "feeds/FeedFetcher.h"
 #include "feeds/FeedReader.h"
 
@@ -111,6 +112,9 @@ double Build(const ProjectSettings& settings, const fs::path& app, int runs = 1)
 {
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
+        // Every build makes its pages: what the feeds cost is measured here, not the reuse of a
+        // folder built from the same inputs.
+        fs::remove_all(leafwright::BuildStampFolder(app));
         SilentReporter reporter;
         const auto start = Clock::now();
         const BuildResult result = BuildPages(settings, "Bench", app, reporter);

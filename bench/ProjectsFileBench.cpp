@@ -229,6 +229,15 @@ long PeakMemoryKb()
     return -1;
 }
 
+// A target beside its verdict: "<= 3: meets", "<= 3: MISSES (medians of 7)".
+std::string Target(const char* target, bool met, const char* how = nullptr)
+{
+    std::string text = std::string(target) + (met ? ": meets" : ": MISSES");
+    if (how)
+        text.append(" (").append(how).append(")");
+    return text;
+}
+
 double MB(std::uintmax_t bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -356,11 +365,11 @@ int main(int argc, char** argv)
         MB(bigSize), pythonProjects, MB(smallSize));
     std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "list every project (vs wc -l, same file)", oursBig, wcBig,
-        oursBig / wcBig, "<= 4");
+        oursBig / wcBig, Target("<= 4", oursBig <= 4 * wcBig).c_str());
     const double wcMedian = Median(wcRuns), cliMedian = Median(cliRuns);
     const double cliStart = Median(startRuns), readOnly = Median(readRuns);
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "leafwright-cli list, whole process (vs wc -l)", cliMedian,
-        wcMedian, cliMedian / wcMedian, "<= 3  (medians of 7)");
+        wcMedian, cliMedian / wcMedian, Target("<= 3", cliMedian <= 3 * wcMedian, "medians of 7").c_str());
     const double cliBest = *std::min_element(cliRuns.begin(), cliRuns.end());
     std::printf(
         "%-52s %9.3fs %9.3fs %8.2f\n", "  the same, best runs (vs wc -l)", cliBest, wcBig, cliBest / wcBig);
@@ -379,11 +388,12 @@ int main(int argc, char** argv)
         std::printf("%-52s %9.3fs %9.3fs %8.1f %s\n", "list, configparser-sized file (configparser/ours)",
             oursSmall, python, python / oursSmall, "");
         std::printf("%-52s %9.3fs %9.3fs %8.1f %s%s\n", "list every project (configparser/ours)", oursBig,
-            pythonScaled, pythonScaled / oursBig, ">= 20",
+            pythonScaled, pythonScaled / oursBig, Target(">= 20", pythonScaled >= 20 * oursBig).c_str(),
             pythonProjects == projects ? "" : "  (configparser scaled from its file)");
     }
     std::printf("%-52s %8.1fMB %8.1fMB %8.2f %s\n", "peak memory of the list (child; vs file size)",
-        childRssKb / 1024.0, MB(bigSize), childRssKb / 1024.0 / MB(bigSize), "<= 3");
+        childRssKb / 1024.0, MB(bigSize), childRssKb / 1024.0 / MB(bigSize),
+        Target("<= 3", childRssKb / 1024.0 <= 3 * MB(bigSize)).c_str());
     std::printf("%-52s %8.1fMB\n", "  of which the same child on a missing file", idleRssKb / 1024.0);
     std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "SaveProject into the file (vs cp + sync)", save,
         copyAndSync, save / copyAndSync, "");

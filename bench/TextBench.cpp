@@ -168,6 +168,8 @@ int main(int argc, char** argv)
         work = fs::temp_directory_path() / ("leafwright-text-bench-" + std::to_string(getpid()));
     const fs::path app = work / "app";
     fs::create_directories(app);
+    // The builds keep their stamps in the work folder, not in the user's cache.
+    ::setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
     const std::uint64_t size = quick ? 10 * kMB : 50 * kMB;
     WriteFile(app / "ascii.txt", GenerateArticle(size));
     WriteFile(app / "russian.txt", Russian(size));

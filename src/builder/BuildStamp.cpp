@@ -79,7 +79,8 @@ namespace {
 
     std::optional<Digest128> ParseDigest(std::string_view text)
     {
-        if (text.size() != 32)
+        // As DigestText writes it: 32 lower-case hexadecimal digits, nothing else.
+        if (text.size() != 32 || text.find_first_not_of("0123456789abcdef") != std::string_view::npos)
             return std::nullopt;
         std::uint64_t parts[2] = { 0, 0 };
         for (int p = 0; p < 2; ++p) {

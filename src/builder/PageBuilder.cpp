@@ -542,15 +542,58 @@ bool ReuseUnchangedSite(const PageInputs& in, const leafwright::BuildStamp& stam
     return true;
 }
 
-// Keeps what a finished build put in its folder for the next build. Only the speed of later
-// builds depends on it, so a stamp that can't be written is left unsaid.
-void KeepStamp(const fs::path& stampFile, leafwright::BuildStamp stamp)
-{
-    try {
-        leafwright::WriteBuildStamp(stampFile, stamp);
-    } catch (const LeafwrightError&) {
+// The stamp of a build's output folder (BuildStamp): looked at before any page is made, kept
+// once every page is written.
+class FolderStamp {
+public:
+    FolderStamp(const PageInputs& in, const leafwright::DataFolders& folders, const std::string& projectName,
+        std::string_view source, std::span<const std::size_t> pageBreaks)
+        : in_(in)
+        , seen_(DigestInputs(in, projectName, source, pageBreaks))
+    {
+        const fs::path folder = leafwright::BuildStampFolder(folders.userFolder);
+        if (!folder.empty())
+            file_ = leafwright::BuildStampFile(folder, in.outputFolder);
     }
-}
+
+    // The page count of the last build when the folder holds what these inputs make: the
+    // sitemap is then written anew and nothing else. Otherwise nothing, and the old stamp is
+    // gone, since the folder is about to change.
+    std::optional<long long> Reuse(BuildReporter& reporter)
+    {
+        if (file_.empty())
+            return std::nullopt;
+        if (const auto stamp = leafwright::ReadBuildStamp(file_);
+            seen_ && stamp && stamp->inputs == seen_->digest && ReuseUnchangedSite(in_, *stamp, reporter))
+            return stamp->pageCount;
+        ::unlink(file_.c_str());
+        textReads_ = g_buildTexts->Reads();
+        return std::nullopt;
+    }
+
+    // Keeps the stamp of a finished build that wrote `files`, unless a file the pages read
+    // changed while they were made (they may then mix two of its versions). Only the speed of
+    // later builds depends on it, so a stamp that can't be written is left unsaid.
+    void Keep(long long pageCount, std::vector<std::string> sitemapNames,
+        std::vector<leafwright::StampedFile> files)
+    {
+        if (!seen_ || file_.empty() || g_buildTexts->Reads() != textReads_)
+            return;
+        if (seen_->logo)
+            files.push_back(*seen_->logo);
+        try {
+            leafwright::WriteBuildStamp(
+                file_, { seen_->digest, pageCount, std::move(sitemapNames), std::move(files) });
+        } catch (const LeafwrightError&) {
+        }
+    }
+
+private:
+    const PageInputs& in_;
+    std::optional<SeenInputs> seen_;
+    fs::path file_; // empty when there is no cache to keep it in
+    std::size_t textReads_ = 0;
+};
 
 } // namespace
 
@@ -658,21 +701,12 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         ReadFeedBoxes(settings, folders.userFolder, folders.rssFile, options, reporter), &written };
 
     // A folder built from these very inputs, and untouched since, needs no page written.
-    const std::optional<SeenInputs> seen = DigestInputs(inputs, projectName, source, content.pageBreaks);
-    const fs::path stampFolder = leafwright::BuildStampFolder(folders.userFolder);
-    const fs::path stampFile
-        = stampFolder.empty() ? fs::path() : leafwright::BuildStampFile(stampFolder, inputs.outputFolder);
-    if (!stampFile.empty()) {
-        if (const auto stamp = leafwright::ReadBuildStamp(stampFile);
-            seen && stamp && stamp->inputs == seen->digest && ReuseUnchangedSite(inputs, *stamp, reporter)) {
-            reporter.Information(PagesCreatedMessage(stamp->pageCount));
-            reporter.Progress(0);
-            return { BuildStatus::Built, stamp->pageCount };
-        }
-        ::unlink(stampFile.c_str()); // the folder is about to change
+    FolderStamp stamp(inputs, folders, projectName, source, content.pageBreaks);
+    if (const auto unchangedCount = stamp.Reuse(reporter)) {
+        reporter.Information(PagesCreatedMessage(*unchangedCount));
+        reporter.Progress(0);
+        return { BuildStatus::Built, *unchangedCount, true };
     }
-    const std::size_t textReads = g_buildTexts->Reads();
-
     PrepareOutputFolder(inputs.outputFolder, settings, inputs.headerImage);
     std::vector<std::string> pageNames = WritePages(inputs, cutter, reporter);
     const auto pageCount = static_cast<long long>(pageNames.size());
@@ -683,14 +717,9 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
     }
     if (!inputs.site.base.empty())
         leafwright::WriteSiteFiles(inputs.outputFolder, inputs.site.base, pageNames, std::time(nullptr));
-    // Stamped only when every page was made from the template and RSS.INI the digest took.
-    if (seen && !stampFile.empty() && g_buildTexts->Reads() == textReads) {
-        if (seen->logo)
-            written.push_back(*seen->logo);
-        if (inputs.site.base.empty())
-            pageNames.clear(); // no sitemap to write again
-        KeepStamp(stampFile, { seen->digest, pageCount, std::move(pageNames), std::move(written) });
-    }
+    if (inputs.site.base.empty())
+        pageNames.clear(); // no sitemap to write again
+    stamp.Keep(pageCount, std::move(pageNames), std::move(written));
 
     reporter.Information(PagesCreatedMessage(pageCount));
     reporter.Progress(0);

@@ -49,6 +49,9 @@ enum class BuildStatus {
 struct BuildResult {
     BuildStatus status = BuildStatus::Stopped;
     long long pageCount = 0;
+    // The output folder already held every file these inputs make, as the last build from them
+    // left it: no page was made or written.
+    bool unchanged = false;
 };
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
@@ -58,6 +61,12 @@ struct BuildResult {
 // header's page number, the template, the output folder (not blank). Any other failure throws
 // LeafwrightError naming the file and the system's reason; a second build while one runs
 // throws as well.
+//
+// A build from the same inputs as the last one into the same folder (the same settings, content
+// as read, template, RSS.INI, logo, feed items and program) whose files all still hold the
+// bytes that build gave them writes no page: it reads each file once to make sure, writes the
+// sitemap anew (it carries the build's time) and reports the same count. The stamp that tells
+// is kept per output folder under BuildStampFolder; without it a build makes every page.
 //
 // Before the pages, the feeds of FeedsList are read when RSS.INI asks for their items
 // (%RSSITEMS%): each distinct one once, in parallel, through the feed cache, while the

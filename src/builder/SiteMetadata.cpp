@@ -8,6 +8,7 @@
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
+#include "builder/PageFolder.h"
 #include "builder/TemplateMerge.h"
 
 namespace leafwright {
@@ -330,7 +331,7 @@ void WriteSiteFiles(const std::filesystem::path& outputFolder, std::string_view 
     WriteFileInPlace(outputFolder / "sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
     const std::filesystem::path robots = outputFolder / "robots.txt";
     if (RobotsIsOurs(robots))
-        WriteFileInPlace(robots, RobotsTxt(base));
+        PageFolder(outputFolder).Write("robots.txt", RobotsTxt(base)); // untouched when the same
 }
 
 } // namespace leafwright

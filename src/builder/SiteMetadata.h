@@ -93,7 +93,8 @@ inline constexpr std::string_view kRobotsMark = "# Written by Leafwright: it nam
 std::string RobotsTxt(std::string_view base);
 
 // Writes outputFolder/sitemap.xml, and outputFolder/robots.txt unless a robots.txt that
-// Leafwright did not write stands there. Throws LeafwrightError naming the file.
+// Leafwright did not write stands there (left untouched when it already holds the same bytes).
+// Throws LeafwrightError naming the file.
 void WriteSiteFiles(const std::filesystem::path& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime);
 
