@@ -19,7 +19,7 @@ for a in "$@"; do
     --quick) quick=1 ;;
     --report-only) run=0 ;;
     -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
-    *) build="$a" ;;
+    *) build="$(realpath -m "$a")" ;; # the benchmarks run in a folder of their own
   esac
 done
 report="$here/docs/benchmarks.md"
@@ -46,6 +46,9 @@ args_for() {
   case "$1" in
     BuildBench) if [ "$quick" = 1 ]; then echo "--quick"; fi ;;
     ProjectsFileBench) if [ "$quick" = 1 ]; then echo "20000"; else echo "100000"; fi ;;
+    TextBench)
+      if [ "$quick" = 1 ]; then echo "--cli $build/Leafwright/leafwright-cli --quick"
+      else echo "--cli $build/Leafwright/leafwright-cli"; fi ;;
     StartupBench)
       if [ "$quick" = 1 ]; then echo "$build/Leafwright/leafwright 20000 3"
       else echo "$build/Leafwright/leafwright 100000 5"; fi ;;
