@@ -415,7 +415,11 @@ void TIniSectionReader::NameSet::Clear(std::uint64_t fileSize)
         = MappedBuffer(static_cast<std::size_t>(std::min<std::uint64_t>(room, std::uint64_t { 1 } << 36)));
     entriesUsed_ = 0;
     count_ = 0;
+    // Room, at most half full, for a section every kilobyte, which saved projects take at
+    // least: a large list is then never copied into a larger table. Smaller sections grow it.
     slotCount_ = 1024;
+    while (slotCount_ < (std::size_t { 1 } << 22) && slotCount_ < 2 * (fileSize / 1024))
+        slotCount_ *= 2;
     slots_ = MappedBuffer(slotCount_ * sizeof(Slot)); // zero-filled: every slot empty
 }
 
