@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
@@ -216,6 +219,11 @@ namespace {
             : out_(out)
         {
             buffer_.reserve(kChunk + 4096);
+            // A pipe holds 64 KB unless asked for more: each chunk would then wait for the
+            // reader four times. Asking may fail (a limit set by the system); it only costs time.
+            struct stat st { };
+            if (const int fd = ::fileno(out); fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+                ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
         }
         ~LineWriter() { Flush(); }
         LineWriter(const LineWriter&) = delete;
@@ -235,6 +243,7 @@ namespace {
 
     private:
         static constexpr std::size_t kChunk = 256 * 1024;
+        static constexpr std::size_t kPipeSize = 1024 * 1024; // what anyone may ask for
         std::FILE* out_;
         std::string buffer_;
     };
