@@ -13,6 +13,7 @@ Usage: contact_sheet.py --cli PATH/TO/leafwright-cli [--docs DIR]
 """
 
 import argparse
+import os
 import pathlib
 import re
 import shutil
@@ -79,7 +80,9 @@ def main():
         pictures = []
         for template in templates:
             name = template.stem
-            subprocess.run([args.cli, "--app-folder", str(app), "build", name], check=True, capture_output=True)
+            # Feeds and build stamps go to a cache of this run's own, not the user's.
+            subprocess.run([args.cli, "--app-folder", str(app), "build", name], check=True, capture_output=True,
+                           env={**os.environ, "XDG_CACHE_HOME": str(work / "cache")})
             index = (sites / name / "index.html").read_text(encoding="utf-8")
             first = re.search(r'href="([^"]+)">Page #1<', index).group(1)
             driver.open(f"http://{host}/sites/{urllib.parse.quote(name)}/{first}")

@@ -65,6 +65,11 @@ const CurlApi& Api()
 
 } // namespace
 
+// libcurl declares its two functions with a list of values with an enum just before the
+// list, and starts reading the list from it in the same way; these must match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 extern "C" {
 
 CURLcode curl_global_init(long flags)
@@ -149,3 +154,5 @@ void curl_free(void* p)
 }
 
 } // extern "C"
+
+#pragma GCC diagnostic pop
