@@ -347,6 +347,27 @@ void WriteBuildStamp(const fs::path& file, const BuildStamp& stamp)
     }
 }
 
+void PruneBuildStamps(const fs::path& stampFolder, std::chrono::seconds unusedFor)
+{
+    const auto cutoff = fs::file_time_type::clock::now() - unusedFor;
+    const auto halfWayCutoff = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(stampFolder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool stamp = name.ends_with(".stamp");
+        const bool halfWay = !stamp && name.find(".stamp.") != std::string::npos;
+        std::error_code statusError;
+        if (!stamp && !halfWay)
+            continue;
+        if (!it->is_regular_file(statusError) || statusError)
+            continue;
+        const auto written = it->last_write_time(statusError);
+        if (!statusError && written < (stamp ? cutoff : halfWayCutoff))
+            fs::remove(it->path(), statusError);
+    }
+}
+
 bool FolderHolds(const fs::path& folder, std::span<const StampedFile> files,
     const std::function<void(std::size_t)>& progress)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,6 +79,11 @@ std::optional<BuildStamp> ReadBuildStamp(const std::filesystem::path& file);
 // Writes `stamp` to `file` (its folder made when missing): a new file renamed into place, so a
 // reader finds the old stamp or the new one, whole. Throws LeafwrightError naming the file.
 void WriteBuildStamp(const std::filesystem::path& file, const BuildStamp& stamp);
+
+// Removes the stamps in `stampFolder` not written for `unusedFor` (output folders no longer
+// built, or built elsewhere), and temporary files of writers that stopped half-way. A stamp
+// that can't be removed stays.
+void PruneBuildStamps(const std::filesystem::path& stampFolder, std::chrono::seconds unusedFor);
 
 // Whether every file of `files` stands in `folder` as a plain file of its own (one link)
 // holding exactly its stamped bytes: what a build finds there and leaves untouched.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -542,6 +544,9 @@ bool ReuseUnchangedSite(const PageInputs& in, const leafwright::BuildStamp& stam
     return true;
 }
 
+// How long the stamp of an output folder no longer built is kept.
+constexpr std::chrono::seconds kStampsKeptFor = std::chrono::hours(24 * 90);
+
 // The stamp of a build's output folder (BuildStamp): looked at before any page is made, kept
 // once every page is written.
 class FolderStamp {
@@ -564,8 +569,10 @@ public:
         if (file_.empty())
             return std::nullopt;
         if (const auto stamp = leafwright::ReadBuildStamp(file_);
-            seen_ && stamp && stamp->inputs == seen_->digest && ReuseUnchangedSite(in_, *stamp, reporter))
+            seen_ && stamp && stamp->inputs == seen_->digest && ReuseUnchangedSite(in_, *stamp, reporter)) {
+            ::utimensat(AT_FDCWD, file_.c_str(), nullptr, 0); // in use: not one to prune
             return stamp->pageCount;
+        }
         ::unlink(file_.c_str());
         textReads_ = g_buildTexts->Reads();
         return std::nullopt;
@@ -586,6 +593,7 @@ public:
                 file_, { seen_->digest, pageCount, std::move(sitemapNames), std::move(files) });
         } catch (const LeafwrightError&) {
         }
+        leafwright::PruneBuildStamps(file_.parent_path(), kStampsKeptFor);
     }
 
 private:

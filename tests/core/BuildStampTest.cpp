@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -256,6 +258,38 @@ TEST_F(BuildStampTest, NotesOnTheContentComeEveryBuild)
     EXPECT_TRUE(Build().unchanged);
     ASSERT_EQ(reporter.warnings.size(), 1u);
     EXPECT_NE(reporter.warnings[0].find("read as Windows-1252"), std::string::npos) << reporter.warnings[0];
+}
+
+TEST_F(BuildStampTest, StampsOfFoldersNoLongerBuiltAreRemovedInTime)
+{
+    const fs::path stamps = dir / "cache" / "leafwright" / "builds";
+    const auto writeAged = [](const fs::path& file, int days) {
+        WriteBytes(file, "x");
+        const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * days);
+        fs::last_write_time(file, when);
+    };
+    writeAged(stamps / "old.stamp", 100);
+    writeAged(stamps / "recent.stamp", 30);
+    writeAged(stamps / "half-way.stamp.Ab12Cd", 2);
+    writeAged(stamps / "just-now.stamp.Ef34Gh", 0);
+    writeAged(stamps / "notes.txt", 400);
+    Build();
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(stamps))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_TRUE(left[0].ends_with(".stamp") && left[0].size() == 38) << left[0]; // this build's own
+    EXPECT_EQ(left[1], "just-now.stamp.Ef34Gh");
+    EXPECT_EQ(left[2], "notes.txt");
+    EXPECT_EQ(left[3], "recent.stamp");
+
+    // A stamp in use is kept however long its folder goes unchanged.
+    fs::last_write_time(stamps / left[0], fs::file_time_type::clock::now() - std::chrono::hours(24 * 100));
+    EXPECT_TRUE(Build().unchanged);
+    s.OutputLocation = (dir / "other").string();
+    Build();
+    EXPECT_TRUE(fs::exists(stamps / left[0]));
 }
 
 TEST(BuildStamp, ReadsBackWhatWasWrittenAndNothingDamaged)
