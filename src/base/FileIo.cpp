@@ -107,6 +107,23 @@ bool IsOwnPlainFile(const struct stat& st)
     return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
+bool ReadExactSize(int fd, char* into, std::size_t size)
+{
+    std::size_t done = 0;
+    for (;;) {
+        const std::size_t asked = size + 1 - done;
+        const ssize_t n = ::pread(fd, into + done, asked, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+        if (n == 0 || static_cast<std::size_t>(n) < asked || done > size)
+            break;
+    }
+    return done == size;
+}
+
 bool WriteOverOwnFileAt(int folder, const char* name, const fs::path& file, std::string_view bytes)
 {
     FileDescriptor fd(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

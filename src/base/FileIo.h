@@ -57,6 +57,11 @@ void WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes)
 // Whether a status (from lstat or fstatat without following links) is of a plain file of its
 // own: a regular file with no other names.
 bool IsOwnPlainFile(const struct stat& st);
+
+// Reads the open plain file `fd` from offset 0 into `into`, which has room for size + 1
+// bytes; true when it holds exactly `size` bytes. Asking for one byte more shows a file that
+// grew, in the same call: a plain file's read comes back short only at its end.
+bool ReadExactSize(int fd, char* into, std::size_t size);
 // Writes over the plain file of its own that `name` held when it was looked at just before
 // (so that opening never reaches a pipe or a device), and cuts it to the new length; false,
 // having written nothing, when the name holds anything else by the time it is open.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/HexText.h"
 
 namespace leafwright {
 
@@ -29,6 +32,27 @@ template <typename Keep> std::string PercentEncode(std::string_view text, Keep k
     std::string out;
     out.reserve(text.size());
     AppendPercentEncoded(out, text, keep);
+    return out;
+}
+
+// `text` with every "%" and two hexadecimal digits (either case) turned back into its byte;
+// nothing when a "%" is not followed by two such digits.
+inline std::optional<std::string> PercentDecode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const int hi = i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? HexDigitValue(text[i + 2]) : -1;
+        if (lo < 0)
+            return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/FileIo.h"
+#include "base/HexText.h"
 #include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
 
@@ -43,38 +44,13 @@ namespace {
             || c == '.' || c == '_' || c == '~' || c == '/';
     }
 
-    int HexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
+    // A name as the stamp writes it: only kept bytes and %XX.
     std::optional<std::string> DecodeName(std::string_view text)
     {
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '%') {
-                if (!KeptInName(static_cast<unsigned char>(text[i])))
-                    return std::nullopt;
-                out.push_back(text[i]);
-                continue;
-            }
-            if (i + 2 >= text.size())
+        for (const char c : text)
+            if (c != '%' && !KeptInName(static_cast<unsigned char>(c)))
                 return std::nullopt;
-            const int hi = HexValue(text[i + 1]);
-            const int lo = HexValue(text[i + 2]);
-            if (hi < 0 || lo < 0)
-                return std::nullopt;
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-        }
-        return out;
+        return PercentDecode(text);
     }
 
     std::optional<Digest128> ParseDigest(std::string_view text)
@@ -197,25 +173,6 @@ namespace {
         return text;
     }
 
-    // Reads the open plain file `fd` into `into` (room for size + 1 bytes); true when it holds
-    // exactly `size` bytes. Asking for one byte more shows a file that grew in the same call.
-    bool ReadExactly(int fd, char* into, std::size_t size)
-    {
-        std::size_t done = 0;
-        for (;;) {
-            const std::size_t asked = size + 1 - done;
-            const ssize_t n = ::pread(fd, into + done, asked, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-            if (n == 0 || static_cast<std::size_t>(n) < asked || done > size)
-                break;
-        }
-        return done == size;
-    }
-
     // Finds the GNU build ID among the notes of the program's own segments.
     int FindBuildId(dl_phdr_info* info, std::size_t, void* data)
     {
@@ -236,11 +193,7 @@ namespace {
                     break;
                 if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4
                     && std::memcmp(name, "GNU", 4) == 0) {
-                    static constexpr char digits[] = "0123456789abcdef";
-                    for (std::uint32_t k = 0; k < note.n_descsz; ++k) {
-                        id.push_back(digits[desc[k] >> 4]);
-                        id.push_back(digits[desc[k] & 0x0F]);
-                    }
+                    id = HexText(std::string_view(reinterpret_cast<const char*>(desc), note.n_descsz));
                     return 1;
                 }
                 p = next;
@@ -387,7 +340,7 @@ bool FolderHolds(const fs::path& folder, std::span<const StampedFile> files,
             return false;
         if (scratch.size() < file.size + 1)
             scratch.resize(file.size + 1);
-        if (!ReadExactly(fd.get(), scratch.data(), file.size)
+        if (!ReadExactSize(fd.get(), scratch.data(), file.size)
             || !(DigestOf(std::string_view(scratch.data(), file.size)) == file.digest))
             return false;
     }

@@ -20,26 +20,6 @@ namespace {
         return static_cast<std::uint64_t>(st.st_size) == bytes.size();
     }
 
-    // Reads the file from offset 0 into `into`, which has room for size + 1 bytes; true when
-    // it holds exactly `size` bytes. Asking for one byte more shows a file that grew, in the
-    // same call: a plain file's read comes back short only at its end.
-    bool ReadExactly(int fd, char* into, std::size_t size)
-    {
-        std::size_t done = 0;
-        for (;;) {
-            const std::size_t asked = size + 1 - done;
-            const ssize_t n = ::pread(fd, into + done, asked, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-            if (n == 0 || static_cast<std::size_t>(n) < asked || done > size)
-                break;
-        }
-        return done == size;
-    }
-
     // Whether `name`, looked at just before and found a plain file of its own of the right
     // size, holds `bytes`. It is opened without a second look at its status (one call fewer
     // for every page of a rebuild): what the name holds by then is only read, never blocking,
@@ -54,7 +34,7 @@ namespace {
             return false;
         if (scratch.size() < bytes.size() + 1)
             scratch.resize(bytes.size() + 1);
-        return ReadExactly(fd.get(), scratch.data(), bytes.size())
+        return ReadExactSize(fd.get(), scratch.data(), bytes.size())
             && std::memcmp(scratch.data(), bytes.data(), bytes.size()) == 0;
     }
 

@@ -56,10 +56,6 @@ namespace {
         }
     }
 
-} // namespace
-
-namespace {
-
     // The cache of the program: <appFolder>/Cache when the program is portable (`portable` set),
     // else $XDG_CACHE_HOME/leafwright or ~/.cache/leafwright; empty when none can be told.
     fs::path CacheRoot(const fs::path& appFolder, bool& portable)

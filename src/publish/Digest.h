@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/HexText.h" // HexText, for the digests in text
+
 namespace leafwright {
 
 // The SHA-256 of `bytes`: 32 raw bytes.
@@ -11,9 +13,6 @@ std::string Sha256(std::string_view bytes);
 
 // The HMAC-SHA1 of `bytes` under `key`: 20 raw bytes (the hash of a hashed known_hosts name).
 std::string HmacSha1(std::string_view key, std::string_view bytes);
-
-// Lower-case hexadecimal, two digits a byte.
-std::string HexText(std::string_view bytes);
 
 // Standard base64 with '=' padding; `padded` false leaves the padding off (as OpenSSH shows
 // fingerprints).

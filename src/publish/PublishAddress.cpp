@@ -31,36 +31,16 @@ namespace {
         throw LeafwrightError("The publishing address \"" + Masked(text) + "\" " + why);
     }
 
-    int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     std::string Decode(const std::string& text, std::string_view part)
     {
-        std::string out;
-        for (std::size_t i = 0; i < part.size(); ++i) {
-            if (part[i] != '%') {
-                out.push_back(part[i]);
-                continue;
-            }
-            const int hi = i + 2 < part.size() ? HexDigit(part[i + 1]) : -1;
-            const int lo = hi >= 0 ? HexDigit(part[i + 2]) : -1;
-            if (lo < 0)
-                Refuse(text, "has a '%' that is not followed by two hexadecimal digits.");
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-        }
+        std::optional<std::string> decoded = leafwright::PercentDecode(part);
+        if (!decoded)
+            Refuse(text, "has a '%' that is not followed by two hexadecimal digits.");
+        const std::string& out = *decoded;
         if (out.find('\0') != std::string::npos || out.find('\n') != std::string::npos
             || out.find('\r') != std::string::npos)
             Refuse(text, "holds a line break or a zero byte.");
-        return out;
+        return std::move(*decoded);
     }
 
     // Escapes what the text form can't hold as it is: '%', '@' and ':' in a user name, a space,
