@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libreoffice-writer-nogui
   fonts-dejavu fonts-liberation
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick openbox xdotool x11-utils
   lintian appstream dpkg-dev file man-db bash-completion
   python3 hugo
   libxml2-utils

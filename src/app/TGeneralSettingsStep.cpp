@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -20,7 +21,9 @@
 #include "app/WidgetPlacing.h"
 #include "app/WindowFolders.h"
 #include "base/TextLines.h"
+#include "base/LeafwrightError.h"
 #include "builder/ContentIntake.h"
+#include "builder/DocumentConverter.h"
 #include "dialogs/TAddFilesForm.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"
@@ -216,6 +219,36 @@ std::uintmax_t ContentBytes(const std::string& contentFile)
     return bytes;
 }
 
+bool NamesDocument(const std::string& contentFile)
+{
+    const QStringList pieces = FromCore(contentFile).split(u'|');
+    return std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) {
+        return !IsBlank(ToCore(piece)) && IsWordProcessorDocument(std::filesystem::path(ToCore(piece)));
+    });
+}
+
+// The totals of a ContentFile value with its word-processor documents counted from the text
+// a build converts them to; a document that does not convert counts 0. Takes seconds.
+ContentTotals CountConvertedTotals(const std::string& contentFile, const std::string& pageBreak)
+{
+    const QTemporaryDir work;
+    QStringList pieces = FromCore(contentFile).split(u'|');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const std::filesystem::path piece(ToCore(pieces[i]));
+        if (IsBlank(ToCore(pieces[i])) || !IsWordProcessorDocument(piece))
+            continue;
+        const std::filesystem::path text
+            = std::filesystem::path(ToCore(work.path())) / (std::to_string(i) + ".txt");
+        try {
+            ConvertDocumentToText(piece, text);
+        } catch (const LeafwrightError&) {
+            // Not counted; the build names the reason.
+        }
+        pieces[i] = FromCore(text.string());
+    }
+    return CountContentTotals(ToCore(pieces.join(u'|')), pageBreak);
+}
+
 } // namespace
 
 void TGeneralSettingsStep::UpdateContentTotals()
@@ -227,15 +260,18 @@ void TGeneralSettingsStep::UpdateContentTotals()
         return std::pair { FromCore(TotalWordsText(totals.words)),
             FromCore(TotalCharactersText(totals.characters)) };
     };
-    if (ContentBytes(contentFile) <= kCountAtOnceBytes) {
+    // Documents are converted first, and large files take a while: both off the window's thread.
+    const bool documents = NamesDocument(contentFile);
+    if (!documents && ContentBytes(contentFile) <= kCountAtOnceBytes) {
         const auto [words, characters] = texts(CountContentTotals(contentFile, pageBreak));
         ShowTotals(words, characters);
         return;
     }
     ShowTotals(QStringLiteral("counting words..."), QStringLiteral("counting characters..."));
     const QPointer<TGeneralSettingsStep> step(this);
-    QThreadPool::globalInstance()->start([step, generation, contentFile, pageBreak, texts] {
-        const auto [words, characters] = texts(CountContentTotals(contentFile, pageBreak));
+    QThreadPool::globalInstance()->start([step, generation, contentFile, pageBreak, texts, documents] {
+        const auto [words, characters] = texts(documents ? CountConvertedTotals(contentFile, pageBreak)
+                                                         : CountContentTotals(contentFile, pageBreak));
         QMetaObject::invokeMethod(
             qApp,
             [step, generation, words, characters] {

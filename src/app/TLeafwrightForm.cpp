@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -82,6 +85,13 @@ QWidget* TabPage(QWidget* panel)
     panel->setParent(page);
     panel->move(0, 0);
     return page;
+}
+
+// Whether saving `shown` would store what `saved` holds (the name as the list spells it).
+bool SameSavedSettings(ProjectSettings shown, const ProjectSettings& saved)
+{
+    shown.ProjectName = saved.ProjectName;
+    return shown == saved;
 }
 
 } // namespace
@@ -220,49 +230,52 @@ void TLeafwrightForm::LoadProject(const std::string& name)
 {
     ProjectStore store(folders_.userFolder, Warnings());
     const ProjectSettings settings = store.LoadProject(name);
-    for (TWizardStep* step : steps_)
+    for (TWizardStep* step : steps_) {
         step->PutSettings(settings);
+        // A long value shows its start, as typed, not its end.
+        for (QLineEdit* edit : step->findChildren<QLineEdit*>())
+            edit->setCursorPosition(0);
+    }
+    // What the status line said was about the project shown before.
+    buildStep_->statusLabel()->clear();
 }
 
 void TLeafwrightForm::ResetSettings()
 {
     for (TWizardStep* step : steps_)
         step->Reset();
+    buildStep_->statusLabel()->clear();
 }
 
-void TLeafwrightForm::RunBuild(const std::string& projectName)
+namespace {
+
+// The build's status box: modal to the window, so nothing changes under the build; it shows
+// once the build has taken a moment, and its Cancel stops the build.
+std::unique_ptr<QProgressDialog> MakeStatusBox(QWidget* window)
 {
-    const ProjectSettings settings = CurrentSettings();
-    const BuildButtonsLock lock { buildStep_->buildButton(), savedProjects_->runButton() };
+    auto status = std::make_unique<QProgressDialog>(
+        QStringLiteral("Reading the content..."), QStringLiteral("Cancel"), 0, 0, window);
+    status->setObjectName(QStringLiteral("BuildStatus"));
+    status->setWindowTitle(QStringLiteral("Building Pages"));
+    status->setWindowModality(Qt::WindowModal);
+    status->setAutoReset(false);
+    status->setAutoClose(false);
+    // Wide enough for its title in any window manager's frame and for a document's name.
+    status->setMinimumWidth(360);
+    status->setMinimumDuration(300);
+    return status;
+}
 
-    // The build runs on a thread of its own so the window keeps painting through a document's
-    // conversion. Its status box is modal to the window, so nothing changes under the build;
-    // it shows once the build has taken a moment, and its Cancel stops the build.
-    QProgressDialog status(QStringLiteral("Reading the content..."), QStringLiteral("Cancel"), 0, 0, this);
-    status.setObjectName(QStringLiteral("BuildStatus"));
-    status.setWindowTitle(QStringLiteral("Building Pages"));
-    status.setWindowModality(Qt::WindowModal);
-    status.setAutoReset(false);
-    status.setAutoClose(false);
-    status.setMinimumDuration(300);
-    QTimer::singleShot(300, &status, &QProgressDialog::show);
-    TWindowBuildReporter reporter(
-        this, buildStep_->progressBar(), &status, settings.ContentFile, buildStep_->statusLabel());
-    // Cancel, Escape and closing the box all stop the build.
-    const auto stop = [&reporter, &status] {
-        reporter.RequestStop();
-        status.setLabelText(QStringLiteral("Stopping..."));
-    };
-    connect(&status, &QProgressDialog::canceled, this, stop);
-    connect(&status, &QDialog::rejected, this, stop);
-    const BusyCursor busy;
-
+// Runs `build` on a thread of its own, so the window keeps painting through a document's
+// conversion, and answers the window's events until it ends; what it threw, if anything.
+std::exception_ptr RunOffThread(const std::function<void()>& build, TWindowBuildReporter& reporter)
+{
     std::exception_ptr failure;
     std::atomic<bool> done { false };
     QEventLoop untilDone;
     std::thread builder([&] {
         try {
-            BuildPages(settings, projectName, folders_, reporter);
+            build();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -270,23 +283,60 @@ void TLeafwrightForm::RunBuild(const std::string& projectName)
         QMetaObject::invokeMethod(&untilDone, &QEventLoop::quit, Qt::QueuedConnection);
     });
     untilDone.exec();
-    // The loop also ends when the program is asked to quit: the build is then stopped, and its
-    // boxes are still answered while it ends.
+    // The loop also ends when the program is asked to quit: the build is then stopped.
     if (!done.load())
         reporter.RequestStop();
     while (!done.load())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     builder.join();
-    status.close();
-    buildStep_->progressBar()->setRange(0, 100);
+    return failure;
+}
 
+} // namespace
+
+void TLeafwrightForm::RunBuild(const ProjectSettings& settings, const std::string& projectName)
+{
+    const BuildButtonsLock lock { buildStep_->buildButton(), savedProjects_->runButton() };
+    std::vector<TWindowBuildReporter::Message> messages;
+    std::exception_ptr failure;
+    {
+        const BusyCursor busy;
+        const std::unique_ptr<QProgressDialog> status = MakeStatusBox(this);
+        TWindowBuildReporter reporter(
+            buildStep_->progressBar(), status.get(), settings.ContentFile, buildStep_->statusLabel());
+        // Cancel, Escape and closing the box all stop the build.
+        const auto stop = [&reporter, &status] {
+            reporter.RequestStop();
+            status->setLabelText(QStringLiteral("Stopping..."));
+        };
+        connect(status.get(), &QProgressDialog::canceled, this, stop);
+        connect(status.get(), &QDialog::rejected, this, stop);
+        failure = RunOffThread([&] { BuildPages(settings, projectName, folders_, reporter); }, reporter);
+        reporter.Show();
+        messages = reporter.TakeMessages();
+        // The status box goes before any box of the build shows, so none waits behind it.
+    }
+    buildStep_->progressBar()->setRange(0, 100);
     RefreshProjectRow(projectName);
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const OperationCancelled&) {
-            buildStep_->progressBar()->setValue(0);
-        }
+    activateWindow();
+    for (const TWindowBuildReporter::Message& message : messages)
+        UiServices::instance().ShowMessage(this, message.title, message.text, message.icon);
+    if (failure)
+        ReportBuildFailure(failure, settings.OutputLocation);
+}
+
+void TLeafwrightForm::ReportBuildFailure(const std::exception_ptr& failure, const std::string& outputFolder)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationCancelled&) {
+        buildStep_->progressBar()->setValue(0);
+        buildStep_->statusLabel()->setText(QStringLiteral("The build was cancelled."));
+        UiServices::instance().ShowMessage(this, QStringLiteral("Information"),
+            QStringLiteral("The build was cancelled. The pages it wrote before it stopped are in \"%1\", "
+                           "but its index.html was not made again: build again to finish the site.")
+                .arg(FromCore(outputFolder)),
+            UiServices::Icon::Information);
     }
 }
 
@@ -310,13 +360,32 @@ void TLeafwrightForm::btnSaveAndCreatePagesClick()
 {
     if (SaveProject() == SaveOutcome::BlankName)
         return;
-    RunBuild(ToCore(generalStep_->projectName()->text()));
+    RunBuild(CurrentSettings(), ToCore(generalStep_->projectName()->text()));
 }
 
 void TLeafwrightForm::btnRunProjectClick()
 {
-    if (const auto name = savedProjects_->SelectedName())
-        RunBuild(*name);
+    const auto name = savedProjects_->SelectedName();
+    if (!name)
+        return;
+    ProjectSettings settings = ProjectStore(folders_.userFolder, Warnings()).LoadProject(*name);
+    // The project open in the window with changes not saved yet: the user says which to build.
+    const ProjectSettings shown = CurrentSettings();
+    if (SameText(shown.ProjectName, *name) && !SameSavedSettings(shown, settings)) {
+        const UiServices::Answer answer = UiServices::instance().AskYesNoCancel(this,
+            QStringLiteral("Save Changes"),
+            QStringLiteral("The project \"%1\" has changes that are not saved. Save them before building?")
+                .arg(FromCore(*name)),
+            UiServices::Icon::Question);
+        if (answer == UiServices::Answer::Cancel)
+            return;
+        if (answer == UiServices::Answer::Yes) {
+            if (SaveProject() != SaveOutcome::Written)
+                return;
+            settings = ProjectStore(folders_.userFolder, Warnings()).LoadProject(*name);
+        }
+    }
+    RunBuild(settings, *name);
 }
 
 void TLeafwrightForm::btnEditProjectClick()
@@ -336,8 +405,8 @@ void TLeafwrightForm::btnDeleteProjectClick()
         return;
     const QString question
         = QStringLiteral("Are you sure you want to delete the project named \"%1\"?").arg(FromCore(*name));
-    if (!UiServices::instance().AskYesNo(
-            this, QStringLiteral("Confirm Delete"), question, UiServices::Icon::Question))
+    if (!UiServices::instance().AskYesNo(this, QStringLiteral("Confirm Delete"), question,
+            UiServices::Icon::Question, UiServices::Answer::No))
         return;
     ProjectStore store(folders_.userFolder, Warnings());
     store.DeleteProject(*name);
@@ -348,7 +417,7 @@ void TLeafwrightForm::btnCreateNewProjectClick()
 {
     if (UiServices::instance().AskYesNo(this, QStringLiteral("Save Changes"),
             QStringLiteral("Save changes to the current project before proceeding?"),
-            UiServices::Icon::Information))
+            UiServices::Icon::Information, UiServices::Answer::Yes))
         SaveProject();
     ResetSettings();
     BigPages->setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -59,9 +60,12 @@ private:
     // The Publish dialog on the project's built site; the destination it ends with becomes
     // the project's (saved with the project's next save or build).
     void OpenPublishDialog();
-    // Builds the site from the settings as they stand now; the build buttons stay disabled
-    // until the build ends, however it ends.
-    void RunBuild(const std::string& projectName);
+    // Builds the site from `settings` and stamps the Last Run of `projectName`; the build
+    // buttons stay disabled until the build ends, however it ends. The build's boxes show
+    // once it has ended and its status box is gone.
+    void RunBuild(const leafwright::ProjectSettings& settings, const std::string& projectName);
+    // A cancelled build is said so; any other failure goes on to the error boundary.
+    void ReportBuildFailure(const std::exception_ptr& failure, const std::string& outputFolder);
     leafwright::WarningSink Warnings();
     // Shows the row of `name` as Projects.ini holds it now, after the program wrote to it.
     void RefreshProjectRow(const std::string& name);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "publish/PublishError.h"
 #include "ui/ErrorBoundary.h"
@@ -20,6 +22,8 @@ using namespace leafwright;
 namespace {
 
 constexpr int kMaxLogLines = 5000;
+// After Cancel, how long a publish has to stop before the dialog lets it go.
+constexpr int kCancelWaitMs = 1000;
 
 QString Size(std::uint64_t bytes)
 {
@@ -35,20 +39,18 @@ bool NeedsPassword(const PublishAddress& address)
     return address.scheme == PublishScheme::Ftp || address.scheme == PublishScheme::Ftps;
 }
 
-// Hands the publishing thread's reports to the dialog's thread, progress at most 20 times a
-// second. Posted calls to a dialog that is gone are dropped by Qt.
+// Hands the publishing thread's reports on (to the dialog's thread), progress at most 20 times
+// a second.
 class DialogReporter : public PublishReporter {
 public:
-    explicit DialogReporter(QObject* dialog, std::function<void(const PublishProgress&)> progress,
-        std::function<void(const QString&)> log)
-        : dialog_(dialog)
-        , progress_(std::move(progress))
+    DialogReporter(std::function<void(const PublishProgress&)> progress, std::function<void(const QString&)> log)
+        : progress_(std::move(progress))
         , log_(std::move(log))
     {
     }
     void Planned(const PublishPlan& plan) override
     {
-        Post(QStringLiteral("To send: %1 (%2); to remove: %3; unchanged, skipped: %4")
+        log_(QStringLiteral("To send: %1 (%2); to remove: %3; unchanged, skipped: %4")
                  .arg(plan.send.size())
                  .arg(Size(plan.sendBytes))
                  .arg(plan.remove.size())
@@ -60,20 +62,13 @@ public:
         if (p.filesDone != p.filesTotal && now - shown_ < std::chrono::milliseconds(50))
             return;
         shown_ = now;
-        QMetaObject::invokeMethod(
-            dialog_, [f = progress_, p] { f(p); }, Qt::QueuedConnection);
+        progress_(p);
     }
-    void Sent(const std::string& path) override { Post(QStringLiteral("sent: ") + FromCore(path)); }
-    void Removed(const std::string& path) override { Post(QStringLiteral("removed: ") + FromCore(path)); }
-    void Notice(const std::string& text) override { Post(FromCore(text)); }
+    void Sent(const std::string& path) override { log_(QStringLiteral("sent: ") + FromCore(path)); }
+    void Removed(const std::string& path) override { log_(QStringLiteral("removed: ") + FromCore(path)); }
+    void Notice(const std::string& text) override { log_(FromCore(text)); }
 
 private:
-    void Post(const QString& line)
-    {
-        QMetaObject::invokeMethod(
-            dialog_, [f = log_, line] { f(line); }, Qt::QueuedConnection);
-    }
-    QObject* dialog_;
     std::function<void(const PublishProgress&)> progress_;
     std::function<void(const QString&)> log_;
     std::chrono::steady_clock::time_point shown_ {};
@@ -90,6 +85,50 @@ struct TPublishForm::Outcome {
     PublishAddress address;
     PublishConnection connection;
 };
+
+// What a worker thread shares with the dialog; the thread keeps it alive. Once the dialog lets
+// the worker go (`dialog` cleared), nothing the thread posts reaches the dialog any more.
+struct TPublishForm::WorkerLink : std::enable_shared_from_this<WorkerLink> {
+    std::mutex mutex; // guards `dialog`
+    TPublishForm* dialog = nullptr;
+    std::atomic<bool> cancel { false };
+
+    // Runs `call` on the dialog's thread if this is still the dialog's worker by then.
+    void Post(std::function<void(TPublishForm&)> call)
+    {
+        const std::lock_guard lock(mutex);
+        if (!dialog)
+            return;
+        TPublishForm* form = dialog;
+        QMetaObject::invokeMethod(
+            form,
+            [form, self = shared_from_this(), call = std::move(call)] {
+                if (form->worker_ == self)
+                    call(*form);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+// Runs `attempt` and gives what came of it; a failure's reason and kind are kept.
+template <class Attempt>
+void RecordOutcome(Attempt&& attempt, bool& ok, std::string& message, PublishFault& fault, std::string& fingerprint)
+{
+    try {
+        attempt();
+        ok = true;
+    } catch (const PublishError& e) {
+        message = e.what();
+        fault = e.fault();
+        fingerprint = e.fingerprint();
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+}
+
+} // namespace
 
 TPublishForm::TPublishForm(
     const QString& siteFolder, const QString& address, std::filesystem::path appFolder, QWidget* parent)
@@ -200,28 +239,73 @@ void TPublishForm::ConnectButtons()
     connect(
         btnTestConnection, &QPushButton::clicked, this, Guarded(this, [this] { btnTestConnectionClick(); }));
     connect(btnPublish, &QPushButton::clicked, this, Guarded(this, [this] { btnPublishClick(); }));
-    connect(btnCancelPublish, &QPushButton::clicked, this, [this] {
-        cancel_ = true;
-        Log(QStringLiteral("Cancelling after the files under way..."));
-    });
+    connect(btnCancelPublish, &QPushButton::clicked, this, [this] { CancelWorker(); });
     connect(btnClose, &QPushButton::clicked, this, &TPublishForm::reject);
 }
 
 TPublishForm::~TPublishForm()
 {
-    cancel_ = true;
-    if (worker_.joinable())
-        worker_.join();
+    LetWorkerGo();
 }
 
 void TPublishForm::reject()
 {
-    // Closing while a publish runs stops it between files; what was sent stays recorded.
-    if (worker_.joinable()) {
-        cancel_ = true;
-        worker_.join();
-    }
+    // Closing while a publish runs stops it at once; what was sent stays recorded.
+    LetWorkerGo();
     QDialog::reject();
+}
+
+void TPublishForm::StartWorker(const std::function<void(WorkerLink&)>& work)
+{
+    LetWorkerGo();
+    auto link = std::make_shared<WorkerLink>();
+    link->dialog = this;
+    worker_ = link;
+    // Let go rather than joined: closing the dialog never waits for the network.
+    std::thread([link, work] { work(*link); }).detach();
+}
+
+void TPublishForm::LetWorkerGo()
+{
+    if (!worker_)
+        return;
+    worker_->cancel = true;
+    {
+        const std::lock_guard lock(worker_->mutex);
+        worker_->dialog = nullptr;
+    }
+    worker_.reset();
+    testing_ = false;
+}
+
+void TPublishForm::CancelWorker()
+{
+    if (!worker_)
+        return;
+    if (testing_) {
+        LetWorkerGo();
+        SetBusy(false);
+        lblPublishStatus->setText(QStringLiteral("Connection test cancelled."));
+        Log(lblPublishStatus->text());
+        return;
+    }
+    worker_->cancel = true;
+    Log(QStringLiteral("Cancelling..."));
+    // A transfer stops within a second; a wait the transport cannot break is left behind.
+    QTimer::singleShot(kCancelWaitMs, this, [this, link = worker_] {
+        if (worker_ != link)
+            return;
+        LetWorkerGo();
+        ShowCancelled();
+    });
+}
+
+void TPublishForm::ShowCancelled()
+{
+    SetBusy(false);
+    lblPublishStatus->setText(QStringLiteral("Cancelled; the next publish goes on from here."));
+    Log(lblPublishStatus->text());
+    FlushLog();
 }
 
 QString TPublishForm::address() const
@@ -289,7 +373,7 @@ bool TPublishForm::AskToAcceptHost(const PublishError& error, PublishConnection&
     if (!UiServices::instance().AskYesNo(this, QStringLiteral("Unknown host"),
             FromCore(error.what())
                 + QStringLiteral("\n\nAdd the host with this key to known_hosts and go on?"),
-            UiServices::Icon::Question))
+            UiServices::Icon::Question, UiServices::Answer::No))
         return false;
     connection.acceptHostKey = error.fingerprint();
     return true;
@@ -301,26 +385,48 @@ void TPublishForm::btnTestConnectionClick()
     PublishConnection connection;
     if (!ReadAddress(address) || !MakeConnection(address, connection))
         return;
-    // Logging in takes a moment at most (the timeout bounds it); the dialog waits for it.
-    for (;;) {
-        try {
-            TestPublishConnection(address, connection);
-            if (!typedPassword_.isEmpty())
-                UiServices::instance().WriteSecret(SecretKey(address), typedPassword_);
-            Log(QStringLiteral("Connected to %1.").arg(FromCore(address.ToString())));
-            UiServices::instance().ShowMessage(this, QStringLiteral("Information"),
-                QStringLiteral("Connected to %1.").arg(FromCore(address.ToString())),
-                UiServices::Icon::Information);
-            return;
-        } catch (const PublishError& e) {
-            if (AskToAcceptHost(e, connection))
-                continue;
-            Log(QStringLiteral("failed: ") + FromCore(e.what()));
-            UiServices::instance().ShowMessage(
-                this, QStringLiteral("Warning"), FromCore(e.what()), UiServices::Icon::Warning);
-            return;
-        }
+    StartTest(address, connection);
+}
+
+void TPublishForm::StartTest(const PublishAddress& address, const PublishConnection& connection)
+{
+    SetBusy(true);
+    lblPublishStatus->setText(QStringLiteral("Connecting to %1...").arg(FromCore(address.ToString())));
+    StartWorker([address, connection](WorkerLink& link) {
+        Outcome outcome;
+        outcome.address = address;
+        outcome.connection = connection;
+        RecordOutcome([&] { TestPublishConnection(address, connection); }, outcome.ok, outcome.message,
+            outcome.fault, outcome.fingerprint);
+        link.Post([outcome](TPublishForm& form) { form.TestFinished(outcome); });
+    });
+    testing_ = true;
+}
+
+void TPublishForm::TestFinished(const Outcome& outcome)
+{
+    worker_.reset();
+    testing_ = false;
+    SetBusy(false);
+    if (outcome.ok) {
+        if (!typedPassword_.isEmpty())
+            UiServices::instance().WriteSecret(SecretKey(outcome.address), typedPassword_);
+        const QString connected = QStringLiteral("Connected to %1.").arg(FromCore(outcome.address.ToString()));
+        lblPublishStatus->setText(connected);
+        Log(connected);
+        UiServices::instance().ShowMessage(
+            this, QStringLiteral("Information"), connected, UiServices::Icon::Information);
+        return;
     }
+    PublishConnection connection = outcome.connection;
+    if (AskToAcceptHost(PublishError(outcome.fault, outcome.message, outcome.fingerprint), connection)) {
+        StartTest(outcome.address, connection);
+        return;
+    }
+    lblPublishStatus->setText(QStringLiteral("Failed."));
+    Log(QStringLiteral("failed: ") + FromCore(outcome.message));
+    UiServices::instance().ShowMessage(
+        this, QStringLiteral("Warning"), FromCore(outcome.message), UiServices::Icon::Warning);
 }
 
 void TPublishForm::btnPublishClick()
@@ -334,9 +440,6 @@ void TPublishForm::btnPublishClick()
 
 void TPublishForm::StartPublish(const PublishAddress& address, const PublishConnection& connection)
 {
-    if (worker_.joinable())
-        worker_.join();
-    cancel_ = false;
     SetBusy(true);
     PublishProgress->setRange(0, 1);
     PublishProgress->setValue(0);
@@ -344,43 +447,37 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
     Log(QStringLiteral("Publishing to %1").arg(FromCore(address.ToString())));
     const std::filesystem::path site = ToCore(siteFolder_);
     const std::filesystem::path manifests = PublishManifestFolder(appFolder_);
-    worker_ = std::thread([this, site, manifests, address, connection] {
+    StartWorker([site, manifests, address, connection](WorkerLink& link) {
         DialogReporter reporter(
-            this,
-            [this](const leafwright::PublishProgress& p) {
-                PublishProgress->setRange(0, static_cast<int>(std::max<std::size_t>(p.filesTotal, 1)));
-                PublishProgress->setValue(static_cast<int>(p.filesDone));
-                lblPublishStatus->setText(QStringLiteral("%1 of %2 files, %3 of %4")
-                                              .arg(p.filesDone)
-                                              .arg(p.filesTotal)
-                                              .arg(Size(p.bytesDone), Size(p.bytesTotal)));
+            [&link](const leafwright::PublishProgress& p) {
+                link.Post([p](TPublishForm& form) { form.ShowProgress(p); });
             },
-            [this](const QString& line) { Log(line); });
+            [&link](const QString& line) { link.Post([line](TPublishForm& form) { form.Log(line); }); });
         Outcome outcome;
         outcome.address = address;
         outcome.connection = connection;
-        try {
-            PublishOptions options;
-            options.manifestFolder = manifests;
-            options.cancel = &cancel_;
-            outcome.result = PublishSite(site, address, connection, options, reporter);
-            outcome.ok = true;
-        } catch (const PublishError& e) {
-            outcome.message = e.what();
-            outcome.fault = e.fault();
-            outcome.fingerprint = e.fingerprint();
-        } catch (const std::exception& e) {
-            outcome.message = e.what();
-        }
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { PublishFinished(outcome); }, Qt::QueuedConnection);
+        PublishOptions options;
+        options.manifestFolder = manifests;
+        options.cancel = &link.cancel;
+        RecordOutcome([&] { outcome.result = PublishSite(site, address, connection, options, reporter); },
+            outcome.ok, outcome.message, outcome.fault, outcome.fingerprint);
+        link.Post([outcome](TPublishForm& form) { form.PublishFinished(outcome); });
     });
+}
+
+void TPublishForm::ShowProgress(const leafwright::PublishProgress& p)
+{
+    PublishProgress->setRange(0, static_cast<int>(std::max<std::size_t>(p.filesTotal, 1)));
+    PublishProgress->setValue(static_cast<int>(p.filesDone));
+    lblPublishStatus->setText(QStringLiteral("%1 of %2 files, %3 of %4")
+                                  .arg(p.filesDone)
+                                  .arg(p.filesTotal)
+                                  .arg(Size(p.bytesDone), Size(p.bytesTotal)));
 }
 
 void TPublishForm::PublishFinished(const Outcome& outcome)
 {
-    if (worker_.joinable())
-        worker_.join();
+    worker_.reset();
     SetBusy(false);
     FlushLog();
     if (outcome.ok) {
@@ -400,9 +497,7 @@ void TPublishForm::PublishFinished(const Outcome& outcome)
         return;
     }
     if (outcome.fault == PublishFault::Cancelled) {
-        lblPublishStatus->setText(QStringLiteral("Cancelled; the next publish goes on from here."));
-        Log(lblPublishStatus->text());
-        FlushLog();
+        ShowCancelled();
         return;
     }
     Log(QStringLiteral("failed: ") + FromCore(outcome.message));

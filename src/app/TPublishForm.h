@@ -5,7 +5,8 @@
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
-#include <thread>
+#include <functional>
+#include <memory>
 
 #include "publish/PublishError.h"
 #include "publish/Publisher.h"
@@ -22,7 +23,9 @@ class QPushButton;
 // folder) and as which user, "Test connection", "Publish" with its progress (files and bytes)
 // and Cancel, and a list of what was sent, removed, left alone and what failed.
 //
-// Publishing runs on a thread of its own; the dialog stays responsive and shows its progress.
+// Publishing and "Test connection" run on threads of their own; the dialog stays responsive and
+// shows its progress. Cancel and closing never wait for the network: the thread is told to stop
+// (a transfer ends within a second) and let go; what it reports afterwards is dropped.
 // FTP and FTPS passwords are typed here or come from the desktop's secret store, and a typed
 // one that worked is kept there; never anywhere else. An SSH host not yet known is shown with
 // its key's fingerprint and added to known_hosts only when the user says yes.
@@ -31,12 +34,13 @@ class TPublishForm : public QDialog {
 public:
     TPublishForm(const QString& siteFolder, const QString& address, std::filesystem::path appFolder,
         QWidget* parent = nullptr);
-    // Stops a publish still running and waits for it.
+    // Tells a publish or test still running to stop, without waiting for it.
     ~TPublishForm() override;
 
     // The destination as the user left it, the user folded into the address; empty when none.
     QString address() const;
-    bool isPublishing() const { return worker_.joinable(); }
+    // Whether a publish or a connection test is under way.
+    bool isPublishing() const { return worker_ != nullptr; }
 
     // The key a destination's password is kept under in the secret store.
     static QString SecretKey(const leafwright::PublishAddress& address);
@@ -45,6 +49,7 @@ public:
 
 private:
     struct Outcome;
+    struct WorkerLink;
 
     // The dialog's parts, built in the Tab key's order.
     QFormLayout* BuildAddressForm();
@@ -56,6 +61,16 @@ private:
     bool ReadAddress(leafwright::PublishAddress& address); // a warning box for a bad one
     bool MakeConnection(const leafwright::PublishAddress& address, leafwright::PublishConnection& connection);
     void btnTestConnectionClick();
+    void StartTest(const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection);
+    void TestFinished(const Outcome& outcome);
+    // Runs `work` on a thread of its own, linked to the dialog until it ends or is let go.
+    void StartWorker(const std::function<void(WorkerLink&)>& work);
+    // Stops the worker under way, if any, and lets it go: nothing it reports reaches the dialog.
+    void LetWorkerGo();
+    // Cancel: a test is let go at once; a publish is asked to stop and let go after a second.
+    void CancelWorker();
+    void ShowCancelled();
+    void ShowProgress(const leafwright::PublishProgress& p);
     void btnPublishClick();
     void StartPublish(
         const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection);
@@ -83,7 +98,7 @@ private:
     QStringList pendingLines_; // for the list, at its next flush
     QTimer logTimer_;
 
-    std::thread worker_;
-    std::atomic<bool> cancel_ { false };
+    std::shared_ptr<WorkerLink> worker_; // the publish or test under way
+    bool testing_ = false; // the worker is a connection test
     QString typedPassword_; // kept in the secret store once a publish with it worked
 };

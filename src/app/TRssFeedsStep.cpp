@@ -44,6 +44,8 @@ TRssFeedsStep::TRssFeedsStep(std::filesystem::path appFolder, QWidget* parent)
     FeedsList = new QListWidget(feeds);
     FeedsList->setObjectName(QStringLiteral("FeedsList"));
     FeedsList->setGeometry(10, 51, 327, 78);
+    // Several feeds go at once when several are selected; Ctrl+A selects them all.
+    FeedsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     btnClearFeeds = PlacePictureButton(feeds, QStringLiteral("btnClearFeeds"), QStyle::SP_BrowserStop,
         QStringLiteral("Remove Selected Feed"), 339, 108);
     PlaceRightLabel(feeds, QStringLiteral("Add RSS URL:"), 140, 92);
@@ -63,8 +65,7 @@ TRssFeedsStep::TRssFeedsStep(std::filesystem::path appFolder, QWidget* parent)
         NavigationButton { QStringLiteral("btnSave2"), QStringLiteral("Go To Next Step >>"), 256, 145 });
 
     connect(btnAddFeed, &QPushButton::clicked, this, Guarded(this, [this] { btnAddFeedClick(); }));
-    // The whole list goes, whatever is selected.
-    connect(btnClearFeeds, &QToolButton::clicked, this, Guarded(this, [this] { FeedsList->clear(); }));
+    connect(btnClearFeeds, &QToolButton::clicked, this, Guarded(this, [this] { RemoveSelectedFeeds(); }));
     connect(btnPreviewRSS, &QToolButton::clicked, this, Guarded(this, [this] { btnPreviewRSSClick(); }));
     connect(btnClearAffiliateCodes, &QToolButton::clicked, this,
         Guarded(this, [this] { AffiliateCodes->clear(); }));
@@ -92,6 +93,13 @@ void TRssFeedsStep::PutSettings(const ProjectSettings& settings)
         FeedsList->addItem(FromCore(feed));
     RSSURL->clear();
     AffiliateCodes->setPlainText(MemoFromCore(settings.AffiliateCodes));
+}
+
+void TRssFeedsStep::RemoveSelectedFeeds()
+{
+    // The selected feeds go, and only they; with none selected nothing changes.
+    for (QListWidgetItem* item : FeedsList->selectedItems())
+        delete FeedsList->takeItem(FeedsList->row(item));
 }
 
 void TRssFeedsStep::btnAddFeedClick()

@@ -25,6 +25,7 @@ public:
     void PutSettings(const leafwright::ProjectSettings& settings) override;
 
 private:
+    void RemoveSelectedFeeds();
     void btnAddFeedClick();
     void btnPreviewRSSClick();
 

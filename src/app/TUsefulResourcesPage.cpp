@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QGroupBox>
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,7 +20,7 @@ namespace {
 // The README's sections that speak to users (level-2 headings starting so); the others are
 // for those who build the program.
 const char* const kGuideSections[] = { "What Leafwright makes", "Building a site", "Templates",
-    "The feed box", "Samples", "The command-line tool", "Where projects are kept" };
+    "Search-ready sites", "The feed box", "Samples", "The command-line tool", "Where projects are kept" };
 
 const char kShortcuts[] = R"(## Keyboard shortcuts
 
@@ -53,6 +57,41 @@ QString GuideSections(const QString& readme)
     return guide;
 }
 
+// The anchor a heading is linked by in the README: lower case, spaces as hyphens, other
+// punctuation left out ("The feed box (`RSS.INI`)" is "the-feed-box-rssini").
+QString HeadingAnchor(const QString& heading)
+{
+    QString anchor;
+    for (const QChar c : heading.toLower()) {
+        if (c.isLetterOrNumber() || c == u'-' || c == u'_')
+            anchor += c;
+        else if (c == u' ')
+            anchor += u'-';
+    }
+    return anchor;
+}
+
+// `markdown` with the links that lead nowhere from the window shown as their text: files beside
+// the README (its pictures are not installed) and sections the guide leaves out.
+QString KeepWorkingLinks(const QString& markdown)
+{
+    QStringList anchors;
+    static const QRegularExpression heading(QStringLiteral("^#+ (.*)$"), QRegularExpression::MultilineOption);
+    for (auto it = heading.globalMatch(markdown); it.hasNext();)
+        anchors.append(HeadingAnchor(it.next().captured(1)));
+    static const QRegularExpression link(QStringLiteral("\\[([^\\]]*)\\]\\(([^)\\s]*)\\)"));
+    QString kept;
+    qsizetype from = 0;
+    for (auto it = link.globalMatch(markdown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString target = m.captured(2);
+        const bool works = target.startsWith(u'#') ? anchors.contains(target.mid(1)) : target.contains(u':');
+        kept += markdown.mid(from, m.capturedStart() - from) + (works ? m.captured(0) : m.captured(1));
+        from = m.capturedEnd();
+    }
+    return kept + markdown.mid(from);
+}
+
 } // namespace
 
 TUsefulResourcesPage::TUsefulResourcesPage(std::filesystem::path appFolder, QWidget* parent)
@@ -71,7 +110,7 @@ TUsefulResourcesPage::TUsefulResourcesPage(std::filesystem::path appFolder, QWid
     connect(ResourcesText, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         RunGuarded(this, [this, url] {
             if (url.scheme().isEmpty() && url.hasFragment())
-                ResourcesText->scrollToAnchor(url.fragment());
+                ScrollToHeading(url.fragment());
             else
                 UiServices::instance().Open(url.toString());
         });
@@ -90,7 +129,19 @@ QString TUsefulResourcesPage::GuideMarkdown() const
     QFile readme(QStringLiteral(":/leafwright/README.md"));
     if (readme.open(QIODevice::ReadOnly))
         text += QStringLiteral("# User's guide\n\n") + GuideSections(QString::fromUtf8(readme.readAll()));
-    return text;
+    return KeepWorkingLinks(text);
+}
+
+void TUsefulResourcesPage::ScrollToHeading(const QString& anchor)
+{
+    // Headings made from Markdown carry no anchor names: they are found by their text.
+    QTextDocument* document = ResourcesText->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().headingLevel() > 0 && HeadingAnchor(block.text()) == anchor) {
+            const qreal top = document->documentLayout()->blockBoundingRect(block).top();
+            ResourcesText->verticalScrollBar()->setValue(static_cast<int>(top));
+            return;
+        }
 }
 
 void TUsefulResourcesPage::showEvent(QShowEvent* event)

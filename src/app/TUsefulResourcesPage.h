@@ -21,6 +21,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Scrolls the guide so the heading linked as "#anchor" stands at its top.
+    void ScrollToHeading(const QString& anchor);
     std::filesystem::path appFolder_;
     QTextBrowser* ResourcesText;
     bool filled_ = false;

@@ -2,21 +2,23 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QProgressDialog>
 
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "ui/SettingsText.h"
-#include "ui/UiServices.h"
 
 using namespace leafwright;
 
 namespace {
+
+// The window shows a build's state at most this often.
+constexpr int kShowIntervalMs = 33;
 
 // The pieces of a ContentFile value that name nothing on disk, for the zero-page message.
 QStringList MissingContentFiles(const std::string& contentFile)
@@ -34,34 +36,37 @@ QStringList MissingContentFiles(const std::string& contentFile)
 
 } // namespace
 
-TWindowBuildReporter::TWindowBuildReporter(QWidget* window, QProgressBar* progress, QProgressDialog* status,
-    std::string contentFile, QLabel* statusLine)
-    : window_(window)
-    , progress_(progress)
+TWindowBuildReporter::TWindowBuildReporter(
+    QProgressBar* progress, QProgressDialog* status, std::string contentFile, QLabel* statusLine)
+    : progress_(progress)
     , status_(status)
-    , contentFile_(std::move(contentFile))
     , statusLine_(statusLine)
+    , contentFile_(std::move(contentFile))
 {
     if (statusLine_) {
         statusLine_->clear();
         statusLine_->setToolTip({});
     }
+    tick_.setInterval(kShowIntervalMs);
+    connect(&tick_, &QTimer::timeout, this, &TWindowBuildReporter::Show);
+    tick_.start();
+}
+
+void TWindowBuildReporter::Record(const std::function<void(Shown&)>& change)
+{
+    const std::lock_guard lock(mutex_);
+    change(latest_);
+    changed_ = true;
 }
 
 void TWindowBuildReporter::Progress(int percent)
 {
-    QMetaObject::invokeMethod(
-        progress_,
-        [this, percent] {
-            progress_->setRange(0, 100);
-            progress_->setValue(percent);
-            if (percent > 0) {
-                status_->setLabelText(QStringLiteral("Writing the pages..."));
-                status_->setRange(0, 100);
-                status_->setValue(percent);
-            }
-        },
-        Qt::QueuedConnection);
+    Record([percent](Shown& shown) {
+        shown.busy = false;
+        shown.percent = percent;
+        if (percent > 0)
+            shown.label = QStringLiteral("Writing the pages...");
+    });
 }
 
 void TWindowBuildReporter::ProcessEvents()
@@ -72,64 +77,11 @@ void TWindowBuildReporter::ProcessEvents()
 
 void TWindowBuildReporter::Converting(const std::string& document)
 {
-    const QString name = FromCore(document);
-    QMetaObject::invokeMethod(
-        progress_,
-        [this, name] {
-            // How long a conversion takes is not known: both bars show that work goes on.
-            progress_->setRange(0, 0);
-            status_->setRange(0, 0);
-            status_->setLabelText(QStringLiteral("Converting \"%1\" to text...").arg(name));
-        },
-        Qt::QueuedConnection);
-}
-
-void TWindowBuildReporter::ShowBox(const QString& title, const std::string& text, UiServices::Icon icon)
-{
-    const QString message = FromCore(text);
-    QMetaObject::invokeMethod(
-        window_,
-        [this, title, message, icon] { UiServices::instance().ShowMessage(window_, title, message, icon); },
-        Qt::BlockingQueuedConnection);
-}
-
-void TWindowBuildReporter::Warning(const std::string& text)
-{
-    // Content files that are not there leave nothing to cut: say which before the count.
-    if (text == kNoPagesMessage)
-        for (const QString& missing : MissingContentFiles(contentFile_))
-            ShowBox(QStringLiteral("Warning"),
-                ToCore(QStringLiteral("The content file \"%1\" does not exist.").arg(missing)),
-                UiServices::Icon::Warning);
-    ShowBox(QStringLiteral("Warning"), text, UiServices::Icon::Warning);
-}
-
-void TWindowBuildReporter::Information(const std::string& text)
-{
-    ShowBox(QStringLiteral("Information"), text, UiServices::Icon::Information);
-}
-
-void TWindowBuildReporter::Notice(const std::string& text)
-{
-    if (!statusLine_)
-        return;
-    const QString notice = FromCore(text);
-    QMetaObject::invokeMethod(
-        statusLine_,
-        [this, notice] {
-            notices_.append(notice);
-            const QString line = notices_.size() == 1 ? notices_.front()
-                                                      : QString::number(notices_.size())
-                    + QStringLiteral(" feeds could not be read. ") + notices_.front();
-            statusLine_->setText(
-                QFontMetrics(statusLine_->font()).elidedText(line, Qt::ElideRight, statusLine_->width()));
-            QStringList escaped;
-            for (const QString& n : notices_)
-                escaped.append(n.toHtmlEscaped());
-            statusLine_->setToolTip(
-                QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
-        },
-        Qt::QueuedConnection);
+    const QString label = QStringLiteral("Converting \"%1\" to text...").arg(FromCore(document));
+    Record([&label](Shown& shown) {
+        shown.busy = true;
+        shown.label = label;
+    });
 }
 
 void TWindowBuildReporter::Status(const std::string& text)
@@ -137,13 +89,83 @@ void TWindowBuildReporter::Status(const std::string& text)
     if (text.empty())
         return;
     const QString label = FromCore(text);
-    QMetaObject::invokeMethod(
-        progress_,
-        [this, label] {
-            // How long the feeds take is not known: the bars show that work goes on.
-            progress_->setRange(0, 0);
-            status_->setRange(0, 0);
-            status_->setLabelText(label);
-        },
-        Qt::QueuedConnection);
+    Record([&label](Shown& shown) {
+        shown.busy = true;
+        shown.label = label;
+    });
+}
+
+void TWindowBuildReporter::Notice(const std::string& text)
+{
+    const QString notice = FromCore(text);
+    Record([&notice](Shown& shown) { shown.notices.append(notice); });
+}
+
+void TWindowBuildReporter::AddMessage(const QString& title, const std::string& text, UiServices::Icon icon)
+{
+    const std::lock_guard lock(mutex_);
+    messages_.push_back(Message { title, FromCore(text), icon });
+}
+
+void TWindowBuildReporter::Warning(const std::string& text)
+{
+    // Content files that are not there leave nothing to cut: say which before the count.
+    if (text == kNoPagesMessage)
+        for (const QString& missing : MissingContentFiles(contentFile_))
+            AddMessage(QStringLiteral("Warning"),
+                ToCore(QStringLiteral("The content file \"%1\" does not exist.").arg(missing)),
+                UiServices::Icon::Warning);
+    AddMessage(QStringLiteral("Warning"), text, UiServices::Icon::Warning);
+}
+
+void TWindowBuildReporter::Information(const std::string& text)
+{
+    AddMessage(QStringLiteral("Information"), text, UiServices::Icon::Information);
+}
+
+std::vector<TWindowBuildReporter::Message> TWindowBuildReporter::TakeMessages()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+}
+
+void TWindowBuildReporter::Show()
+{
+    Shown shown;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!changed_)
+            return;
+        changed_ = false;
+        shown = latest_;
+    }
+    if (shown.busy) {
+        progress_->setRange(0, 0);
+        status_->setRange(0, 0);
+    } else {
+        progress_->setRange(0, 100);
+        progress_->setValue(shown.percent);
+        if (shown.percent > 0) {
+            status_->setRange(0, 100);
+            status_->setValue(shown.percent);
+        }
+    }
+    if (!shown.label.isEmpty() && status_->labelText() != shown.label)
+        status_->setLabelText(shown.label);
+    ShowNotices(shown.notices);
+}
+
+void TWindowBuildReporter::ShowNotices(const QStringList& notices)
+{
+    if (!statusLine_ || notices.size() == shownNotices_)
+        return;
+    shownNotices_ = static_cast<int>(notices.size());
+    const QString line = notices.size() == 1
+        ? notices.front()
+        : QString::number(notices.size()) + QStringLiteral(" feeds could not be read. ") + notices.front();
+    statusLine_->setText(QFontMetrics(statusLine_->font()).elidedText(line, Qt::ElideRight, statusLine_->width()));
+    QStringList escaped;
+    for (const QString& n : notices)
+        escaped.append(n.toHtmlEscaped());
+    statusLine_->setToolTip(QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
 }

@@ -159,8 +159,14 @@ std::string ContentCutter::Joint() const
         AppendWithBreaks(joint, source_.substr(previousEnd_, pageStart_ - previousEnd_));
         return joint;
     }
-    if (!pageAfterBreak_)
-        return " ";
+    if (!pageAfterBreak_) {
+        // As between two words of one page: nothing where no separator stood (a Japanese
+        // sentence), a space for spaces, other separators as they stand.
+        if (pageStart_ <= previousEnd_)
+            return joint;
+        const std::string_view gap = source_.substr(previousEnd_, pageStart_ - previousEnd_);
+        return gap.find_first_not_of(' ') == std::string_view::npos ? " " : std::string(gap);
+    }
     // The words and separators between the pages, as a page would show them.
     std::size_t i = previousEnd_;
     while (i < pageStart_) {

@@ -78,7 +78,8 @@ public:
     std::string NextPage();
 
     // What stands between the page cut last and the one before it in the whole text, as the
-    // whole article on one page puts it: nothing by characters, a space by words, the white
+    // whole article on one page puts it: nothing by characters, by words what stands between
+    // two words of a page (a space, or nothing where no separator stood), the white
     // space at the cut (CR LF as "<br>") by paragraphs. At a compulsory break, the white space
     // around it (by words as the pages show words and the space between them, which is
     // nothing where the break split a word).

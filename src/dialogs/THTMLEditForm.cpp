@@ -38,6 +38,8 @@ constexpr int kPreviewLeft = 8;
 constexpr int kPreviewTop = 18;
 // The preview is as wide as the dialog's outer width less this.
 constexpr int kPreviewWidthLoss = 25;
+// How long typing pauses before the preview shows the new text.
+constexpr int kPreviewPauseMs = 200;
 
 // A line list's lines: breaks at CR LF, a lone CR or a lone LF; a break at the very end
 // ends the last line and starts no new one; an empty text has no lines.
@@ -244,9 +246,13 @@ QsciScintilla* THTMLEditForm::BuildEditor()
     HTMLMemo->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
     HTMLMemo->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
     HTMLMemo->installEventFilter(this);
+    // The preview follows once typing pauses, so no keystroke waits for the web engine.
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(kPreviewPauseMs);
+    connect(&previewTimer_, &QTimer::timeout, this, &THTMLEditForm::RefreshPreview);
     connect(HTMLMemo, &QsciScintilla::textChanged, this, [this] {
         if (!holdPreview)
-            RefreshPreview();
+            previewTimer_.start();
     });
     return HTMLMemo;
 }
@@ -335,8 +341,6 @@ bool THTMLEditForm::eventFilter(QObject* watched, QEvent* event)
         reject();
         return true;
     }
-    if (watched == HTMLMemo && event->type() == QEvent::KeyRelease)
-        RefreshPreview();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -351,6 +355,10 @@ void THTMLEditForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     CentreOnScreen(*this);
     FollowWidth();
+    // The web engine starts here, before the editor has the keyboard: starting it while keys
+    // come in would lose some of them.
+    if (!HTMLPreview->engine())
+        RefreshPreview();
     HTMLMemo->setFocus();
 }
 
@@ -361,6 +369,7 @@ void THTMLEditForm::FollowWidth()
 
 void THTMLEditForm::RefreshPreview()
 {
+    previewTimer_.stop();
     HTMLPreview->ShowHtml(HTMLMemo->text());
     HTMLMemo->setFocus();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QDialog>
+#include <QTimer>
 
 class QCheckBox;
 class QGroupBox;
@@ -12,7 +13,8 @@ class TWebPreview;
 class QWidget;
 class QsciScintilla;
 
-// "HTML Editor": edits the bottom links with tag buttons, a link inserter and a live preview.
+// "HTML Editor": edits the bottom links with tag buttons, a link inserter and a preview that
+// follows the text once typing pauses.
 // Created for each opening.
 class THTMLEditForm : public QDialog {
     Q_OBJECT
@@ -60,4 +62,5 @@ private:
     // While the dialog itself changes the text (opening, an insertion typed character by
     // character), the preview waits and is refreshed once at the end.
     bool holdPreview = false;
+    QTimer previewTimer_; // runs while typing goes on; the preview refreshes when it ends
 };

@@ -88,6 +88,8 @@ THTMLForm::THTMLForm(QWidget* parent)
     outer->addWidget(frame, 1);
 
     outer->addLayout(MakeOkCancelRow(this));
+    // Every field is one line: Enter in any of them makes the form, as OK does.
+    findChild<QPushButton*>(QStringLiteral("btnOK"))->setDefault(true);
 }
 
 THTMLForm::~THTMLForm() = default;

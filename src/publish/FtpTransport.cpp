@@ -217,9 +217,9 @@ void FtpTransport::ThrowCurlFailure(int code, const std::string& action, const s
     const PublishFault fault = IsRetryable(curlCode, reply) ? PublishFault::Connection : PublishFault::Server;
     if (reply == 452 || reply == 552)
         reason += ": the server has no room left";
+    // "Cannot connect to ftp://...", "Cannot send "a.html" on ftp://...".
     throw PublishError(fault,
-        "Cannot " + action + (path.empty() ? std::string() : " \"" + path + "\"") + " on " + where + ": "
-            + reason);
+        "Cannot " + action + (path.empty() ? " " : " \"" + path + "\" on ") + where + ": " + reason);
 }
 
 void FtpTransport::Connect()

@@ -1,8 +1,12 @@
 #include "publish/Publisher.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "publish/PublishError.h"
 #include "publish/PublishManifest.h"
@@ -166,8 +170,33 @@ std::string PlainFtpWarning(const PublishAddress& address)
         + " in the clear, readable by anyone on the way. Use ftps:// or sftp:// if the host offers either.";
 }
 
+namespace {
+
+    // A folder destination is tested without changing anything: the folder, or the nearest of
+    // its parents that exists when it does not yet, must be a folder the program may write in.
+    void TestFolderDestination(const std::filesystem::path& folder)
+    {
+        std::error_code ec;
+        std::filesystem::path existing = std::filesystem::absolute(folder, ec);
+        while (!ec && !std::filesystem::exists(existing, ec) && existing.has_relative_path())
+            existing = existing.parent_path();
+        if (ec || !std::filesystem::is_directory(existing, ec))
+            throw PublishError(PublishFault::Server,
+                "Cannot publish to the folder \"" + folder.string() + "\": \"" + existing.string()
+                    + "\" is not a folder");
+        if (::access(existing.c_str(), W_OK) != 0)
+            throw PublishError(PublishFault::Server,
+                "Cannot write into the folder \"" + existing.string() + "\": " + std::strerror(errno));
+    }
+
+} // namespace
+
 void TestPublishConnection(const PublishAddress& address, const PublishConnection& connection)
 {
+    if (!address.IsRemote()) {
+        TestFolderDestination(address.path);
+        return;
+    }
     MakePublishTransport(address, connection, nullptr)->Connect();
 }
 

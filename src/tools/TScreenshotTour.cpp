@@ -30,7 +30,7 @@ public:
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
     }
-    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
+    bool AskYesNo(QWidget*, const QString&, const QString&, Icon, Answer) override { return false; }
     QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString GetExistingDirectory(QWidget*, const QString&) override { return {}; }
     void Open(const QString&) override { }

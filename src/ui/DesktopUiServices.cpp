@@ -4,9 +4,12 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSize>
+#include <QTreeView>
 #include <QUrl>
 #include <qt6keychain/keychain.h>
 
@@ -49,6 +52,13 @@ QString RunFileDialog(QFileDialog& dialog)
 {
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(rememberedDialogSize);
+    // Once a folder is read, the size, type and date columns take the width of what they show.
+    if (auto* model = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] {
+            if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+                for (int column = 1; column < tree->header()->count(); ++column)
+                    tree->resizeColumnToContents(column);
+        });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     rememberedDialogSize = dialog.size();
     if (!accepted || dialog.selectedFiles().isEmpty())
@@ -64,10 +74,30 @@ void DesktopUiServices::ShowMessage(QWidget* parent, const QString& title, const
     box.exec();
 }
 
-bool DesktopUiServices::AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon)
+bool DesktopUiServices::AskYesNo(
+    QWidget* parent, const QString& title, const QString& text, Icon icon, Answer onEnter)
 {
     QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(onEnter == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+UiServices::Answer DesktopUiServices::AskYesNoCancel(
+    QWidget* parent, const QString& title, const QString& text, Icon icon)
+{
+    QMessageBox box(
+        BoxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
 }
 
 QString DesktopUiServices::GetOpenFileName(

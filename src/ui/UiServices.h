@@ -10,13 +10,21 @@ class QWidget;
 class UiServices {
 public:
     enum class Icon { Warning, Information, Question, Critical };
+    enum class Answer { Yes, No, Cancel };
 
     virtual ~UiServices() = default;
 
     // A box with one OK button.
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
-    // A box with Yes and No; true only for Yes.
-    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
+    // A box with Yes and No; true only for Yes. `onEnter` (Yes or No) is the button Enter
+    // presses: the answer that loses nothing.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon, Answer onEnter)
+        = 0;
+    // A box with Yes, No and Cancel: Enter presses Yes; Escape and closing the box give Cancel.
+    virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text, Icon icon)
+    {
+        return AskYesNo(parent, title, text, icon, Answer::Yes) ? Answer::Yes : Answer::No;
+    }
     // A file-open dialog; `filter` in Qt's form ("HTML documents (*.htm *.html)").
     // The chosen file's full path, or an empty text when cancelled.
     virtual QString GetOpenFileName(

@@ -357,3 +357,18 @@ TEST(PageBreak, ABuildCutsAtTheMarkersBeforeTheKeywordLinksAndTheWholeArticleHas
     EXPECT_EQ(ArticleOf(dir / "linked" / "p2.html"), "Thai " + herb + ".<br>");
     EXPECT_EQ(ArticleOf(dir / "linked" / "pall.html"), "Sweet " + herb + ".Thai " + herb + ".<br>");
 }
+
+// The one-page version joins pages cut by words as the text stood: a space where spaces stood,
+// nothing inside a sentence written without spaces.
+TEST(PageBreak, PagesCutByWordsJoinAsTheTextStood)
+{
+    TempFolder dir;
+    const Cut latin = CutFiles(dir, { "one two  three four five" }, "", 1, 2);
+    ASSERT_GT(latin.pages.size(), 1u);
+    EXPECT_NE(latin.whole.find("one two three four five"), std::string::npos) << latin.whole;
+    const std::string japanese = "\xE8\xB1\x8A\xE3\x81\x8B\xE3\x81\xAB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99"; // 豊かにします
+    const Cut cjk = CutFiles(dir, { japanese + japanese }, "", 1, 2);
+    ASSERT_GT(cjk.pages.size(), 1u);
+    EXPECT_EQ(cjk.whole.find(' '), std::string::npos) << cjk.whole;
+    EXPECT_NE(cjk.whole.find(japanese + japanese), std::string::npos) << cjk.whole;
+}

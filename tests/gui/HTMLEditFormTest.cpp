@@ -92,7 +92,7 @@ private slots:
     void insertions();
     void documentText_data();
     void documentText();
-    void previewWaitsForFirstChangeOrKeyRelease();
+    void previewStartsOnShowAndFollowsPausesInTyping();
     void focusReturnsToEditor();
     void previewFollowsDialogWidth();
     void newEmptiesAndOkCancel();
@@ -231,18 +231,25 @@ void HTMLEditFormTest::documentText()
     QCOMPARE(form.documentText(), get);
 }
 
-void HTMLEditFormTest::previewWaitsForFirstChangeOrKeyRelease()
+void HTMLEditFormTest::previewStartsOnShowAndFollowsPausesInTyping()
 {
     THTMLEditForm form;
     form.setDocumentText("<b>bottom</b> links");
     QCOMPARE(PreviewText(form), QString());
-
-    QTest::keyRelease(Memo(form), Qt::Key_Right);
+    // The engine starts as the dialog shows, before the editor takes the keyboard.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(Preview(form)->engine() || Preview(form)->findChild<QWidget*>("PreviewUnavailable"));
     QCOMPARE(PreviewText(form), QString("bottom links"));
 
-    // A change shows at once, before any key is released.
-    Memo(form)->append(" more");
-    QCOMPARE(PreviewText(form), QString("bottom links more"));
+    // Keys typed close together leave the preview alone; it follows once typing pauses.
+    Memo(form)->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    for (const char key : QByteArray(" more")) {
+        QTest::keyClick(Memo(form), key);
+        QTest::qWait(20);
+    }
+    QCOMPARE(PreviewText(form), QString("bottom links"));
+    QTRY_COMPARE_WITH_TIMEOUT(PreviewText(form), QString("bottom links more"), 5000);
 }
 
 void HTMLEditFormTest::focusReturnsToEditor()
@@ -372,11 +379,10 @@ void HTMLEditFormTest::loadFromUnreadableFile()
 void HTMLEditFormTest::previewIsABrowsersView()
 {
     THTMLEditForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.setDocumentText(
         "<a href=\"https://example.org/away\" style=\"display:block;height:400px\">away</a>");
-    QTest::keyRelease(Memo(form), Qt::Key_Right);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(PreviewPageText(*Preview(form)), QString("away"));
     QWidget* view = Preview(form)->engine()->widget();
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -421,7 +422,16 @@ private slots:
         QCOMPARE(Memo("KeywordLinks")->toPlainText(), QString("abc,http://k|K"));
         Click("btnClearKeywordLinks");
         QCOMPARE(Memo("KeywordLinks")->toPlainText(), QString());
+        // The selected feed goes, and only it; then every selected one.
         Feeds()->setCurrentRow(0);
+        Click("btnClearFeeds");
+        QCOMPARE(Feeds()->count(), 1);
+        QCOMPARE(Feeds()->item(0)->text(), QString(" http://b/rss "));
+        Feeds()->addItems({ "http://c/feed", "http://d/feed" });
+        Feeds()->clearSelection();
+        Click("btnClearFeeds");
+        QCOMPARE(Feeds()->count(), 3);
+        Feeds()->selectAll();
         Click("btnClearFeeds");
         QCOMPARE(Feeds()->count(), 0);
         QCOMPARE(Memo("AffiliateCodes")->toPlainText(), QString("<b>ad</b>\nline 2"));
@@ -720,6 +730,8 @@ private slots:
         QCOMPARE(ui_.questions,
             QStringList(
                 { "Confirm Delete|Are you sure you want to delete the project named \"Second\"?|question" }));
+        // Enter keeps the project: No is the default.
+        QCOMPARE(ui_.enterAnswers, QList<UiServices::Answer>({ UiServices::Answer::No }));
         QCOMPARE(ProjectRows().size(), 3);
         QCOMPARE(ReadFile(ProjectsFile()), before);
 
@@ -800,8 +812,10 @@ private slots:
         Click("btnSaveAndCreatePages");
         QCOMPARE(
             ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
-        QCOMPARE(seen, QList<int>({ 33, 67, 100, 0 }));
-        QCOMPARE(locked, QStringList({ "00", "00", "00", "00" }));
+        // The bar shows the latest state it was told, and ends at 0; the buttons stay locked.
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), 0);
+        QCOMPARE(locked, QStringList(seen.size(), "00"));
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
         QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
         QCOMPARE(QFile::exists(App() + "/site/index.html"), true);
@@ -853,27 +867,78 @@ private slots:
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
     }
 
-    void runProjectBuildsWindowSettingsAndStampsSelected()
+    // However many pages, the window shows a build's progress at most about 30 times a second.
+    void progressIsShownAtMostThirtyTimesASecond()
+    {
+        PrepareSmallBuild();
+        WriteFile(App() + "/article.txt", QByteArray(20000, 'a') + "\r\n");
+        Edit("CharsPerPage")->setText("2");
+        int shown = 0;
+        connect(Find<QProgressBar>("PBar"), &QProgressBar::valueChanged, this, [&] { ++shown; });
+        QElapsedTimer clock;
+        clock.start();
+        Click("btnSaveAndCreatePages");
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(ui_.messages.size(), 1);
+        QVERIFY2(ui_.messages[0].startsWith("Information|Approximately 100"), qPrintable(ui_.messages[0]));
+        QVERIFY2(shown <= ms / 30 + 3, qPrintable(QString("%1 updates in %2 ms").arg(shown).arg(ms)));
+    }
+
+    // "Run Project" builds the selected project as saved, into its own folder, and stamps it.
+    void runProjectBuildsTheSelectedSavedProject()
     {
         PrepareSmallBuild();
         window_->SaveProject();
         Edit("ProjectName")->setText("Other");
+        Edit("CharsPerPage")->setText("2");
+        Edit("OutputLocation")->setText(App() + "/other");
         window_->SaveProject();
+        // The window shows "Small Site" again, with a change not saved.
         Edit("ProjectName")->setText("Small Site");
+        Edit("CharsPerPage")->setText("abc");
+        Edit("OutputLocation")->setText(App() + "/site");
+
         SelectProject(1);
         Click("btnRunProject");
         QCOMPARE(
-            ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
-        const QByteArray file = ReadFile(ProjectsFile());
-        // "Other" was stamped, "Small Site" still reads N/A; the list shows both as stored.
-        const qsizetype other = file.indexOf("[Other]");
-        QVERIFY(other > 0);
-        QCOMPARE(file.left(other).contains("LastRun=N/A"), true);
-        const QString stamp = StoredLastRun(file, "Other");
+            ui_.messages, QStringList({ "Information|Approximately 4 page(s) were created.|information" }));
+        QCOMPARE(ui_.questions, QStringList());
+        QCOMPARE(QFile::exists(App() + "/other/index.html"), true);
+        QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
+        const QString stamp = StoredLastRun(ReadFile(ProjectsFile()), "Other");
         QVERIFY(!stamp.isEmpty() && stamp != "N/A");
-        QCOMPARE(ProjectRows(),
-            QStringList({ "Small Site|N/A|" + App() + "/site", "Other|" + stamp + "|" + App() + "/site" }));
-        QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
+        QCOMPARE(StoredLastRun(ReadFile(ProjectsFile()), "Small Site"), QString("N/A"));
+        QCOMPARE(Edit("CharsPerPage")->text(), QString("abc"));
+    }
+
+    // The project shown with changes not saved: Cancel builds nothing, No the saved settings,
+    // Yes saves the changes and builds them.
+    void runProjectAsksAboutUnsavedChanges()
+    {
+        PrepareSmallBuild();
+        window_->SaveProject();
+        Edit("CharsPerPage")->setText("abc");
+        SelectProject(0);
+        const QString question = "Save Changes|The project \"Small Site\" has changes that are not saved. "
+                                 "Save them before building?|question";
+        ui_.choices = { UiServices::Answer::Cancel };
+        Click("btnRunProject");
+        QCOMPARE(ui_.questions, QStringList({ question }));
+        QCOMPARE(ui_.messages, QStringList());
+        QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
+
+        ui_.choices = { UiServices::Answer::No };
+        Click("btnRunProject");
+        QCOMPARE(
+            ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
+        QCOMPARE(ReadFile(ProjectsFile()).contains("CharsPerPage=4"), true);
+
+        ui_.messages.clear();
+        ui_.choices = { UiServices::Answer::Yes };
+        Click("btnRunProject");
+        QCOMPARE(ui_.messages,
+            QStringList({ "Warning|Please enter a valid number of characters/words per page!|warning" }));
+        QCOMPARE(ReadFile(ProjectsFile()).contains("CharsPerPage=abc"), true);
     }
 
     void buildErrorIsShownAndButtonsComeBack()

@@ -13,7 +13,13 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QTest>
 
 using namespace leafwright;
@@ -37,6 +43,31 @@ void MakeSite(const fs::path& site, int pages)
     Write(site / "index.html", "index");
     Write(site / "Images" / "logo é.png", std::string(5000, 'L'));
 }
+
+// A port on 127.0.0.1 that takes connections (into its backlog) and never says a word.
+class SilentServer {
+public:
+    SilentServer()
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 8) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            qFatal("cannot listen on 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
 
 QStringList LogLines(TPublishForm& form)
 {
@@ -93,6 +124,7 @@ private slots:
     void ftpButtonStartsFtpExeOrAsksForTheDialog();
     void publishesToAFolderWithProgressAndAList();
     void cancelStopsBetweenFiles();
+    void testConnectionChangesNothingAndNeverHoldsTheWindow();
     void ftpPasswordComesFromTheSecretStoreAndGoesOnlyThere();
     void unknownSshHostIsAddedOnlyWhenTheUserSaysYes();
 };
@@ -148,7 +180,46 @@ void PublishFormTest::publishesToAFolderWithProgressAndAList()
     QCOMPARE(ui.messages, QStringList());
 
     Click(form, "btnTestConnection");
-    QCOMPARE(ui.messages, QStringList { "Information|Connected to " + target + ".|information" });
+    QTRY_COMPARE_WITH_TIMEOUT(
+        ui.messages, QStringList { "Information|Connected to " + target + ".|information" }, 30000);
+}
+
+void PublishFormTest::testConnectionChangesNothingAndNeverHoldsTheWindow()
+{
+    // A folder not there yet is tested, not made.
+    const fs::path site = Dir() / "site";
+    MakeSite(site, 1);
+    {
+        TPublishForm form(QString::fromStdString(site.string()),
+            QString::fromStdString((Dir() / "new" / "www").string()), Dir() / "app");
+        form.show();
+        Click(form, "btnTestConnection");
+        QTRY_COMPARE_WITH_TIMEOUT(ui.messages.size(), 1, 30000);
+        QVERIFY2(ui.messages[0].startsWith("Information|Connected to "), qPrintable(ui.messages[0]));
+        QVERIFY(!fs::exists(Dir() / "new"));
+    }
+    // A server that takes the connection and never answers: Cancel, and closing the dialog, are
+    // at once, whatever the network does.
+    const SilentServer silent;
+    const QString address = QStringLiteral("sftp://127.0.0.1:%1/www").arg(silent.port());
+    QElapsedTimer clock;
+    {
+        TPublishForm form(QString::fromStdString(site.string()), address, Dir() / "app");
+        form.show();
+        Click(form, "btnTestConnection");
+        QVERIFY(form.isPublishing());
+        QTest::qWait(300);
+        clock.start();
+        Click(form, "btnCancelPublish");
+        QVERIFY(!form.isPublishing());
+        QVERIFY(form.findChild<QWidget*>("btnTestConnection")->isEnabled());
+        Click(form, "btnTestConnection");
+        QTest::qWait(300);
+        Click(form, "btnClose");
+        QVERIFY(!form.isVisible());
+    }
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(ui.messages.size(), 1);
 }
 
 void PublishFormTest::cancelStopsBetweenFiles()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -290,7 +291,7 @@ private slots:
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
     }
 
-    // Cancel during a conversion stops the converter and the build; nothing is reported.
+    // Cancel during a conversion stops the converter and the build, and says so.
     void cancelStopsTheConversion()
     {
         ShowWindow();
@@ -310,7 +311,11 @@ private slots:
         QTest::mouseClick(Find<QPushButton>("btnSaveAndCreatePages"), Qt::LeftButton);
         canceller.stop();
 
-        QCOMPARE(ui_.messages, QStringList());
+        QCOMPARE(ui_.messages,
+            QStringList({ "Information|The build was cancelled. The pages it wrote before it stopped are in \""
+                + App() + "/site\", but its index.html was not made again: build again to finish the "
+                          "site.|information" }));
+        QCOMPARE(Find<QLabel>("lblBuildStatus")->text(), QString("The build was cancelled."));
         QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
         QFile pidFile(App() + "/bin/soffice.pid");
         QVERIFY(pidFile.open(QIODevice::ReadOnly));

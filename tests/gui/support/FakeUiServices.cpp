@@ -22,10 +22,19 @@ void FakeUiServices::ShowMessage(QWidget*, const QString& title, const QString& 
         onMessage();
 }
 
-bool FakeUiServices::AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon)
+bool FakeUiServices::AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon, Answer onEnter)
 {
     questions.append(title + u'|' + text + u'|' + IconName(icon));
+    enterAnswers.append(onEnter);
     return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+UiServices::Answer FakeUiServices::AskYesNoCancel(QWidget*, const QString& title, const QString& text, Icon icon)
+{
+    questions.append(title + u'|' + text + u'|' + IconName(icon));
+    if (!choices.isEmpty())
+        return choices.takeFirst();
+    return !answers.isEmpty() && answers.takeFirst() ? Answer::Yes : Answer::No;
 }
 
 QString FakeUiServices::GetOpenFileName(

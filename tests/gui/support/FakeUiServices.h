@@ -16,6 +16,8 @@ public:
     QStringList messages; // "title|text|icon"
     QStringList questions; // "title|text|icon"
     QList<bool> answers; // for the questions, in order; No when none is left
+    QList<Answer> choices; // for the three-way questions, in order; then `answers` as Yes or No
+    QList<Answer> enterAnswers; // the button Enter would press, for each Yes/No question asked
     QStringList fileDialogs; // "title|initial folder|filter"
     QStringList fileAnswers; // for the file dialogs, in order; cancelled when none is left
     QStringList folderDialogs; // titles
@@ -29,7 +31,8 @@ public:
     static QString IconName(Icon icon);
 
     void ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) override;
-    bool AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon) override;
+    bool AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon, Answer onEnter) override;
+    Answer AskYesNoCancel(QWidget*, const QString& title, const QString& text, Icon icon) override;
     QString GetOpenFileName(
         QWidget*, const QString& title, const QString& initialFolder, const QString& filter) override;
     QString GetExistingDirectory(QWidget*, const QString& title) override;
