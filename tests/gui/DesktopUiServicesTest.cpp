@@ -1,4 +1,4 @@
-// The desktop's own file and folder dialogs, driven from inside their loops.
+// The desktop's own boxes and file and folder dialogs, driven from inside their loops.
 #include "ui/DesktopUiServices.h"
 
 #include <QApplication>
@@ -26,7 +26,42 @@ class DesktopUiServicesTest : public QObject {
         return seen;
     }
 
+    // Asks through `ask` and presses `key` on the box from inside its loop.
+    template <class Ask> void PressOnBox(Qt::Key key, Ask ask)
+    {
+        QTimer::singleShot(0, this, [key] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, key);
+        });
+        ask();
+    }
+
 private slots:
+    // Enter gives the answer that loses nothing; Escape never says Yes.
+    void questionsHaveTheSafeAnswerOnEnter()
+    {
+        DesktopUiServices desktop;
+        using Answer = UiServices::Answer;
+        const auto yesNo = [&desktop](Answer onEnter) {
+            return desktop.AskYesNo(nullptr, "Confirm Delete", "Delete?", UiServices::Icon::Question, onEnter);
+        };
+        bool yes = true;
+        PressOnBox(Qt::Key_Return, [&] { yes = yesNo(Answer::No); });
+        QCOMPARE(yes, false);
+        PressOnBox(Qt::Key_Return, [&] { yes = yesNo(Answer::Yes); });
+        QCOMPARE(yes, true);
+        PressOnBox(Qt::Key_Escape, [&] { yes = yesNo(Answer::Yes); });
+        QCOMPARE(yes, false);
+        Answer answer = Answer::No;
+        const auto threeWay = [&] {
+            answer = desktop.AskYesNoCancel(nullptr, "Save Changes", "Save?", UiServices::Icon::Question);
+        };
+        PressOnBox(Qt::Key_Return, threeWay);
+        QCOMPARE(answer, Answer::Yes);
+        PressOnBox(Qt::Key_Escape, threeWay);
+        QCOMPARE(answer, Answer::Cancel);
+    }
+
     // File and folder dialogs open large enough for their columns, then at the size the user
     // last left one.
     void fileDialogsRememberTheirSize()

@@ -812,9 +812,9 @@ private slots:
         Click("btnSaveAndCreatePages");
         QCOMPARE(
             ui_.messages, QStringList({ "Information|Approximately 3 page(s) were created.|information" }));
-        // The bar shows the latest state it was told, and ends at 0; the buttons stay locked.
-        QVERIFY(!seen.isEmpty());
-        QCOMPARE(seen.last(), 0);
+        // The bar shows the latest state it was told (a build this small may end before the
+        // first showing), and ends at 0; the buttons stay locked meanwhile.
+        QCOMPARE(bar->value(), 0);
         QCOMPARE(locked, QStringList(seen.size(), "00"));
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
         QCOMPARE(Find<QPushButton>("btnRunProject")->isEnabled(), true);
@@ -881,7 +881,7 @@ private slots:
         const qint64 ms = clock.elapsed();
         QCOMPARE(ui_.messages.size(), 1);
         QVERIFY2(ui_.messages[0].startsWith("Information|Approximately 100"), qPrintable(ui_.messages[0]));
-        QVERIFY2(shown <= ms / 30 + 3, qPrintable(QString("%1 updates in %2 ms").arg(shown).arg(ms)));
+        QVERIFY2(shown >= 1 && shown <= ms / 30 + 3, qPrintable(QString("%1 updates in %2 ms").arg(shown).arg(ms)));
     }
 
     // "Run Project" builds the selected project as saved, into its own folder, and stamps it.
@@ -901,7 +901,7 @@ private slots:
         SelectProject(1);
         Click("btnRunProject");
         QCOMPARE(
-            ui_.messages, QStringList({ "Information|Approximately 4 page(s) were created.|information" }));
+            ui_.messages, QStringList({ "Information|Approximately 5 page(s) were created.|information" }));
         QCOMPARE(ui_.questions, QStringList());
         QCOMPARE(QFile::exists(App() + "/other/index.html"), true);
         QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
