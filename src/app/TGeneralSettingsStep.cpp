@@ -219,11 +219,14 @@ std::uintmax_t ContentBytes(const std::string& contentFile)
     return bytes;
 }
 
+// Whether a piece of a ContentFile value is a word-processor document that is there to convert.
 bool NamesDocument(const std::string& contentFile)
 {
     const QStringList pieces = FromCore(contentFile).split(u'|');
     return std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) {
-        return !IsBlank(ToCore(piece)) && IsWordProcessorDocument(std::filesystem::path(ToCore(piece)));
+        const std::filesystem::path file(ToCore(piece));
+        std::error_code ec;
+        return !IsBlank(ToCore(piece)) && IsWordProcessorDocument(file) && std::filesystem::is_regular_file(file, ec);
     });
 }
 
@@ -253,7 +256,7 @@ ContentTotals CountConvertedTotals(const std::string& contentFile, const std::st
 
 void TGeneralSettingsStep::UpdateContentTotals()
 {
-    const quint64 generation = ++totalsGeneration_;
+    const quint64 generation = ++*latestTotals_;
     const std::string contentFile = ToCore(ContentFile->text());
     const std::string pageBreak = ToCore(PageBreak->text());
     const auto texts = [](const ContentTotals& totals) {
@@ -269,13 +272,17 @@ void TGeneralSettingsStep::UpdateContentTotals()
     }
     ShowTotals(QStringLiteral("counting words..."), QStringLiteral("counting characters..."));
     const QPointer<TGeneralSettingsStep> step(this);
-    QThreadPool::globalInstance()->start([step, generation, contentFile, pageBreak, texts, documents] {
+    const std::shared_ptr<std::atomic<quint64>> latest = latestTotals_;
+    QThreadPool::globalInstance()->start([step, latest, generation, contentFile, pageBreak, texts, documents] {
+        // A count asked for while typing a path, and overtaken by the next key, is not made.
+        if (latest->load() != generation)
+            return;
         const auto [words, characters] = texts(documents ? CountConvertedTotals(contentFile, pageBreak)
                                                          : CountContentTotals(contentFile, pageBreak));
         QMetaObject::invokeMethod(
             qApp,
-            [step, generation, words, characters] {
-                if (step && step->totalsGeneration_ == generation)
+            [step, latest, generation, words, characters] {
+                if (step && latest->load() == generation)
                     step->ShowTotals(words, characters);
             },
             Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "app/TWizardStep.h"
 #include "base/DataFolders.h"
@@ -72,6 +74,6 @@ private:
     QLabel* lblTotalW;
     QLabel* lblTotalC;
     QLineEdit* PageBreak;
-    // Counts started; a count's result is shown only while it is the latest.
-    quint64 totalsGeneration_ = 0;
+    // Counts asked for; a count is made, and its result shown, only while it is the latest.
+    std::shared_ptr<std::atomic<quint64>> latestTotals_ = std::make_shared<std::atomic<quint64>>(0);
 };

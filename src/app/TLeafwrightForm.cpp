@@ -263,6 +263,8 @@ std::unique_ptr<QProgressDialog> MakeStatusBox(QWidget* window)
     // Wide enough for its title in any window manager's frame and for a document's name.
     status->setMinimumWidth(360);
     status->setMinimumDuration(300);
+    // The box's own timer starts only once a value is set; a build converting a document sets none.
+    QTimer::singleShot(300, status.get(), &QProgressDialog::show);
     return status;
 }
 
@@ -317,6 +319,8 @@ void TLeafwrightForm::RunBuild(const ProjectSettings& settings, const std::strin
         // The status box goes before any box of the build shows, so none waits behind it.
     }
     buildStep_->progressBar()->setRange(0, 100);
+    if (failure)
+        buildStep_->progressBar()->setValue(0);
     RefreshProjectRow(projectName);
     activateWindow();
     for (const TWindowBuildReporter::Message& message : messages)

@@ -25,7 +25,9 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -337,6 +339,15 @@ private slots:
                  QString("Building a site in four steps"), QString("Leafwright " LEAFWRIGHT_TEST_VERSION) })
             QVERIFY2(shown.contains(expected), qPrintable(expected));
         QVERIFY(!shown.contains("Benchmarks"));
+        // Links to pictures beside the README, which are not installed, are plain text; a link
+        // to a section scrolls to its heading.
+        QVERIFY(!text->toHtml().contains("site-screenshots"));
+        QCOMPARE(text->verticalScrollBar()->value(), 0);
+        emit text->anchorClicked(QUrl("#search-ready-sites"));
+        QVERIFY(text->verticalScrollBar()->value() > 0);
+        QVERIFY(text->cursorForPosition(QPoint(5, 5)).block().text().startsWith("Search-ready sites")
+            || text->cursorForPosition(QPoint(5, 15)).block().text().startsWith("Search-ready sites"));
+        QCOMPARE(ui_.opened, QStringList());
         emit text->anchorClicked(QUrl("https://example.org/help"));
         QCOMPARE(ui_.opened, QStringList({ "https://example.org/help" }));
     }
