@@ -20,8 +20,8 @@
 #include "app/HomePage.h"
 #include "app/WidgetPlacing.h"
 #include "app/WindowFolders.h"
-#include "base/TextLines.h"
 #include "base/LeafwrightError.h"
+#include "base/TextLines.h"
 #include "builder/ContentIntake.h"
 #include "builder/DocumentConverter.h"
 #include "dialogs/TAddFilesForm.h"
@@ -226,7 +226,8 @@ bool NamesDocument(const std::string& contentFile)
     return std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) {
         const std::filesystem::path file(ToCore(piece));
         std::error_code ec;
-        return !IsBlank(ToCore(piece)) && IsWordProcessorDocument(file) && std::filesystem::is_regular_file(file, ec);
+        return !IsBlank(ToCore(piece)) && IsWordProcessorDocument(file)
+            && std::filesystem::is_regular_file(file, ec);
     });
 }
 
@@ -273,20 +274,21 @@ void TGeneralSettingsStep::UpdateContentTotals()
     ShowTotals(QStringLiteral("counting words..."), QStringLiteral("counting characters..."));
     const QPointer<TGeneralSettingsStep> step(this);
     const std::shared_ptr<std::atomic<quint64>> latest = latestTotals_;
-    QThreadPool::globalInstance()->start([step, latest, generation, contentFile, pageBreak, texts, documents] {
-        // A count asked for while typing a path, and overtaken by the next key, is not made.
-        if (latest->load() != generation)
-            return;
-        const auto [words, characters] = texts(documents ? CountConvertedTotals(contentFile, pageBreak)
-                                                         : CountContentTotals(contentFile, pageBreak));
-        QMetaObject::invokeMethod(
-            qApp,
-            [step, latest, generation, words, characters] {
-                if (step && latest->load() == generation)
-                    step->ShowTotals(words, characters);
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [step, latest, generation, contentFile, pageBreak, texts, documents] {
+            // A count asked for while typing a path, and overtaken by the next key, is not made.
+            if (latest->load() != generation)
+                return;
+            const auto [words, characters] = texts(documents ? CountConvertedTotals(contentFile, pageBreak)
+                                                             : CountContentTotals(contentFile, pageBreak));
+            QMetaObject::invokeMethod(
+                qApp,
+                [step, latest, generation, words, characters] {
+                    if (step && latest->load() == generation)
+                        step->ShowTotals(words, characters);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TGeneralSettingsStep::ShowTotals(const QString& words, const QString& characters)

@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>

@@ -43,7 +43,8 @@ bool NeedsPassword(const PublishAddress& address)
 // a second.
 class DialogReporter : public PublishReporter {
 public:
-    DialogReporter(std::function<void(const PublishProgress&)> progress, std::function<void(const QString&)> log)
+    DialogReporter(
+        std::function<void(const PublishProgress&)> progress, std::function<void(const QString&)> log)
         : progress_(std::move(progress))
         , log_(std::move(log))
     {
@@ -114,7 +115,8 @@ namespace {
 
 // Runs `attempt` and gives what came of it; a failure's reason and kind are kept.
 template <class Attempt>
-void RecordOutcome(Attempt&& attempt, bool& ok, std::string& message, PublishFault& fault, std::string& fingerprint)
+void RecordOutcome(
+    Attempt&& attempt, bool& ok, std::string& message, PublishFault& fault, std::string& fingerprint)
 {
     try {
         attempt();
@@ -411,7 +413,8 @@ void TPublishForm::TestFinished(const Outcome& outcome)
     if (outcome.ok) {
         if (!typedPassword_.isEmpty())
             UiServices::instance().WriteSecret(SecretKey(outcome.address), typedPassword_);
-        const QString connected = QStringLiteral("Connected to %1.").arg(FromCore(outcome.address.ToString()));
+        const QString connected
+            = QStringLiteral("Connected to %1.").arg(FromCore(outcome.address.ToString()));
         lblPublishStatus->setText(connected);
         Log(connected);
         UiServices::instance().ShowMessage(

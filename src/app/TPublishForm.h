@@ -61,7 +61,8 @@ private:
     bool ReadAddress(leafwright::PublishAddress& address); // a warning box for a bad one
     bool MakeConnection(const leafwright::PublishAddress& address, leafwright::PublishConnection& connection);
     void btnTestConnectionClick();
-    void StartTest(const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection);
+    void StartTest(
+        const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection);
     void TestFinished(const Outcome& outcome);
     // Runs `work` on a thread of its own, linked to the dialog until it ends or is let go.
     void StartWorker(const std::function<void(WorkerLink&)>& work);

@@ -1,13 +1,13 @@
 #include "app/TUsefulResourcesPage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QGroupBox>
-#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextDocument>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 

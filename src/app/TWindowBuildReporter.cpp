@@ -163,9 +163,11 @@ void TWindowBuildReporter::ShowNotices(const QStringList& notices)
     const QString line = notices.size() == 1
         ? notices.front()
         : QString::number(notices.size()) + QStringLiteral(" feeds could not be read. ") + notices.front();
-    statusLine_->setText(QFontMetrics(statusLine_->font()).elidedText(line, Qt::ElideRight, statusLine_->width()));
+    statusLine_->setText(
+        QFontMetrics(statusLine_->font()).elidedText(line, Qt::ElideRight, statusLine_->width()));
     QStringList escaped;
     for (const QString& n : notices)
         escaped.append(n.toHtmlEscaped());
-    statusLine_->setToolTip(QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
+    statusLine_->setToolTip(
+        QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
 }

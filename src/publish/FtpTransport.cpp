@@ -218,8 +218,8 @@ void FtpTransport::ThrowCurlFailure(int code, const std::string& action, const s
     if (reply == 452 || reply == 552)
         reason += ": the server has no room left";
     // "Cannot connect to ftp://...", "Cannot send "a.html" on ftp://...".
-    throw PublishError(fault,
-        "Cannot " + action + (path.empty() ? " " : " \"" + path + "\" on ") + where + ": " + reason);
+    throw PublishError(
+        fault, "Cannot " + action + (path.empty() ? " " : " \"" + path + "\" on ") + where + ": " + reason);
 }
 
 void FtpTransport::Connect()

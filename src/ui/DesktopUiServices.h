@@ -7,7 +7,8 @@
 class DesktopUiServices : public UiServices {
 public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
-    bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon, Answer onEnter) override;
+    bool AskYesNo(
+        QWidget* parent, const QString& title, const QString& text, Icon icon, Answer onEnter) override;
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
     QString GetOpenFileName(
         QWidget* parent, const QString& title, const QString& initialFolder, const QString& filter) override;

@@ -18,7 +18,8 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
     // A box with Yes and No; true only for Yes. `onEnter` (Yes or No) is the button Enter
     // presses: the answer that loses nothing.
-    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon, Answer onEnter)
+    virtual bool AskYesNo(
+        QWidget* parent, const QString& title, const QString& text, Icon icon, Answer onEnter)
         = 0;
     // A box with Yes, No and Cancel: Enter presses Yes; Escape and closing the box give Cancel.
     virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text, Icon icon)

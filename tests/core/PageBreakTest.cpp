@@ -366,7 +366,8 @@ TEST(PageBreak, PagesCutByWordsJoinAsTheTextStood)
     const Cut latin = CutFiles(dir, { "one two  three four five" }, "", 1, 2);
     ASSERT_GT(latin.pages.size(), 1u);
     EXPECT_NE(latin.whole.find("one two three four five"), std::string::npos) << latin.whole;
-    const std::string japanese = "\xE8\xB1\x8A\xE3\x81\x8B\xE3\x81\xAB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99"; // 豊かにします
+    const std::string japanese
+        = "\xE8\xB1\x8A\xE3\x81\x8B\xE3\x81\xAB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99"; // 豊かにします
     const Cut cjk = CutFiles(dir, { japanese + japanese }, "", 1, 2);
     ASSERT_GT(cjk.pages.size(), 1u);
     EXPECT_NE(cjk.whole.find(japanese + japanese), std::string::npos) << cjk.whole;

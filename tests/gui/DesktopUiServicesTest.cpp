@@ -43,7 +43,8 @@ private slots:
         DesktopUiServices desktop;
         using Answer = UiServices::Answer;
         const auto yesNo = [&desktop](Answer onEnter) {
-            return desktop.AskYesNo(nullptr, "Confirm Delete", "Delete?", UiServices::Icon::Question, onEnter);
+            return desktop.AskYesNo(
+                nullptr, "Confirm Delete", "Delete?", UiServices::Icon::Question, onEnter);
         };
         bool yes = true;
         PressOnBox(Qt::Key_Return, [&] { yes = yesNo(Answer::No); });

@@ -8,19 +8,19 @@
 #include <fstream>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QTest>
 
 using namespace leafwright;
 

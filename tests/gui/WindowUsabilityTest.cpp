@@ -16,16 +16,16 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -314,9 +314,11 @@ private slots:
         canceller.stop();
 
         QCOMPARE(ui_.messages,
-            QStringList({ "Information|The build was cancelled. The pages it wrote before it stopped are in \""
-                + App() + "/site\", but its index.html was not made again: build again to finish the "
-                          "site.|information" }));
+            QStringList(
+                { "Information|The build was cancelled. The pages it wrote before it stopped are in \""
+                    + App()
+                    + "/site\", but its index.html was not made again: build again to finish the "
+                      "site.|information" }));
         QCOMPARE(Find<QLabel>("lblBuildStatus")->text(), QString("The build was cancelled."));
         QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
         QFile pidFile(App() + "/bin/soffice.pid");

@@ -44,7 +44,8 @@ bool Xdo(const QStringList& arguments)
 bool RealClick(QWidget* widget, QPoint at = {})
 {
     const QPoint global = widget->mapToGlobal(at.isNull() ? widget->rect().center() : at);
-    return Xdo({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1" });
+    return Xdo(
+        { "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1" });
 }
 
 QMessageBox* VisibleBox()
@@ -249,7 +250,8 @@ private slots:
     void checkWarningIsActiveAndClosedByEnter()
     {
         PrepareBuild("abcdefgh\r\n", "abc");
-        QCOMPARE(BuildAnswering(), QStringList { "Please enter a valid number of characters/words per page!" });
+        QCOMPARE(
+            BuildAnswering(), QStringList { "Please enter a valid number of characters/words per page!" });
         QVERIFY(!QFile::exists(App() + "/site/index.html"));
     }
 

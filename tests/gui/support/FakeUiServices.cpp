@@ -29,7 +29,8 @@ bool FakeUiServices::AskYesNo(QWidget*, const QString& title, const QString& tex
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
-UiServices::Answer FakeUiServices::AskYesNoCancel(QWidget*, const QString& title, const QString& text, Icon icon)
+UiServices::Answer FakeUiServices::AskYesNoCancel(
+    QWidget*, const QString& title, const QString& text, Icon icon)
 {
     questions.append(title + u'|' + text + u'|' + IconName(icon));
     if (!choices.isEmpty())
