@@ -54,7 +54,7 @@ private slots:
     void buildFormHTML_data();
     void buildFormHTML();
     void textsSurviveEveryClosing();
-    void returnInAnEditKeepsTheDialogOpen();
+    void returnInAnEditPressesOk();
     void screenshot();
 };
 
@@ -125,20 +125,21 @@ void HTMLFormTest::textsSurviveEveryClosing()
     QCOMPARE(form.size(), QSize(481, 235));
 }
 
-// OK replaces the whole form code, so only the button does it.
-void HTMLFormTest::returnInAnEditKeepsTheDialogOpen()
+// Every field is one line: Enter in any of them makes the form, as OK does.
+void HTMLFormTest::returnInAnEditPressesOk()
 {
     THTMLForm form;
-    bool openAfterReturn = false;
+    bool openAfterReturn = true;
     QTimer::singleShot(0, &form, [&form, &openAfterReturn] {
         auto* action = form.findChild<QLineEdit*>("FormAction");
         action->setFocus();
         QTest::keyClick(action, Qt::Key_Return);
         openAfterReturn = form.isVisible();
-        form.reject();
+        if (openAfterReturn)
+            form.reject();
     });
-    form.exec();
-    QCOMPARE(openAfterReturn, true);
+    QCOMPARE(form.exec(), int(QDialog::Accepted));
+    QCOMPARE(openAfterReturn, false);
 }
 
 // Saves a picture of the dialog for the documentation when LEAFWRIGHT_SCREENSHOT_DIR is set.

@@ -787,6 +787,24 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit("ProjectName")));
     }
 
+    // Another project shown: the status line no longer speaks of the last one's build, and long
+    // fields show their start.
+    void anotherProjectStartsClean()
+    {
+        Edit("ProjectName")->setText("Long");
+        Edit("ContentFile")->setText(App() + "/" + QString(300, 'x') + ".txt");
+        window_->SaveProject();
+        Find<QLabel>("lblBuildStatus")->setText("A feed could not be read.");
+        window_->LoadProject("Long");
+        QCOMPARE(Find<QLabel>("lblBuildStatus")->text(), QString());
+        QCOMPARE(Edit("ContentFile")->cursorPosition(), 0);
+        Find<QLabel>("lblBuildStatus")->setText("A feed could not be read.");
+        ui_.answers = { false };
+        Click("btnCreateNewProject");
+        QCOMPARE(Find<QLabel>("lblBuildStatus")->text(), QString());
+        QCOMPARE(ui_.enterAnswers, QList<UiServices::Answer>({ UiServices::Answer::Yes }));
+    }
+
     void createNewProjectWithBlankNameStillResets()
     {
         Edit("HeaderTitle")->setText("kept?");
