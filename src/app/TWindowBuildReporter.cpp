@@ -150,7 +150,8 @@ void TWindowBuildReporter::Show()
             status_->setValue(shown.percent);
         }
     }
-    if (!shown.label.isEmpty() && status_->labelText() != shown.label)
+    // Once a stop is asked for, the box goes on saying so.
+    if (!stop_.load() && !shown.label.isEmpty() && status_->labelText() != shown.label)
         status_->setLabelText(shown.label);
     ShowNotices(shown.notices);
 }

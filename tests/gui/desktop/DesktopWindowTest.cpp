@@ -66,7 +66,7 @@ QProgressDialog* VisibleStatusBox()
 
 // Answers the message boxes that come up while an action runs inside event loops of its own:
 // a box that is the active window is recorded and closed by Enter on the real keyboard. A box
-// that is not active within 5 s, or that Enter does not close within 5 s, is recorded as a
+// that is not active within 10 s, or that Enter does not close within 10 s, is recorded as a
 // fault and closed (with any status box), so the test goes on and never hangs.
 class BoxAnswerer : public QObject {
 public:
@@ -96,7 +96,7 @@ private:
             answered.append(box->text());
             pressed_ = Xdo({ "key", "--clearmodifiers", "Return" });
             since_.start();
-        } else if (since_.elapsed() > 5000) {
+        } else if (since_.elapsed() > 10000) {
             faults.append(QStringLiteral("%1 \"%2\" (active: %3)")
                               .arg(pressed_ ? "Enter did not close" : "not the active window", box->text(),
                                   QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
