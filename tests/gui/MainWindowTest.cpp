@@ -899,6 +899,7 @@ private slots:
         const qint64 ms = clock.elapsed();
         QCOMPARE(ui_.messages.size(), 1);
         QVERIFY2(ui_.messages[0].startsWith("Information|Approximately 100"), qPrintable(ui_.messages[0]));
+        qInfo("%d progress updates shown in %lld ms", shown, static_cast<long long>(ms));
         QVERIFY2(shown >= 1 && shown <= ms / 30 + 3,
             qPrintable(QString("%1 updates in %2 ms").arg(shown).arg(ms)));
     }
