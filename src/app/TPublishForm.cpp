@@ -344,7 +344,9 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
     Log(QStringLiteral("Publishing to %1").arg(FromCore(address.ToString())));
     const std::filesystem::path site = ToCore(siteFolder_);
     const std::filesystem::path manifests = PublishManifestFolder(appFolder_);
-    worker_ = std::thread([this, site, manifests, address, connection] {
+    const std::string project = ToCore(projectName_);
+    const bool share = shareDestination_;
+    worker_ = std::thread([this, site, manifests, address, connection, project, share] {
         DialogReporter reporter(
             this,
             [this](const leafwright::PublishProgress& p) {
@@ -362,6 +364,9 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
         try {
             PublishOptions options;
             options.manifestFolder = manifests;
+            options.leaveOut = ProgramFilesOf(appFolder_);
+            options.project = project;
+            options.shareDestination = share;
             options.cancel = &cancel_;
             outcome.result = PublishSite(site, address, connection, options, reporter);
             outcome.ok = true;
@@ -409,6 +414,16 @@ void TPublishForm::PublishFinished(const Outcome& outcome)
     FlushLog();
     lblPublishStatus->setText(QStringLiteral("Failed."));
     PublishConnection connection = outcome.connection;
+    if (outcome.fault == PublishFault::SharedDestination
+        && UiServices::instance().AskYesNo(this, QStringLiteral("Shared destination"),
+            FromCore(outcome.message)
+                    .replace(QStringLiteral("publish with --share-destination"), QStringLiteral("say yes"))
+                + QStringLiteral("\n\nPublish this project there too?"),
+            UiServices::Icon::Question)) {
+        shareDestination_ = true;
+        StartPublish(outcome.address, connection);
+        return;
+    }
     if (outcome.fault == PublishFault::UnknownHostKey
         && AskToAcceptHost(PublishError(outcome.fault, outcome.message, outcome.fingerprint), connection)) {
         StartPublish(outcome.address, connection);

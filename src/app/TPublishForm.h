@@ -34,6 +34,10 @@ public:
     // Stops a publish still running and waits for it.
     ~TPublishForm() override;
 
+    // The project whose site this is: its record of each destination is its own, and a
+    // destination another project publishes to is used only once the user agrees.
+    void setProjectName(const QString& name) { projectName_ = name; }
+
     // The destination as the user left it, the user folded into the address; empty when none.
     QString address() const;
     bool isPublishing() const { return worker_.joinable(); }
@@ -86,4 +90,6 @@ private:
     std::thread worker_;
     std::atomic<bool> cancel_ { false };
     QString typedPassword_; // kept in the secret store once a publish with it worked
+    QString projectName_;
+    bool shareDestination_ = false; // the user agreed to publish where another project does
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
@@ -10,20 +11,30 @@ namespace leafwright {
 
 namespace {
 
-    // The text with any password in it masked, so that no message ever shows one.
+    // The text with any user-info masked but the user's name, so that no message ever shows a
+    // password, however it is written: everything from the first ':' after the user's name up to
+    // the last '@' is hidden.
     std::string Masked(const std::string& text)
     {
         const std::size_t start = text.find("://");
         if (start == std::string::npos)
             return text;
-        const std::size_t end = std::min(text.find('/', start + 3), text.size());
-        const std::size_t at = text.rfind('@', end);
+        const std::size_t at = text.rfind('@');
         if (at == std::string::npos || at < start + 3)
             return text;
         const std::size_t colon = text.find(':', start + 3);
         if (colon == std::string::npos || colon > at)
             return text;
         return text.substr(0, colon + 1) + "***" + text.substr(at);
+    }
+
+    // Whether the text holds a password, looked at before anything else is read from it: a ':'
+    // before an '@' (a password may hold '/', so the first '/' does not end the user-info).
+    bool HoldsPassword(std::string_view rest)
+    {
+        const std::size_t at = rest.find('@');
+        return at != std::string_view::npos && rest.substr(0, at).find(':') != std::string_view::npos
+            && !rest.substr(0, at).starts_with('[');
     }
 
     [[noreturn]] void Refuse(const std::string& text, const std::string& why)
@@ -107,9 +118,20 @@ PublishAddress ParsePublishAddress(const std::string& text)
             Refuse(text, "is empty: give sftp://user@host/folder, ftps://..., ftp://... or a folder.");
         if (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos)
             Refuse(text, "holds a line break.");
-        address.path = text;
+        // Resolved now, so that the folder and its record stay the same wherever the
+        // publish is started from.
+        std::error_code ec;
+        address.path = std::filesystem::absolute(text, ec).lexically_normal().string();
+        if (ec)
+            address.path = text;
+        if (address.path.size() > 1 && address.path.ends_with('/'))
+            address.path.pop_back();
         return address;
     }
+    if (HoldsPassword(std::string_view(text).substr(schemeEnd + 3)))
+        Refuse(text,
+            "holds a password. Leave it out: the window keeps it in the desktop's secret store, "
+            "the command line reads ~/.netrc or LEAFWRIGHT_PASSWORD.");
     const std::string scheme = text.substr(0, schemeEnd);
     if (scheme == "sftp")
         address.scheme = PublishScheme::Sftp;
@@ -133,10 +155,6 @@ PublishAddress ParsePublishAddress(const std::string& text)
     const std::size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
         const std::string_view userPart = authority.substr(0, at);
-        if (userPart.find(':') != std::string_view::npos)
-            Refuse(text,
-                "holds a password. Leave it out: the window keeps it in the desktop's secret store, "
-                "the command line reads ~/.netrc or LEAFWRIGHT_PASSWORD.");
         address.user = Decode(text, userPart);
         authority.remove_prefix(at + 1);
     }
