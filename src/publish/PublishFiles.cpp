@@ -21,6 +21,23 @@ namespace {
         throw PublishError(PublishFault::Local, action + " \"" + file.string() + "\": " + std::strerror(err));
     }
 
+    // Reads the file to its end, handing each piece to `take`.
+    template <typename Take>
+    void ReadInPieces(int fd, const std::filesystem::path& file, std::vector<char>& buffer, Take&& take)
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowLocal("Cannot read the file", file, errno);
+            }
+            if (n == 0)
+                return;
+            take(buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+
     bool IsPage(const std::string& path)
     {
         return path.ends_with(".html") || path.ends_with(".htm");
@@ -43,22 +60,10 @@ std::string ReadSiteFile(const std::filesystem::path& file)
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
         ThrowLocal("Cannot read the file", file, errno);
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size())
-            bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowLocal("Cannot read the file", file, errno);
-        }
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    bytes.resize(have);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::vector<char> buffer(65536);
+    ReadInPieces(fd.get(), file, buffer, [&](const char* data, std::size_t n) { bytes.append(data, n); });
     return bytes;
 }
 
@@ -117,18 +122,10 @@ namespace {
         if (fd.get() < 0)
             ThrowLocal("Cannot read the file", file, errno);
         std::uint64_t size = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowLocal("Cannot read the file", file, errno);
-            }
-            if (n == 0)
-                break;
-            hash.Add(buffer.data(), static_cast<std::size_t>(n));
-            size += static_cast<std::uint64_t>(n);
-        }
+        ReadInPieces(fd.get(), file, buffer, [&](const char* data, std::size_t n) {
+            hash.Add(data, n);
+            size += n;
+        });
         return ManifestEntry { size, hash.FinishHex() };
     }
 

@@ -338,11 +338,8 @@ void SftpTransport::StartSession()
     const std::string algorithms = HostKeyAlgorithms(knownTypes);
     const long timeout = connection_.timeoutSeconds;
     const bool no = false;
-    // The session closes the descriptor it is given; ours stays ours.
-    socket_t fd = ::fcntl(socket_.get(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        throw PublishError(
-            PublishFault::Local, "Cannot start an SSH session for " + Where() + ": " + std::strerror(errno));
+    // The session uses the socket and leaves closing it to its owner, socket_.
+    socket_t fd = socket_.get();
     ssh_options_set(session, SSH_OPTIONS_FD, &fd);
     ssh_options_set(session, SSH_OPTIONS_HOST, address_.host.c_str());
     ssh_options_set(session, SSH_OPTIONS_USER, user.c_str());

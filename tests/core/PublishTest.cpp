@@ -438,14 +438,22 @@ TEST_F(PublishFixture, Folder)
     RunScenario(ParsePublishAddress((dir / "www").string()), {}, dir / "www");
 }
 
+// Logging in to the test's sshd with its key alone, answers awaited 5 s.
+PublishConnection ConnectionFor(const SshServer& server)
+{
+    PublishConnection connection;
+    connection.sshFolder = server.clientSshFolder();
+    connection.useAgent = false;
+    connection.timeoutSeconds = 5;
+    return connection;
+}
+
 class SftpPublish : public PublishFixture {
 protected:
     SftpPublish()
         : server(dir / "sshd")
+        , connection(ConnectionFor(server))
     {
-        connection.sshFolder = server.clientSshFolder();
-        connection.useAgent = false;
-        connection.timeoutSeconds = 5;
     }
     PublishAddress Address() const
     {
@@ -460,7 +468,11 @@ protected:
 TEST_F(SftpPublish, SendsOnlyWhatChanged)
 {
     server.Trust();
+    auto openDescriptors
+        = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    const auto before = openDescriptors();
     RunScenario(Address(), connection, remote);
+    EXPECT_EQ(openDescriptors(), before); // every connection's socket closed with it
 }
 
 TEST_F(SftpPublish, UnknownHostIsRefusedUntilItsKeyIsAccepted)
@@ -1152,10 +1164,7 @@ TEST(SftpRsaTest, RsaKeysWorkAgainstCurrentOpenSsh)
     SshServer server(dir / "sshd", "rsa");
     server.Trust();
     MakeSite(dir / "site");
-    PublishConnection connection;
-    connection.sshFolder = server.clientSshFolder();
-    connection.useAgent = false;
-    connection.timeoutSeconds = 5;
+    const PublishConnection connection = ConnectionFor(server);
     PublishOptions options;
     options.manifestFolder = dir / "Published";
     RecordingReporter reporter;
@@ -1173,10 +1182,7 @@ TEST(SftpRsaTest, NoCommonKeyExchangeMethodIsSaidAtOnce)
     SshServer server(dir / "sshd", "ed25519", "KexAlgorithms diffie-hellman-group1-sha1\n");
     server.Trust();
     MakeSite(dir / "site");
-    PublishConnection connection;
-    connection.sshFolder = server.clientSshFolder();
-    connection.useAgent = false;
-    connection.timeoutSeconds = 5;
+    const PublishConnection connection = ConnectionFor(server);
     PublishOptions options;
     options.manifestFolder = dir / "Published";
     options.firstWait = std::chrono::milliseconds(20);
@@ -1232,49 +1238,38 @@ void ExpectTheDestinationIsChecked(
 
 } // namespace
 
+// Publishes `site` to `address`, with verify or without.
+std::function<PublishResult(bool)> PublishingTo(const fs::path& site, const fs::path& app,
+    const PublishAddress& address, const PublishConnection& connection)
+{
+    return [=](bool verify) {
+        PublishOptions options;
+        options.manifestFolder = PublishManifestFolder(app);
+        options.verify = verify;
+        RecordingReporter reporter;
+        return PublishSite(site, address, connection, options, reporter);
+    };
+}
+
 TEST_F(PublishFixture, TheDestinationIsCheckedBeforeTheManifestIsTrusted)
 {
     MakeSite(site);
-    const PublishAddress address = ParsePublishAddress((dir / "www").string());
     ExpectTheDestinationIsChecked(
-        [&](bool verify) {
-            PublishOptions options;
-            options.manifestFolder = PublishManifestFolder(app);
-            options.verify = verify;
-            RecordingReporter reporter;
-            return PublishSite(site, address, {}, options, reporter);
-        },
-        dir / "www", site);
+        PublishingTo(site, app, ParsePublishAddress((dir / "www").string()), {}), dir / "www", site);
 }
 
 TEST_F(SftpPublish, TheDestinationIsCheckedBeforeTheManifestIsTrusted)
 {
     server.Trust();
     MakeSite(site);
-    ExpectTheDestinationIsChecked(
-        [&](bool verify) {
-            PublishOptions options;
-            options.manifestFolder = PublishManifestFolder(app);
-            options.verify = verify;
-            RecordingReporter reporter;
-            return PublishSite(site, Address(), connection, options, reporter);
-        },
-        remote, site);
+    ExpectTheDestinationIsChecked(PublishingTo(site, app, Address(), connection), remote, site);
 }
 
 TEST_F(FtpPublish, TheDestinationIsCheckedBeforeTheManifestIsTrusted)
 {
     FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
     MakeSite(site);
-    ExpectTheDestinationIsChecked(
-        [&](bool verify) {
-            PublishOptions options;
-            options.manifestFolder = PublishManifestFolder(app);
-            options.verify = verify;
-            RecordingReporter reporter;
-            return PublishSite(site, Address(server), Connection(), options, reporter);
-        },
-        remote, site);
+    ExpectTheDestinationIsChecked(PublishingTo(site, app, Address(server), Connection()), remote, site);
 }
 
 TEST_F(FtpPublish, TheNetrcLoginGoesWithItsPasswordOnly)
