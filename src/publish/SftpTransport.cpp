@@ -142,6 +142,15 @@ namespace {
         return list;
     }
 
+    struct KeyFree {
+        void operator()(ssh_key key) const noexcept { ssh_key_free(key); }
+    };
+    using KeyOwner = std::unique_ptr<ssh_key_struct, KeyFree>;
+    struct TextFree {
+        void operator()(char* text) const noexcept { ssh_string_free_char(text); }
+    };
+    using TextOwner = std::unique_ptr<char, TextFree>;
+
     // A socket connected to `address` within `timeoutSeconds`, in blocking mode; none, with
     // the reason in `error`, when the address does not answer.
     FileDescriptor ConnectTo(const addrinfo& address, int timeoutSeconds, int& error)
@@ -184,14 +193,16 @@ namespace {
             std::error_code ec;
             if (!std::filesystem::is_regular_file(file, ec))
                 continue;
-            ssh_key key = nullptr;
-            if (ssh_pki_import_privkey_file(file.c_str(), nullptr, NoPassphrase, nullptr, &key) != SSH_OK) {
+            ssh_key read = nullptr;
+            const int imported
+                = ssh_pki_import_privkey_file(file.c_str(), nullptr, NoPassphrase, nullptr, &read);
+            const KeyOwner key(read);
+            if (imported != SSH_OK) {
                 tried.push_back(
                     "\"" + file.string() + "\" (unreadable or locked by a passphrase: add it to ssh-agent)");
                 continue;
             }
-            const int rc = ssh_userauth_publickey(session, nullptr, key);
-            ssh_key_free(key);
+            const int rc = ssh_userauth_publickey(session, nullptr, key.get());
             if (rc == SSH_AUTH_SUCCESS)
                 return true;
             tried.push_back("\"" + file.string() + "\"");
@@ -359,16 +370,14 @@ void SftpTransport::StartSession()
 
 void SftpTransport::CheckHostKey()
 {
-    ssh_key key = nullptr;
-    if (ssh_get_server_publickey(session_.get(), &key) != SSH_OK)
-        ThrowSshFailure("Cannot read the host key of");
-    char* base64 = nullptr;
-    const int rc = ssh_pki_export_pubkey_base64(key, &base64);
-    ssh_key_free(key);
+    ssh_key shown = nullptr;
+    const int got = ssh_get_server_publickey(session_.get(), &shown);
+    const KeyOwner key(shown);
+    char* exported = nullptr;
+    const int rc = got == SSH_OK ? ssh_pki_export_pubkey_base64(key.get(), &exported) : SSH_ERROR;
+    const TextOwner base64(exported);
     std::string blob;
-    const bool read = rc == SSH_OK && Base64Decode(base64, blob);
-    ssh_string_free_char(base64);
-    if (!read)
+    if (rc != SSH_OK || !Base64Decode(base64.get(), blob))
         ThrowSshFailure("Cannot read the host key of");
     const std::string fingerprint = HostKeyFingerprint(blob);
     const std::string name = address_.KnownHostsName();
