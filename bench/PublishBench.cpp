@@ -1,6 +1,7 @@
 // Publishing a site of 10,000 pages over SFTP to OpenSSH's sshd on 127.0.0.1, beside
 // `rsync -a -e ssh` of the same folder to the same server in the same run: the first publish
-// into an empty folder, then again with nothing changed. Each measure is the best of the rounds.
+// into an empty folder, then again with nothing changed (which looks at the destination's folder
+// and index.html before it trusts its record). Each measure is the best of the rounds.
 //
 // Usage: PublishBench [pages] [rounds]
 
@@ -64,6 +65,32 @@ void Run(const std::string& command)
         throw std::runtime_error("failed: " + command);
 }
 
+struct Times {
+    double oursFirst, rsyncFirst, oursAgain, rsyncAgain;
+};
+
+void Report(const fs::path& site, int pages, int rounds, std::size_t sent, const Times& t)
+{
+    std::printf(
+        "site: %d pages + index + image, %.1f MB; %d rounds, best of each; files sent: %zu\n\n", pages,
+        [&] {
+            double bytes = 0;
+            for (const auto& e : fs::recursive_directory_iterator(site))
+                if (e.is_regular_file())
+                    bytes += static_cast<double>(e.file_size());
+            return bytes / (1024 * 1024);
+        }(),
+        rounds, sent);
+    std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
+    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "first publish over SFTP (vs rsync -a -e ssh)", t.oursFirst,
+        t.rsyncFirst, t.oursFirst / t.rsyncFirst,
+        t.oursFirst <= t.rsyncFirst ? "<= 1x: met" : "<= 1x: MISSED");
+    std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "again, nothing changed, destination checked (vs rsync)",
+        t.oursAgain, t.rsyncAgain, t.oursAgain / t.rsyncAgain,
+        t.oursAgain < 1.0 && t.oursAgain <= 3 * t.rsyncAgain ? "< 1 s and <= 3x: met"
+                                                             : "< 1 s and <= 3x: MISSED");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,24 +144,7 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the published folder differs from the site: " + why);
         }
 
-        std::printf(
-            "site: %d pages + index + image, %.1f MB; %d rounds, best of each; files sent: %zu\n\n", pages,
-            [&] {
-                double bytes = 0;
-                for (const auto& e : fs::recursive_directory_iterator(site))
-                    if (e.is_regular_file())
-                        bytes += static_cast<double>(e.file_size());
-                return bytes / (1024 * 1024);
-            }(),
-            rounds, sent);
-        std::printf("%-52s %10s %10s %8s %s\n", "measure", "ours", "baseline", "ratio", "target");
-        std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "first publish over SFTP (vs rsync -a -e ssh)",
-            oursFirst, rsyncFirst, oursFirst / rsyncFirst,
-            oursFirst <= 2 * rsyncFirst ? "<= 2x: met" : "<= 2x: MISSED");
-        std::printf("%-52s %9.3fs %9.3fs %8.2f %s\n", "publish again, nothing changed (vs rsync no-op)",
-            oursAgain, rsyncAgain, oursAgain / rsyncAgain,
-            oursAgain < 1.0 && oursAgain <= 3 * rsyncAgain ? "< 1 s and <= 3x: met"
-                                                           : "< 1 s and <= 3x: MISSED");
+        Report(site, pages, rounds, sent, { oursFirst, rsyncFirst, oursAgain, rsyncAgain });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "PublishBench: %s\n", e.what());
         status = 2;

@@ -18,7 +18,7 @@ packages=(
   python3 hugo
   libxml2-utils
   chromium chromium-driver
-  libcurl4-openssl-dev libssh2-1-dev libssl-dev qtkeychain-qt6-dev
+  libcurl4-openssl-dev libssh-dev libssl-dev qtkeychain-qt6-dev
   openssh-server openssh-client openssl python3-pyftpdlib python3-openssl rsync
 )
 

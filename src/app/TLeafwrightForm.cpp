@@ -356,6 +356,7 @@ void TLeafwrightForm::OpenPublishDialog()
     const ProjectSettings settings = CurrentSettings();
     TPublishForm dialog(
         FromCore(settings.OutputLocation), FromCore(settings.PublishTo), folders_.userFolder, this);
+    dialog.setProjectName(FromCore(settings.ProjectName));
     dialog.exec();
     buildStep_->setPublishTo(dialog.address());
 }

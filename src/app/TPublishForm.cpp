@@ -450,7 +450,10 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
     Log(QStringLiteral("Publishing to %1").arg(FromCore(address.ToString())));
     const std::filesystem::path site = ToCore(siteFolder_);
     const std::filesystem::path manifests = PublishManifestFolder(appFolder_);
-    StartWorker([site, manifests, address, connection](WorkerLink& link) {
+    const std::string project = ToCore(projectName_);
+    const bool share = shareDestination_;
+    const auto leaveOut = ProgramFilesOf(appFolder_);
+    StartWorker([site, manifests, address, connection, project, share, leaveOut](WorkerLink& link) {
         DialogReporter reporter(
             [&link](const leafwright::PublishProgress& p) {
                 link.Post([p](TPublishForm& form) { form.ShowProgress(p); });
@@ -461,6 +464,9 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
         outcome.connection = connection;
         PublishOptions options;
         options.manifestFolder = manifests;
+        options.leaveOut = leaveOut;
+        options.project = project;
+        options.shareDestination = share;
         options.cancel = &link.cancel;
         RecordOutcome([&] { outcome.result = PublishSite(site, address, connection, options, reporter); },
             outcome.ok, outcome.message, outcome.fault, outcome.fingerprint);
@@ -507,6 +513,16 @@ void TPublishForm::PublishFinished(const Outcome& outcome)
     FlushLog();
     lblPublishStatus->setText(QStringLiteral("Failed."));
     PublishConnection connection = outcome.connection;
+    if (outcome.fault == PublishFault::SharedDestination
+        && UiServices::instance().AskYesNo(this, QStringLiteral("Shared destination"),
+            FromCore(outcome.message)
+                    .replace(QStringLiteral("publish with --share-destination"), QStringLiteral("say yes"))
+                + QStringLiteral("\n\nPublish this project there too?"),
+            UiServices::Icon::Question)) {
+        shareDestination_ = true;
+        StartPublish(outcome.address, connection);
+        return;
+    }
     if (outcome.fault == PublishFault::UnknownHostKey
         && AskToAcceptHost(PublishError(outcome.fault, outcome.message, outcome.fingerprint), connection)) {
         StartPublish(outcome.address, connection);

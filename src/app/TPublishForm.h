@@ -37,6 +37,10 @@ public:
     // Tells a publish or test still running to stop, without waiting for it.
     ~TPublishForm() override;
 
+    // The project whose site this is: its record of each destination is its own, and a
+    // destination another project publishes to is used only once the user agrees.
+    void setProjectName(const QString& name) { projectName_ = name; }
+
     // The destination as the user left it, the user folded into the address; empty when none.
     QString address() const;
     // Whether a publish or a connection test is under way.
@@ -102,4 +106,6 @@ private:
     std::shared_ptr<WorkerLink> worker_; // the publish or test under way
     bool testing_ = false; // the worker is a connection test
     QString typedPassword_; // kept in the secret store once a publish with it worked
+    QString projectName_;
+    bool shareDestination_ = false; // the user agreed to publish where another project does
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -568,12 +569,14 @@ public:
     {
         if (file_.empty())
             return std::nullopt;
-        if (const auto stamp = leafwright::ReadBuildStamp(file_);
-            seen_ && stamp && stamp->inputs == seen_->digest && ReuseUnchangedSite(in_, *stamp, reporter)) {
+        const auto stamp = leafwright::ReadBuildStamp(file_);
+        if (seen_ && stamp && stamp->inputs == seen_->digest && ReuseUnchangedSite(in_, *stamp, reporter)) {
             ::utimensat(AT_FDCWD, file_.c_str(), nullptr, 0); // in use: not one to prune
             return stamp->pageCount;
         }
         ::unlink(file_.c_str());
+        if (stamp)
+            RememberEarlierFiles(std::move(stamp->files));
         textReads_ = g_buildTexts->Reads();
         return std::nullopt;
     }
@@ -584,10 +587,11 @@ public:
     void Keep(long long pageCount, std::vector<std::string> sitemapNames,
         std::vector<leafwright::StampedFile> files)
     {
+        if (seen_ && seen_->logo)
+            files.push_back(*seen_->logo);
+        RemoveEarlierFiles(files);
         if (!seen_ || file_.empty() || g_buildTexts->Reads() != textReads_)
             return;
-        if (seen_->logo)
-            files.push_back(*seen_->logo);
         try {
             leafwright::WriteBuildStamp(
                 file_, { seen_->digest, pageCount, std::move(sitemapNames), std::move(files) });
@@ -597,7 +601,33 @@ public:
     }
 
 private:
+    // Until this build is kept, its stamp records the files of the earlier build (with inputs
+    // that match none), so that a build stopped half-way still knows them next time.
+    void RememberEarlierFiles(std::vector<leafwright::StampedFile> files)
+    {
+        earlier_ = std::move(files);
+        try {
+            leafwright::WriteBuildStamp(file_, { {}, 0, {}, earlier_ });
+        } catch (const LeafwrightError&) {
+        }
+    }
+
+    // Removes the files an earlier build made that this one did not (pages of a longer
+    // article, a one-page version no longer wanted), each only while it still holds the bytes
+    // that build wrote: a file someone else put there or changed stays.
+    void RemoveEarlierFiles(const std::vector<leafwright::StampedFile>& made)
+    {
+        std::unordered_set<std::string> names;
+        for (const leafwright::StampedFile& file : made)
+            names.insert(file.name);
+        for (const leafwright::StampedFile& file : earlier_)
+            if (!names.contains(file.name) && leafwright::FolderHolds(in_.outputFolder, std::span(&file, 1)))
+                ::unlink((in_.outputFolder / file.name).c_str());
+        earlier_.clear();
+    }
+
     const PageInputs& in_;
+    std::vector<leafwright::StampedFile> earlier_;
     std::optional<SeenInputs> seen_;
     fs::path file_; // empty when there is no cache to keep it in
     std::size_t textReads_ = 0;

@@ -28,7 +28,7 @@ const char* const kUsage
     = "Usage: leafwright-cli [--app-folder DIR] list [--json]\n"
       "       leafwright-cli [--app-folder DIR] build [--offline] NAME [--publish]\n"
       "       leafwright-cli [--app-folder DIR] publish NAME [--to ADDRESS] [--dry-run]\n"
-      "                      [--accept-host-key FINGERPRINT]\n"
+      "                      [--accept-host-key FINGERPRINT] [--verify] [--share-destination]\n"
       "       leafwright-cli [--app-folder DIR] show NAME [--json]\n"
       "       leafwright-cli [--app-folder DIR] new NAME [--from OTHER] [KEY=VALUE ...]\n"
       "       leafwright-cli [--app-folder DIR] set NAME KEY=VALUE ...\n"
@@ -44,6 +44,8 @@ const char* const kUsage
       "               folder; --dry-run lists what would be sent and removed. SFTP logs in with\n"
       "               the SSH agent or ~/.ssh/id_ed25519, id_ecdsa, id_rsa and checks the host in\n"
       "               ~/.ssh/known_hosts (--accept-host-key adds a new host with that key).\n"
+      "               --verify compares every file on the server and sends again what differs;\n"
+      "               --share-destination publishes where another project publishes too.\n"
       "               FTP and FTPS passwords come from LEAFWRIGHT_PASSWORD or ~/.netrc.\n"
       "  --offline    fill the feed boxes from the feed cache only, downloading nothing\n"
       "  show NAME    every setting of NAME as KEY=VALUE, in the order of Projects.ini; the lines\n"
@@ -163,8 +165,9 @@ std::optional<int> CheckCommand(Invocation& call, std::FILE* err)
                 rest, call.publish, command == "build" ? &call.publishAfterBuild : nullptr, why))
             return WrongArguments(err, why);
         if (!call.publishAfterBuild)
-            return WrongArguments(
-                err, "build takes --to, --dry-run and --accept-host-key only with --publish");
+            return WrongArguments(err,
+                "build takes --to, --dry-run, --accept-host-key, --verify and --share-destination only with "
+                "--publish");
     }
     return std::nullopt;
 }

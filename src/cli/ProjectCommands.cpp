@@ -304,9 +304,16 @@ namespace {
                     s, "No project named " + Quoted(*from) + " in " + Quoted(store.FilePath().string()));
             settings = store.LoadProject(*from);
         }
+        const std::string copiedAddress = settings.PublishTo;
         Apply(settings, assignments);
         settings.ProjectName = name;
-        return Outcome(store.CreateProject(settings));
+        const int status = Outcome(store.CreateProject(settings));
+        if (status == kDone && from && !copiedAddress.empty() && settings.PublishTo == copiedAddress)
+            PrintLine(s.err,
+                "The new project " + Quoted(name) + " publishes to " + copiedAddress + ", as " + Quoted(*from)
+                    + " does: give it another address (set " + Quoted(name)
+                    + " PublishTo=...) unless both are to share it.");
+        return status;
     }
 
     int Delete(ProjectStore& store, const std::string& name, bool yes, const CommandStreams& s)

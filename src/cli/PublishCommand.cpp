@@ -106,6 +106,10 @@ bool ParsePublishArguments(const std::vector<std::string>& words, PublishArgumen
         const std::string& word = words[i];
         if (word == "--dry-run") {
             arguments.dryRun = true;
+        } else if (word == "--verify") {
+            arguments.verify = true;
+        } else if (word == "--share-destination") {
+            arguments.shareDestination = true;
         } else if (word == "--to" || word == "--accept-host-key") {
             if (i + 1 >= words.size()) {
                 why = word + (word == "--to" ? " needs an address" : " needs a fingerprint (SHA256:...)");
@@ -121,6 +125,52 @@ bool ParsePublishArguments(const std::vector<std::string>& words, PublishArgumen
     }
     return true;
 }
+
+namespace {
+
+// The password (and, for an address without a user, the login) for FTP and FTPS: from
+// LEAFWRIGHT_PASSWORD, else from ~/.netrc, whose login and password go together and only to an
+// address without a user or with that very user. False, with the reason printed, when there is
+// none.
+bool FindPassword(const PublishAddress& address, PublishConnection& connection, std::FILE* err)
+{
+    if (const char* password = std::getenv("LEAFWRIGHT_PASSWORD"); password && *password) {
+        connection.password = password;
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path netrc = std::filesystem::path(home ? home : "") / ".netrc";
+    const auto login = FindNetrcLogin(netrc, address.host, address.user);
+    if (!login || login->password.empty() || (address.user.empty() && login->login.empty())) {
+        PrintLine(err,
+            "No password for user \"" + address.user + "\" on " + address.host + ": put it in \""
+                + netrc.string() + "\" (machine " + address.host + " login " + address.user
+                + " password ...) or in the environment variable LEAFWRIGHT_PASSWORD.");
+        return false;
+    }
+    connection.password = login->password;
+    connection.loginUser = login->login;
+    return true;
+}
+
+void PrintOutcome(const PublishResult& result, const PublishAddress& address, bool dryRun, std::FILE* out)
+{
+    const PublishPlan& plan = result.plan;
+    const std::string where = address.ToString();
+    if (dryRun)
+        PrintLine(out,
+            "Would send " + Files(plan.send.size()) + " (" + Bytes(plan.sendBytes) + ") to " + where
+                + ", remove " + Files(plan.remove.size()) + ", leave " + Files(plan.unchanged)
+                + " as they are.");
+    else if (plan.send.empty() && plan.remove.empty())
+        PrintLine(out, "Nothing changed since the last publish to " + where + ".");
+    else
+        PrintLine(out,
+            "Published to " + where + ": " + Files(result.sent) + " sent (" + Bytes(result.bytesSent) + "), "
+                + Files(result.removed) + " removed, " + Files(plan.unchanged) + " unchanged.");
+}
+
+} // namespace
 
 int RunPublish(const ProjectSettings& settings, const std::filesystem::path& appFolder,
     const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress)
@@ -145,42 +195,20 @@ int RunPublish(const ProjectSettings& settings, const std::filesystem::path& app
         if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca)
             connection.caFile = ca;
         if (!arguments.dryRun
-            && (address.scheme == PublishScheme::Ftp || address.scheme == PublishScheme::Ftps)) {
-            if (const char* password = std::getenv("LEAFWRIGHT_PASSWORD"); password && *password) {
-                connection.password = password;
-            } else {
-                const char* home = std::getenv("HOME");
-                const std::filesystem::path netrc = std::filesystem::path(home ? home : "") / ".netrc";
-                const auto login = FindNetrcLogin(netrc, address.host, address.user);
-                if (!login || login->password.empty()) {
-                    PrintLine(err,
-                        "No password for user \"" + address.user + "\" on " + address.host + ": put it in \""
-                            + netrc.string() + "\" (machine " + address.host + " login " + address.user
-                            + " password ...) or in the environment variable LEAFWRIGHT_PASSWORD.");
-                    return kError;
-                }
-                connection.password = login->password;
-            }
-        }
+            && (address.scheme == PublishScheme::Ftp || address.scheme == PublishScheme::Ftps)
+            && !FindPassword(address, connection, err))
+            return kError;
         PublishOptions options;
         options.manifestFolder = PublishManifestFolder(appFolder);
+        options.leaveOut = ProgramFilesOf(appFolder);
+        options.project = settings.ProjectName;
+        options.shareDestination = arguments.shareDestination;
+        options.verify = arguments.verify;
         options.dryRun = arguments.dryRun;
         const PublishResult result
             = PublishSite(settings.OutputLocation, address, connection, options, reporter);
         reporter.ClearProgress();
-        const PublishPlan& plan = result.plan;
-        const std::string where = address.ToString();
-        if (arguments.dryRun)
-            PrintLine(out,
-                "Would send " + Files(plan.send.size()) + " (" + Bytes(plan.sendBytes) + ") to " + where
-                    + ", remove " + Files(plan.remove.size()) + ", leave " + Files(plan.unchanged)
-                    + " as they are.");
-        else if (plan.send.empty() && plan.remove.empty())
-            PrintLine(out, "Nothing changed since the last publish to " + where + ".");
-        else
-            PrintLine(out,
-                "Published to " + where + ": " + Files(result.sent) + " sent (" + Bytes(result.bytesSent)
-                    + "), " + Files(result.removed) + " removed, " + Files(plan.unchanged) + " unchanged.");
+        PrintOutcome(result, address, arguments.dryRun, out);
         return kDone;
     } catch (const PublishError& e) {
         reporter.ClearProgress();

@@ -12,6 +12,8 @@ struct PublishArguments {
     std::string to; // --to ADDRESS: this once, instead of the project's own address
     bool dryRun = false; // --dry-run
     std::string acceptHostKey; // --accept-host-key FINGERPRINT
+    bool verify = false; // --verify: compare every file on the server, send again what differs
+    bool shareDestination = false; // --share-destination: another project publishes there too
 };
 
 // Reads the words after "publish NAME" (or after "build NAME", where --publish is taken too);

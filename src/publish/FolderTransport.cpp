@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/FileDescriptor.h"
@@ -21,7 +22,7 @@ namespace {
 
     void WriteFile(const std::filesystem::path& file, const std::string& bytes)
     {
-        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (fd.get() < 0)
             ThrowServer("Cannot write", file, errno);
         std::size_t done = 0;
@@ -61,8 +62,8 @@ void FolderTransport::Connect()
         ThrowServer("Cannot write into the folder", folder_, errno);
 }
 
-void FolderTransport::Upload(
-    std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed)
+void FolderTransport::Upload(std::span<const UploadItem> items,
+    const std::function<void(std::size_t)>& starting, const std::function<void(std::size_t)>& confirmed)
 {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (cancel_ && cancel_->load())
@@ -70,12 +71,13 @@ void FolderTransport::Upload(
                 PublishFault::Cancelled, "Publishing to \"" + folder_.string() + "\" was cancelled.");
         const UploadItem& item = items[i];
         const std::filesystem::path target = folder_ / item.path;
-        const std::filesystem::path temp = folder_ / UploadTemporaryName(item.path);
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec)
             throw PublishError(PublishFault::Server,
                 "Cannot create the folder \"" + target.parent_path().string() + "\": " + ec.message());
+        starting(i);
+        const std::filesystem::path temp = folder_ / item.temporary;
         WriteFile(temp, ReadSiteFile(item.source));
         if (::rename(temp.c_str(), target.c_str()) != 0) {
             const int err = errno;
@@ -95,6 +97,24 @@ void FolderTransport::Remove(const std::string& path)
     const std::filesystem::path target = folder_ / path;
     if (::unlink(target.c_str()) != 0 && errno != ENOENT)
         ThrowServer("Cannot remove", target, errno);
+}
+
+bool FolderTransport::FolderExists()
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(folder_, ec);
+}
+
+std::vector<std::optional<std::uint64_t>> FolderTransport::Sizes(std::span<const std::string> paths)
+{
+    std::vector<std::optional<std::uint64_t>> sizes;
+    for (const std::string& path : paths) {
+        struct stat st { };
+        const bool file = ::lstat((folder_ / path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        sizes.push_back(
+            file ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(st.st_size)) : std::nullopt);
+    }
+    return sizes;
 }
 
 } // namespace leafwright

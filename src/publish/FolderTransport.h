@@ -11,9 +11,11 @@ public:
     FolderTransport(std::filesystem::path folder, const std::atomic<bool>* cancel);
 
     void Connect() override;
-    void Upload(
-        std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed) override;
+    void Upload(std::span<const UploadItem> items, const std::function<void(std::size_t)>& starting,
+        const std::function<void(std::size_t)>& confirmed) override;
     void Remove(const std::string& path) override;
+    bool FolderExists() override;
+    std::vector<std::optional<std::uint64_t>> Sizes(std::span<const std::string> paths) override;
 
 private:
     std::filesystem::path folder_;

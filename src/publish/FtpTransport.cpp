@@ -64,6 +64,15 @@ namespace {
         return 0;
     }
 
+    // A path's folder (empty at the top) and its file name.
+    std::pair<std::string, std::string> SplitPath(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return { std::string(), path };
+        return { path.substr(0, slash), path.substr(slash + 1) };
+    }
+
     std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
     {
         return size * count;
@@ -141,7 +150,7 @@ void FtpTransport::Reset()
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_USERNAME, address_.user.empty() ? "anonymous" : address_.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, LoginUser().c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, connection_.password.c_str());
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, KeepReply);
@@ -157,6 +166,13 @@ void FtpTransport::Reset()
         if (!connection_.caFile.empty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, connection_.caFile.c_str());
     }
+}
+
+std::string FtpTransport::LoginUser() const
+{
+    if (!address_.user.empty())
+        return address_.user;
+    return connection_.loginUser.empty() ? "anonymous" : connection_.loginUser;
 }
 
 std::string FtpTransport::ServerUrl() const
@@ -205,8 +221,7 @@ void FtpTransport::ThrowCurlFailure(int code, const std::string& action, const s
 
     if (curlCode == CURLE_LOGIN_DENIED)
         throw PublishError(PublishFault::Login,
-            "The server " + where + " refused the login of user \""
-                + (address_.user.empty() ? "anonymous" : address_.user) + "\": " + reason);
+            "The server " + where + " refused the login of user \"" + LoginUser() + "\": " + reason);
     if (curlCode == CURLE_USE_SSL_FAILED)
         throw PublishError(
             PublishFault::Login, "The server " + where + " does not offer TLS (ftps://): " + reason);
@@ -237,41 +252,75 @@ void FtpTransport::Connect()
         ThrowCurlFailure(rc, "connect to", "");
 }
 
-void FtpTransport::Upload(
-    std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed)
+void FtpTransport::Upload(std::span<const UploadItem> items, const std::function<void(std::size_t)>& starting,
+    const std::function<void(std::size_t)>& confirmed)
 {
     if (!curl_)
         Connect();
-    CURL* curl = static_cast<CURL*>(curl_);
     for (std::size_t i = 0; i < items.size(); ++i) {
         ThrowIfCancelled();
+        starting(i);
         const UploadItem& item = items[i];
-        const std::size_t slash = item.path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : item.path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? item.path : item.path.substr(slash + 1);
-        const std::string temp = UploadTemporaryName(name);
-        const std::string data = ReadSiteFile(item.source);
-        Source source { &data };
-
-        const std::string url = FolderUrl(folder) + EscapePath(curl, temp);
-        // After the store curl stands in the file's folder: the rename needs bare names.
-        curl_slist* rename = curl_slist_append(nullptr, ("RNFR " + temp).c_str());
-        rename = curl_slist_append(rename, ("RNTO " + name).c_str());
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadSource);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename);
-        lastReply_.clear();
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-        curl_slist_free_all(rename);
-        if (rc != CURLE_OK)
-            ThrowCurlFailure(rc, "send", item.path);
+        try {
+            Store(item);
+        } catch (const PublishError& e) {
+            // A refused file leaves no temporary behind; after a dropped connection the next
+            // publish removes it.
+            if (e.fault() == PublishFault::Server)
+                RemoveQuietly(item.temporary);
+            throw;
+        }
         confirmed(i);
     }
+}
+
+void FtpTransport::Store(const UploadItem& item)
+{
+    CURL* curl = static_cast<CURL*>(curl_);
+    const auto [folder, name] = SplitPath(item.path);
+    const std::string temp = SplitPath(item.temporary).second;
+    const std::string data = ReadSiteFile(item.source);
+    Source source { &data };
+    const std::string url = FolderUrl(folder) + EscapePath(curl, temp);
+    // After the store curl stands in the file's folder: the rename needs bare names.
+    curl_slist* rename = curl_slist_append(nullptr, ("RNFR " + temp).c_str());
+    rename = curl_slist_append(rename, ("RNTO " + name).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadSource);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename);
+    lastReply_.clear();
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_slist_free_all(rename);
+    if (rc != CURLE_OK)
+        ThrowCurlFailure(rc, "send", item.path);
+}
+
+void FtpTransport::RemoveQuietly(const std::string& path) noexcept
+{
+    try {
+        Remove(path);
+    } catch (const std::exception&) {
+    }
+}
+
+int FtpTransport::LookWithoutTransfer(const std::string& url, curl_slist* commands)
+{
+    CURL* curl = static_cast<CURL*>(curl_);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    lastReply_.clear();
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+    return rc;
 }
 
 void FtpTransport::Remove(const std::string& path)
@@ -279,27 +328,49 @@ void FtpTransport::Remove(const std::string& path)
     if (!curl_)
         Connect();
     ThrowIfCancelled();
-    CURL* curl = static_cast<CURL*>(curl_);
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string url = FolderUrl(folder);
+    const auto [folder, name] = SplitPath(path);
     curl_slist* remove = curl_slist_append(nullptr, ("DELE " + name).c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, remove);
-    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
-    lastReply_.clear();
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+    const auto rc = static_cast<CURLcode>(LookWithoutTransfer(FolderUrl(folder), remove));
     curl_slist_free_all(remove);
     long reply = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+    curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &reply);
     // 550: no such file (or folder) any more, which is what removing it wants.
     if (rc != CURLE_OK && !(reply == 550 && (rc == CURLE_QUOTE_ERROR || rc == CURLE_REMOTE_ACCESS_DENIED)))
         ThrowCurlFailure(rc, "remove", path);
+}
+
+bool FtpTransport::FolderExists()
+{
+    if (!curl_)
+        Connect();
+    const auto rc = static_cast<CURLcode>(LookWithoutTransfer(FolderUrl(""), nullptr));
+    if (rc == CURLE_REMOTE_ACCESS_DENIED || rc == CURLE_REMOTE_FILE_NOT_FOUND)
+        return false;
+    if (rc != CURLE_OK)
+        ThrowCurlFailure(rc, "look at the folder of", "");
+    return true;
+}
+
+std::vector<std::optional<std::uint64_t>> FtpTransport::Sizes(std::span<const std::string> paths)
+{
+    if (!curl_)
+        Connect();
+    CURL* curl = static_cast<CURL*>(curl_);
+    std::vector<std::optional<std::uint64_t>> sizes;
+    for (const std::string& path : paths) {
+        ThrowIfCancelled();
+        const auto [folder, name] = SplitPath(path);
+        const auto rc
+            = static_cast<CURLcode>(LookWithoutTransfer(FolderUrl(folder) + EscapePath(curl, name), nullptr));
+        curl_off_t size = -1;
+        if (rc == CURLE_OK)
+            curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        else if (rc != CURLE_REMOTE_ACCESS_DENIED && rc != CURLE_REMOTE_FILE_NOT_FOUND)
+            ThrowCurlFailure(rc, "look at", path);
+        sizes.push_back(
+            size >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(size)) : std::nullopt);
+    }
+    return sizes;
 }
 
 } // namespace leafwright

@@ -4,6 +4,8 @@
 
 #include "publish/PublishTransport.h"
 
+struct curl_slist;
+
 namespace leafwright {
 
 // FTP and FTPS (explicit TLS on both connections, the server's certificate verified) through
@@ -16,15 +18,23 @@ public:
     ~FtpTransport() override;
 
     void Connect() override;
-    void Upload(
-        std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed) override;
+    void Upload(std::span<const UploadItem> items, const std::function<void(std::size_t)>& starting,
+        const std::function<void(std::size_t)>& confirmed) override;
     void Remove(const std::string& path) override;
+    bool FolderExists() override;
+    std::vector<std::optional<std::uint64_t>> Sizes(std::span<const std::string> paths) override;
 
     // The server's last answer (for messages); never a command of ours.
     const std::string& LastReply() const { return lastReply_; }
 
 private:
     void Reset(); // a fresh handle with the connection's settings
+    void Store(const UploadItem& item);
+    void RemoveQuietly(const std::string& path) noexcept;
+    // Runs `commands` (may be null) in the URL's folder, or asks a file's size, moving no data
+    // and making no folder; gives curl's code.
+    int LookWithoutTransfer(const std::string& url, curl_slist* commands);
+    std::string LoginUser() const; // the address's, else the connection's, else "anonymous"
     std::string ServerUrl() const; // "ftp://host:port/": the login folder
     std::string FolderUrl(const std::string& folder) const; // ends with '/'
     [[noreturn]] void ThrowCurlFailure(int code, const std::string& action, const std::string& path);

@@ -1,5 +1,6 @@
 #include "publish/KnownHosts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -113,44 +114,86 @@ std::string HostKeyFingerprint(std::string_view keyBlob)
     return "SHA256:" + Base64Encode(Sha256(keyBlob), false);
 }
 
+namespace {
+
+    // The host's lines of a known_hosts file: each one's key type and base64 key, and whether
+    // it revokes the key. @cert-authority lines are left out.
+    struct HostLine {
+        std::string type;
+        std::string key;
+        bool revoked = false;
+    };
+
+    std::vector<HostLine> LinesOfHost(const std::filesystem::path& file, const std::string& hostName)
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            const int err = errno;
+            std::error_code ec;
+            if (!std::filesystem::exists(file, ec))
+                return {};
+            ThrowFileError("Cannot read the known hosts file", file, err);
+        }
+        const std::string name = Lower(hostName);
+        std::vector<HostLine> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string_view> f = Fields(line);
+            if (f.empty() || f[0].starts_with('#'))
+                continue;
+            const bool revoked = f[0] == "@revoked";
+            if (f[0].starts_with('@') && !revoked)
+                continue;
+            if (revoked)
+                f.erase(f.begin());
+            // A revocation may name the host by a pattern or by '*', like any other line.
+            if (f.size() < 3 || !NamesHost(f[0], name))
+                continue;
+            std::string key(f[2]);
+            while (key.size() % 4 != 0)
+                key.push_back('=');
+            lines.push_back(HostLine { std::string(f[1]), std::move(key), revoked });
+        }
+        return lines;
+    }
+
+} // namespace
+
 HostKeyStatus CheckKnownHost(
     const std::filesystem::path& file, const std::string& hostName, std::string_view keyBlob)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec))
-            return HostKeyStatus::Unknown;
-        ThrowFileError("Cannot read the known hosts file", file, err);
-    }
-    const std::string name = Lower(hostName);
-    const std::string type = KeyTypeOfBlob(keyBlob);
     const std::string key = Base64Encode(keyBlob);
+    bool known = false;
     bool otherKey = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string_view> f = Fields(line);
-        if (f.empty() || f[0].starts_with('#'))
-            continue;
-        bool revoked = false;
-        if (f[0].starts_with('@')) {
-            if (f[0] != "@revoked")
-                continue;
-            revoked = true;
-            f.erase(f.begin());
-        }
-        if (f.size() < 3 || f[1] != type || !NamesHost(f[0], name))
-            continue;
-        std::string lineKey(f[2]);
-        while (lineKey.size() % 4 != 0)
-            lineKey.push_back('=');
-        if (lineKey == key)
-            return revoked ? HostKeyStatus::Revoked : HostKeyStatus::Known;
-        if (!revoked)
-            otherKey = true;
+    for (const HostLine& line : LinesOfHost(file, hostName)) {
+        if (line.key == key && line.revoked)
+            return HostKeyStatus::Revoked;
+        known = known || (line.key == key && !line.revoked);
+        // A key of another type counts as another key too: a man in the middle would otherwise
+        // only have to offer a type not on record.
+        otherKey = otherKey || (line.key != key && !line.revoked);
     }
+    if (known)
+        return HostKeyStatus::Known;
     return otherKey ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
+}
+
+HostKeyStatus CombinedHostKeyStatus(HostKeyStatus user, HostKeyStatus system)
+{
+    for (const HostKeyStatus status :
+        { HostKeyStatus::Revoked, HostKeyStatus::Known, HostKeyStatus::Changed })
+        if (user == status || system == status)
+            return status;
+    return HostKeyStatus::Unknown;
+}
+
+std::vector<std::string> KnownHostKeyTypes(const std::filesystem::path& file, const std::string& hostName)
+{
+    std::vector<std::string> types;
+    for (HostLine& line : LinesOfHost(file, hostName))
+        if (!line.revoked && std::find(types.begin(), types.end(), line.type) == types.end())
+            types.push_back(std::move(line.type));
+    return types;
 }
 
 void AddKnownHost(const std::filesystem::path& file, const std::string& hostName, std::string_view keyBlob)

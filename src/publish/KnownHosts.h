@@ -3,14 +3,15 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace leafwright {
 
 enum class HostKeyStatus {
     Known, // a line for the host holds this very key
-    Unknown, // no line for the host holds a key of this type
-    Changed, // the host is listed with another key of this type: refuse, never replace
-    Revoked, // an @revoked line holds this key
+    Unknown, // no line names the host
+    Changed, // the host is listed with other keys only (of this type or another): refuse
+    Revoked, // an @revoked line for the host (or '*') holds this key, wherever it stands
 };
 
 // Looks up `hostName` (as KnownHostsName gives it: "host" or "[host]:port") with the server's
@@ -20,6 +21,13 @@ enum class HostKeyStatus {
 // naming the file when it exists but can't be read.
 HostKeyStatus CheckKnownHost(
     const std::filesystem::path& file, const std::string& hostName, std::string_view keyBlob);
+
+// The status of a key looked up in the user's and the system's known_hosts: a revocation in
+// either wins, then a key known in either, then a changed key.
+HostKeyStatus CombinedHostKeyStatus(HostKeyStatus user, HostKeyStatus system);
+
+// The key types the file holds for the host, in their order, revoked keys left out.
+std::vector<std::string> KnownHostKeyTypes(const std::filesystem::path& file, const std::string& hostName);
 
 // The key type named inside a key blob ("ssh-ed25519", "ssh-rsa", ...); empty when malformed.
 std::string KeyTypeOfBlob(std::string_view keyBlob);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ struct SiteFile {
     ManifestEntry entry;
 };
 
-// Every regular file under `folder` (symbolic links followed), sorted by path. Throws
-// PublishError naming the folder when it is missing or holds no file, and naming a file that
-// can't be read or whose name holds a line break.
-std::vector<SiteFile> ScanSite(const std::filesystem::path& folder);
+// Every regular file under `folder`, sorted by path. Symbolic links are never followed, and
+// files or folders in `leaveOut` (the program's own files, a destination inside the site) are
+// left out. Throws PublishError naming the folder when it is missing or holds no file, and
+// naming a file that can't be read or whose name holds a control character.
+std::vector<SiteFile> ScanSite(
+    const std::filesystem::path& folder, std::span<const std::filesystem::path> leaveOut = {});
 
 // The exact bytes of a file of the site; throws PublishError naming it.
 std::string ReadSiteFile(const std::filesystem::path& file);

@@ -1,11 +1,13 @@
 #include "publish/PublishManifest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "publish/Digest.h"
 
@@ -77,52 +79,156 @@ namespace {
 
 } // namespace
 
-PublishManifest::PublishManifest(std::filesystem::path folder, const std::string& address)
+PublishManifest::PublishManifest(
+    std::filesystem::path folder, const std::string& address, std::string project)
     : folder_(std::move(folder))
     , address_(address)
-    , name_(HexText(Sha256(address)).substr(0, 24))
+    , project_(std::move(project))
+    , addressName_(HexText(Sha256(address)).substr(0, 24))
+    // Without a project the record is the destination's alone, as it was before projects
+    // kept their own.
+    , name_(project_.empty() ? addressName_ : HexText(Sha256(address + "\n" + project_)).substr(0, 24))
 {
+}
+
+bool IsSitePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/')
+        return false;
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+// One line of the manifest ("sha size path") or of the journal ("+ sha size path", "- path",
+// "~ path<TAB>temporary"); false when it names a path outside the site.
+bool PublishManifest::ReadLine(std::string_view line, bool fromJournal)
+{
+    std::string path;
+    ManifestEntry entry;
+    if (line.starts_with("~ ")) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos)
+            return true;
+        path = std::string(line.substr(2, tab - 2));
+        const std::string temporary(line.substr(tab + 1));
+        if (temporary.empty())
+            temporaries_.erase(path);
+        else if (!IsSitePath(temporary) || !temporary.ends_with(".leafwright-upload"))
+            return false;
+        else
+            temporaries_[path] = temporary;
+    } else if (fromJournal && line.starts_with("- ")) {
+        path = std::string(line.substr(2));
+        entries_.erase(path);
+    } else if (!fromJournal || line.starts_with("+ ")) {
+        if (line.starts_with('#') || !ParseEntry(fromJournal ? line.substr(2) : line, path, entry))
+            return true;
+        entries_[path] = entry;
+        temporaries_.erase(path);
+    } else {
+        return true;
+    }
+    return IsSitePath(path);
 }
 
 void PublishManifest::Load()
 {
     entries_.clear();
-    const std::string manifest = ReadIfThere(ManifestFile());
-    const std::string journal = ReadIfThere(JournalFile());
-    std::string path;
-    ManifestEntry entry;
-    std::size_t start = 0;
-    while (start < manifest.size()) {
-        const std::size_t end = manifest.find('\n', start);
-        if (end == std::string::npos)
-            break;
-        const std::string_view line(manifest.data() + start, end - start);
-        if (!line.starts_with('#') && ParseEntry(line, path, entry))
-            entries_[path] = entry;
-        start = end + 1;
+    temporaries_.clear();
+    problem_.clear();
+    AdoptUnownedRecord();
+    const std::string texts[] = { ReadIfThere(ManifestFile()), ReadIfThere(JournalFile()) };
+    for (int i = 0; i < 2; ++i) {
+        const std::string& text = texts[i];
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string_view line(text.data() + start, end - start);
+            if (ReadLine(line, i == 1))
+                continue;
+            problem_ = "The publish record \"" + (i == 0 ? ManifestFile() : JournalFile()).string()
+                + "\" names a file outside the site (\"" + std::string(line)
+                + "\"), so it is not used: every file "
+                  "is sent again and nothing is removed.";
+            entries_.clear();
+            temporaries_.clear();
+            return;
+        }
+        // A journal's torn last line was never confirmed.
     }
-    start = 0;
-    while (start < journal.size()) {
-        const std::size_t end = journal.find('\n', start);
-        if (end == std::string::npos)
-            break; // torn by a kill: that file was never confirmed
-        const std::string_view line(journal.data() + start, end - start);
-        if (line.starts_with("+ ") && ParseEntry(line.substr(2), path, entry))
-            entries_[path] = entry;
-        else if (line.starts_with("- "))
-            entries_.erase(std::string(line.substr(2)));
-        start = end + 1;
+}
+
+// A record kept for the destination alone, from before projects kept their own, goes to the
+// first project that publishes there.
+void PublishManifest::AdoptUnownedRecord()
+{
+    if (name_ == addressName_ || !OtherOwners().empty())
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(ManifestFile(), ec) || std::filesystem::exists(JournalFile(), ec))
+        return;
+    for (const char* suffix : { ".manifest", ".journal" }) {
+        const std::filesystem::path old = folder_ / (addressName_ + suffix);
+        const std::filesystem::path now = folder_ / (name_ + suffix);
+        if (::rename(old.c_str(), now.c_str()) != 0 && errno != ENOENT)
+            ThrowFileError("Cannot take over the publish record", old, errno);
     }
+}
+
+std::vector<std::string> PublishManifest::OtherOwners() const
+{
+    std::vector<std::string> owners;
+    const std::string text = ReadIfThere(OwnersFile());
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string owner = text.substr(start, end - start);
+        if (owner != project_ && std::find(owners.begin(), owners.end(), owner) == owners.end())
+            owners.push_back(std::move(owner));
+    }
+    return owners;
+}
+
+bool PublishManifest::Owned() const
+{
+    return ("\n" + ReadIfThere(OwnersFile())).find("\n" + project_ + "\n") != std::string::npos;
+}
+
+void PublishManifest::Own()
+{
+    if (Owned())
+        return;
+    CreateFolders(folder_);
+    FileDescriptor fd(::open(OwnersFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        ThrowFileError("Cannot write the publish record", OwnersFile(), errno);
+    WriteAll(fd.get(), project_ + "\n", OwnersFile());
+}
+
+std::vector<std::string> PublishManifest::PathsOfOtherOwners() const
+{
+    std::vector<std::string> paths;
+    for (const std::string& owner : OtherOwners()) {
+        PublishManifest other(folder_, address_, owner);
+        other.Load();
+        for (const auto& [path, entry] : other.Entries())
+            paths.push_back(path);
+    }
+    return paths;
 }
 
 void PublishManifest::Append(const std::string& line)
 {
     if (!journal_) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-        if (ec)
-            throw LeafwrightError(
-                "Cannot create the folder \"" + folder_.string() + "\": " + ec.message(), folder_);
+        CreateFolders(folder_);
         const std::filesystem::path file = JournalFile();
         journal_ = std::make_unique<FileDescriptor>(
             ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
@@ -148,6 +254,19 @@ void PublishManifest::Record(const std::string& path, const ManifestEntry& entry
 {
     Append("+ " + EntryLine(path, entry));
     entries_[path] = entry;
+    temporaries_.erase(path);
+}
+
+void PublishManifest::Sending(const std::string& path, const std::string& temporary)
+{
+    Append("~ " + path + "\t" + temporary + "\n");
+    temporaries_[path] = temporary;
+}
+
+void PublishManifest::TemporaryGone(const std::string& path)
+{
+    Append("~ " + path + "\t\n");
+    temporaries_.erase(path);
 }
 
 void PublishManifest::Forget(const std::string& path)
@@ -158,15 +277,15 @@ void PublishManifest::Forget(const std::string& path)
 
 void PublishManifest::Compact()
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec)
-        throw LeafwrightError(
-            "Cannot create the folder \"" + folder_.string() + "\": " + ec.message(), folder_);
+    CreateFolders(folder_);
     std::string text(kHeader);
     text += "# " + address_ + "\n";
+    if (!project_.empty())
+        text += "# project " + project_ + "\n";
     for (const auto& [path, entry] : entries_)
         text += EntryLine(path, entry);
+    for (const auto& [path, temporary] : temporaries_)
+        text += "~ " + path + "\t" + temporary + "\n";
 
     const std::filesystem::path file = ManifestFile();
     const std::filesystem::path temp = folder_ / (name_ + ".manifest.new");

@@ -1,11 +1,16 @@
 #include "publish/PublishTransport.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include "base/HexText.h"
 #include "publish/FolderTransport.h"
 #include "publish/FtpTransport.h"
+#include "publish/PublishError.h"
 #include "publish/SftpTransport.h"
 
 namespace leafwright {
@@ -14,7 +19,13 @@ std::string UploadTemporaryName(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, start) + "." + path.substr(start) + ".leafwright-upload";
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random)
+        throw PublishError(PublishFault::Local,
+            std::string("Cannot make a name for a temporary file: ") + std::strerror(errno));
+    return path.substr(0, start) + "." + path.substr(start) + "."
+        + HexText(std::string_view(reinterpret_cast<const char*>(&random), sizeof random))
+        + ".leafwright-upload";
 }
 
 std::filesystem::path SshFolder(const PublishConnection& connection)

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -55,9 +57,9 @@ namespace {
         }
     }
 
-    // The sending and removing of one publish: the transport, connected when first needed and
-    // again after a dropped connection, and each confirmed file recorded in the manifest, the
-    // result and the progress at once.
+    // The checking, sending and removing of one publish: the transport, connected when first
+    // needed and again after a dropped connection, and each confirmed file recorded in the
+    // manifest, the result and the progress at once.
     class PublishRun {
     public:
         PublishRun(const PublishAddress& address, const PublishConnection& connection,
@@ -71,14 +73,57 @@ namespace {
             , plan_(result.plan)
             , progress_(progress)
             , transport_(MakePublishTransport(address, connection, options.cancel))
-            , sent_(result.plan.send.size(), false)
         {
+        }
+
+        // Clears the digest of every entry of `published` that the destination does not hold
+        // as recorded, so that the file goes again: all of them when the folder or its
+        // index.html is not as last published, else (with options.verify) each file whose size
+        // differs.
+        void CheckDestination(
+            std::map<std::string, ManifestEntry>& published, const std::vector<SiteFile>& site)
+        {
+            std::size_t distrusted = 0;
+            WithRetries(options_, address_, reporter_, confirmedCount_, connected_, [&] {
+                ConnectIfNeeded();
+                const auto index = published.find("index.html");
+                const std::string indexPath = "index.html";
+                if (!transport_->FolderExists()
+                    || (index != published.end()
+                        && transport_->Sizes(std::span(&indexPath, 1))[0] != index->second.size)) {
+                    for (auto& [path, entry] : published)
+                        entry.sha256.clear();
+                    distrusted = published.size();
+                    return;
+                }
+                if (options_.verify)
+                    distrusted = DistrustChangedSizes(published, site);
+            });
+            if (distrusted > 0)
+                reporter_.Notice("The destination " + address_.ToString() + " does not hold "
+                    + std::to_string(distrusted)
+                    + " of the files last published there: they are sent again.");
+        }
+
+        // Removes the temporary files that a stopped publish may have left.
+        void RemoveTemporaries()
+        {
+            const std::map<std::string, std::string> temporaries = manifest_.Temporaries();
+            for (const auto& [path, temporary] : temporaries) {
+                ThrowIfCancelled(options_, address_);
+                WithRetries(options_, address_, reporter_, confirmedCount_, connected_, [&] {
+                    ConnectIfNeeded();
+                    transport_->Remove(temporary);
+                });
+                manifest_.TemporaryGone(path);
+            }
         }
 
         // Sends the files of the plan from `from` up to `to`, tried again from the first one
         // not yet confirmed when the connection drops.
         void SendRange(std::size_t from, std::size_t to)
         {
+            sent_.resize(plan_.send.size(), false);
             WithRetries(options_, address_, reporter_, confirmedCount_, connected_, [&] {
                 std::vector<UploadItem> items;
                 std::vector<std::size_t> planIndex;
@@ -86,13 +131,16 @@ namespace {
                     if (sent_[i])
                         continue;
                     const SiteFile& file = plan_.send[i];
-                    items.push_back(UploadItem { file.path, file.source, file.entry.size });
+                    items.push_back(UploadItem {
+                        file.path, file.source, file.entry.size, UploadTemporaryName(file.path) });
                     planIndex.push_back(i);
                 }
                 if (items.empty())
                     return;
                 ConnectIfNeeded();
-                transport_->Upload(items, [&](std::size_t k) { ConfirmSent(planIndex[k]); });
+                transport_->Upload(
+                    items, [&](std::size_t k) { manifest_.Sending(items[k].path, items[k].temporary); },
+                    [&](std::size_t k) { ConfirmSent(planIndex[k]); });
             });
         }
 
@@ -116,6 +164,25 @@ namespace {
                 transport_->Connect();
                 connected_ = true;
             }
+        }
+
+        std::size_t DistrustChangedSizes(
+            std::map<std::string, ManifestEntry>& published, const std::vector<SiteFile>& site)
+        {
+            std::vector<std::string> paths;
+            for (const SiteFile& file : site)
+                if (published.contains(file.path))
+                    paths.push_back(file.path);
+            const std::vector<std::optional<std::uint64_t>> sizes = transport_->Sizes(paths);
+            std::size_t distrusted = 0;
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                ManifestEntry& entry = published[paths[i]];
+                if (sizes[i] != entry.size) {
+                    entry.sha256.clear();
+                    ++distrusted;
+                }
+            }
+            return distrusted;
         }
 
         void ConfirmSent(std::size_t i)
@@ -155,11 +222,53 @@ namespace {
         std::vector<bool> sent_;
     };
 
+    // Refuses to publish to a destination that another project publishes to, unless asked to.
+    void CheckOwners(
+        const PublishManifest& manifest, const PublishAddress& address, const PublishOptions& options)
+    {
+        const std::vector<std::string> others = manifest.OtherOwners();
+        if (others.empty() || options.shareDestination || manifest.Owned())
+            return;
+        throw PublishError(PublishFault::SharedDestination,
+            "The project \"" + others.front() + "\" publishes to " + address.ToString()
+                + " already. Publishing \"" + options.project
+                + "\" there too puts two sites in one folder (each project removes only the files it sent); "
+                  "to do so, publish with --share-destination.");
+    }
+
+    // The files of the site to consider: the program's own files and a folder destination
+    // inside the site are never sent.
+    std::vector<SiteFile> SiteToSend(
+        const std::filesystem::path& siteFolder, const PublishAddress& address, const PublishOptions& options)
+    {
+        std::vector<std::filesystem::path> leaveOut = options.leaveOut;
+        leaveOut.push_back(options.manifestFolder);
+        if (address.scheme == PublishScheme::Folder)
+            leaveOut.push_back(address.path);
+        return ScanSite(siteFolder, leaveOut);
+    }
+
+    // Paths of the plan's removals that another project sent too stay.
+    void KeepOthersFiles(PublishPlan& plan, const PublishManifest& manifest)
+    {
+        if (plan.remove.empty())
+            return;
+        const std::vector<std::string> others = manifest.PathsOfOtherOwners();
+        const std::set<std::string> theirs(others.begin(), others.end());
+        std::erase_if(plan.remove, [&](const std::string& path) { return theirs.contains(path); });
+    }
+
 } // namespace
 
 std::filesystem::path PublishManifestFolder(const std::filesystem::path& appFolder)
 {
     return appFolder / "Published";
+}
+
+std::vector<std::filesystem::path> ProgramFilesOf(const std::filesystem::path& appFolder)
+{
+    return { appFolder / "Projects.ini", appFolder / "Cache", appFolder / "Temp",
+        PublishManifestFolder(appFolder) };
 }
 
 std::string PlainFtpWarning(const PublishAddress& address)
@@ -203,20 +312,31 @@ void TestPublishConnection(const PublishAddress& address, const PublishConnectio
 PublishResult PublishSite(const std::filesystem::path& siteFolder, const PublishAddress& address,
     const PublishConnection& connection, const PublishOptions& options, PublishReporter& reporter)
 {
-    PublishManifest manifest(options.manifestFolder, address.ToString());
+    PublishManifest manifest(options.manifestFolder, address.ToString(), options.project);
     manifest.Load();
+    if (!manifest.Problem().empty())
+        reporter.Notice(manifest.Problem());
+    CheckOwners(manifest, address, options);
+    std::vector<SiteFile> site = SiteToSend(siteFolder, address, options);
     PublishResult result;
-    result.plan = MakePublishPlan(ScanSite(siteFolder), manifest.Entries());
+    PublishProgress progress;
+    PublishRun run(address, connection, options, reporter, manifest, result, progress);
+    std::map<std::string, ManifestEntry> published = manifest.Entries();
+    if (!options.dryRun && !published.empty())
+        run.CheckDestination(published, site);
+    result.plan = MakePublishPlan(std::move(site), published);
+    KeepOthersFiles(result.plan, manifest);
     const PublishPlan& plan = result.plan;
     reporter.Planned(plan);
-    PublishProgress progress { 0, plan.send.size() + plan.remove.size(), 0, plan.sendBytes };
+    progress = PublishProgress { 0, plan.send.size() + plan.remove.size(), 0, plan.sendBytes };
     reporter.Progress(progress);
-    if (options.dryRun || progress.filesTotal == 0)
+    if (options.dryRun || (progress.filesTotal == 0 && manifest.Temporaries().empty()))
         return result;
     if (const std::string warning = PlainFtpWarning(address); !warning.empty())
         reporter.Notice(warning);
 
-    PublishRun run(address, connection, options, reporter, manifest, result, progress);
+    manifest.Own();
+    run.RemoveTemporaries();
     // The files go in two batches, the index on its own after everything it may link to.
     std::size_t firstOfIndex = plan.send.size();
     if (!plan.send.empty() && plan.send.back().path == "index.html")

@@ -4,15 +4,17 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <libssh2.h>
+#include <libssh/libssh.h>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "publish/Digest.h"
 #include "publish/KnownHosts.h"
 #include "publish/PublishError.h"
 #include "publish/PublishFiles.h"
@@ -23,10 +25,11 @@ namespace {
 
     // Packet types and flags of the SSH file transfer protocol, version 3.
     constexpr char FXP_INIT = 1, FXP_VERSION = 2, FXP_OPEN = 3, FXP_CLOSE = 4, FXP_WRITE = 6, FXP_REMOVE = 13,
-                   FXP_MKDIR = 14, FXP_RENAME = 18, FXP_STATUS = 101, FXP_HANDLE = 102;
+                   FXP_MKDIR = 14, FXP_STAT = 17, FXP_RENAME = 18, FXP_STATUS = 101, FXP_HANDLE = 102,
+                   FXP_ATTRS = 105;
     constexpr char FXP_EXTENDED = static_cast<char>(200);
-    constexpr std::uint32_t FXF_WRITE = 0x02, FXF_CREAT = 0x08, FXF_TRUNC = 0x10;
-    constexpr std::uint32_t ATTR_PERMISSIONS = 0x04;
+    constexpr std::uint32_t FXF_WRITE = 0x02, FXF_CREAT = 0x08, FXF_EXCL = 0x20;
+    constexpr std::uint32_t ATTR_SIZE = 0x01, ATTR_UIDGID = 0x02, ATTR_PERMISSIONS = 0x04;
     constexpr std::uint32_t FX_OK = 0, FX_NO_SUCH_FILE = 2;
 
     constexpr std::size_t kChunk = 32768; // the data of one write request
@@ -73,6 +76,11 @@ namespace {
             Need(1);
             return static_cast<std::uint8_t>(data_[pos_++]);
         }
+        std::uint64_t U64()
+        {
+            const std::uint64_t high = U32();
+            return high << 32 | U32();
+        }
         std::uint32_t U32()
         {
             Need(4);
@@ -107,99 +115,98 @@ namespace {
         return user ? user : "";
     }
 
-    void InitLibssh2()
+    void InitLibssh()
     {
         static std::once_flag once;
-        std::call_once(once, [] { libssh2_init(0); });
+        std::call_once(once, [] { ssh_init(); });
     }
 
-    // OpenSSH's order: the host's ed25519 key is the one users' known_hosts most often hold.
-    // Only names this libssh2 knows are given: version 1.10 copies overlapping memory when it
-    // drops an unknown one from the list.
-    void PreferHostKeyTypes(LIBSSH2_SESSION* session)
+    // Host key algorithms in OpenSSH's order, those of the key types known_hosts holds for the
+    // host first: the server then shows the key on record rather than one of another type,
+    // which would count as a changed key.
+    std::string HostKeyAlgorithms(const std::vector<std::string>& knownTypes)
     {
-        const char** supported = nullptr;
-        const int count = libssh2_session_supported_algs(session, LIBSSH2_METHOD_HOSTKEY, &supported);
-        if (count <= 0)
-            return;
+        const std::vector<std::string> all { "ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384",
+            "ecdsa-sha2-nistp521", "rsa-sha2-512", "rsa-sha2-256" };
+        std::vector<std::string> order;
+        for (const std::string& type : knownTypes)
+            for (const std::string& algorithm : all)
+                if (algorithm == type || (type == "ssh-rsa" && algorithm.starts_with("rsa-sha2-")))
+                    order.push_back(algorithm);
+        order.insert(order.end(), all.begin(), all.end());
         std::string list;
-        for (const char* name : { "ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384",
-                 "ecdsa-sha2-nistp521", "rsa-sha2-512", "rsa-sha2-256", "ssh-rsa" })
-            for (int i = 0; i < count; ++i)
-                if (std::strcmp(supported[i], name) == 0)
-                    list += (list.empty() ? "" : ",") + std::string(name);
-        libssh2_free(session, supported);
-        if (!list.empty())
-            libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, list.c_str());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(i), order[i])
+                == order.begin() + static_cast<std::ptrdiff_t>(i))
+                list += (list.empty() ? "" : ",") + order[i];
+        return list;
     }
 
-    // A socket connected to `address` within `timeoutSeconds`, in blocking mode; -1 with the
-    // reason in `error` when the address does not answer.
-    int ConnectTo(const addrinfo& address, int timeoutSeconds, int& error)
+    struct KeyFree {
+        void operator()(ssh_key key) const noexcept { ssh_key_free(key); }
+    };
+    using KeyOwner = std::unique_ptr<ssh_key_struct, KeyFree>;
+    struct TextFree {
+        void operator()(char* text) const noexcept { ssh_string_free_char(text); }
+    };
+    using TextOwner = std::unique_ptr<char, TextFree>;
+
+    // A socket connected to `address` within `timeoutSeconds`, in blocking mode; none, with
+    // the reason in `error`, when the address does not answer.
+    FileDescriptor ConnectTo(const addrinfo& address, int timeoutSeconds, int& error)
     {
-        const int fd = ::socket(
-            address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
-        if (fd < 0) {
+        FileDescriptor fd(::socket(
+            address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol));
+        if (fd.get() < 0) {
             error = errno;
-            return -1;
+            return fd;
         }
-        if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
+        if (::connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
             error = errno;
-            ::close(fd);
-            return -1;
+            return FileDescriptor();
         }
-        pollfd p { fd, POLLOUT, 0 };
+        pollfd p { fd.get(), POLLOUT, 0 };
         int soError = 0;
         socklen_t soLength = sizeof soError;
         if (::poll(&p, 1, timeoutSeconds * 1000) != 1
-            || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &soLength) != 0 || soError != 0) {
+            || ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &soError, &soLength) != 0 || soError != 0) {
             error = soError != 0 ? soError : ETIMEDOUT;
-            ::close(fd);
-            return -1;
+            return FileDescriptor();
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
         return fd;
     }
 
-    // Offers the SSH agent's keys one after another until the server accepts one.
-    bool LogInWithAgent(LIBSSH2_SESSION* session, const std::string& user)
+    // Asked for a key file's passphrase: there is none to give (such keys go through the agent).
+    int NoPassphrase(const char*, char*, std::size_t, int, int, void*)
     {
-        LIBSSH2_AGENT* agent = libssh2_agent_init(session);
-        bool accepted = false;
-        if (agent && libssh2_agent_connect(agent) == 0 && libssh2_agent_list_identities(agent) == 0) {
-            libssh2_agent_publickey* identity = nullptr;
-            libssh2_agent_publickey* previous = nullptr;
-            while (!accepted && libssh2_agent_get_identity(agent, &identity, previous) == 0) {
-                accepted = libssh2_agent_userauth(agent, user.c_str(), identity) == 0;
-                previous = identity;
-            }
-        }
-        if (agent) {
-            libssh2_agent_disconnect(agent);
-            libssh2_agent_free(agent);
-        }
-        return accepted;
+        return -1;
     }
 
     // Offers the key files of `folder` that exist, until the server accepts one; each refused
     // one is added to `tried`.
-    bool LogInWithKeyFiles(LIBSSH2_SESSION* session, const std::string& user,
-        const std::filesystem::path& folder, std::vector<std::string>& tried)
+    bool LogInWithKeyFiles(
+        ssh_session session, const std::filesystem::path& folder, std::vector<std::string>& tried)
     {
-        const auto userLength = static_cast<unsigned>(user.size());
         for (const char* name : { "id_ed25519", "id_ecdsa", "id_rsa" }) {
             const std::filesystem::path file = folder / name;
             std::error_code ec;
             if (!std::filesystem::is_regular_file(file, ec))
                 continue;
-            const int rc = libssh2_userauth_publickey_fromfile_ex(
-                session, user.c_str(), userLength, nullptr, file.c_str(), "");
-            if (rc == 0)
+            ssh_key read = nullptr;
+            const int imported
+                = ssh_pki_import_privkey_file(file.c_str(), nullptr, NoPassphrase, nullptr, &read);
+            const KeyOwner key(read);
+            if (imported != SSH_OK) {
+                tried.push_back(
+                    "\"" + file.string() + "\" (unreadable or locked by a passphrase: add it to ssh-agent)");
+                continue;
+            }
+            const int rc = ssh_userauth_publickey(session, nullptr, key.get());
+            if (rc == SSH_AUTH_SUCCESS)
                 return true;
-            tried.push_back("\"" + file.string() + "\""
-                + (rc == LIBSSH2_ERROR_FILE ? " (unreadable or locked by a passphrase: add it to ssh-agent)"
-                                            : ""));
-            if (rc == LIBSSH2_ERROR_SOCKET_DISCONNECT || rc == LIBSSH2_ERROR_SOCKET_RECV)
+            tried.push_back("\"" + file.string() + "\"");
+            if (rc == SSH_AUTH_ERROR)
                 break;
         }
         return false;
@@ -259,22 +266,22 @@ std::string SftpTransport::Where() const
     return host.ToString();
 }
 
+void SftpTransport::SessionFree::operator()(ssh_session_struct* session) const noexcept
+{
+    ssh_disconnect(session);
+    ssh_free(session);
+}
+
+void SftpTransport::ChannelFree::operator()(ssh_channel_struct* channel) const noexcept
+{
+    ssh_channel_free(channel);
+}
+
 void SftpTransport::Disconnect() noexcept
 {
-    if (channel_) {
-        libssh2_channel_free(channel_);
-        channel_ = nullptr;
-    }
-    if (session_) {
-        libssh2_session_set_timeout(session_, 2000);
-        libssh2_session_disconnect(session_, "done");
-        libssh2_session_free(session_);
-        session_ = nullptr;
-    }
-    if (socket_ >= 0) {
-        ::close(socket_);
-        socket_ = -1;
-    }
+    channel_.reset();
+    session_.reset();
+    socket_ = FileDescriptor();
     out_.clear();
     in_.clear();
     inPos_ = 0;
@@ -288,15 +295,11 @@ void SftpTransport::ThrowIfCancelled() const
             PublishFault::Cancelled, "Publishing to " + address_.ToString() + " was cancelled.");
 }
 
-void SftpTransport::ThrowSshFailure(const std::string& what, int rc)
+void SftpTransport::ThrowSshFailure(const std::string& what) const
 {
-    char* message = nullptr;
-    int length = 0;
-    if (session_)
-        libssh2_session_last_error(session_, &message, &length, 0);
-    std::string reason = message && length > 0 ? std::string(message, static_cast<std::size_t>(length))
-                                               : "error " + std::to_string(rc);
-    if (rc == LIBSSH2_ERROR_TIMEOUT)
+    const char* message = session_ ? ssh_get_error(session_.get()) : nullptr;
+    std::string reason = message && *message ? message : "the connection ended";
+    if (reason.find("imeout") != std::string::npos)
         reason = "no answer within " + std::to_string(connection_.timeoutSeconds) + " s";
     throw PublishError(PublishFault::Connection, what + " " + Where() + ": " + reason);
 }
@@ -304,7 +307,7 @@ void SftpTransport::ThrowSshFailure(const std::string& what, int rc)
 void SftpTransport::Connect()
 {
     Disconnect();
-    InitLibssh2();
+    InitLibssh();
     ThrowIfCancelled();
     OpenSocket();
     StartSession();
@@ -323,86 +326,119 @@ void SftpTransport::OpenSocket()
         throw PublishError(PublishFault::Connection,
             "Cannot find the host \"" + address_.host + "\" of " + Where() + ": " + ::gai_strerror(rc));
     int lastError = 0;
-    for (addrinfo* a = found; a && socket_ < 0; a = a->ai_next)
+    for (addrinfo* a = found; a && socket_.get() < 0; a = a->ai_next)
         socket_ = ConnectTo(*a, connection_.timeoutSeconds, lastError);
     ::freeaddrinfo(found);
-    if (socket_ < 0)
+    if (socket_.get() < 0)
         throw PublishError(PublishFault::Connection,
             "Cannot connect to " + Where() + ": " + std::strerror(lastError != 0 ? lastError : ECONNREFUSED));
 }
 
 void SftpTransport::StartSession()
 {
-    session_ = libssh2_session_init();
+    session_.reset(ssh_new());
     if (!session_)
         throw PublishError(
             PublishFault::Local, "Cannot start an SSH session for " + Where() + ": out of memory");
-    libssh2_session_set_blocking(session_, 1);
-    libssh2_session_set_timeout(session_, connection_.timeoutSeconds * 1000L);
-    PreferHostKeyTypes(session_);
-    if (const int rc = libssh2_session_handshake(session_, socket_); rc != 0)
-        ThrowSshFailure("Cannot open an SSH session with", rc);
+    ssh_session session = session_.get();
+    const std::string user = address_.user.empty() ? LocalUserName() : address_.user;
+    const std::filesystem::path knownHosts = SshFolder(connection_) / "known_hosts";
+    std::vector<std::string> knownTypes = KnownHostKeyTypes(knownHosts, address_.KnownHostsName());
+    for (std::string& type : KnownHostKeyTypes("/etc/ssh/ssh_known_hosts", address_.KnownHostsName()))
+        knownTypes.push_back(std::move(type));
+    const std::string algorithms = HostKeyAlgorithms(knownTypes);
+    const long timeout = connection_.timeoutSeconds;
+    const bool no = false;
+    // The session uses the socket and leaves closing it to its owner, socket_.
+    socket_t fd = socket_.get();
+    ssh_options_set(session, SSH_OPTIONS_FD, &fd);
+    ssh_options_set(session, SSH_OPTIONS_HOST, address_.host.c_str());
+    ssh_options_set(session, SSH_OPTIONS_USER, user.c_str());
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout);
+    ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, algorithms.c_str());
+    if (ssh_connect(session) == SSH_OK)
+        return;
+    const std::string reason = ssh_get_error(session);
+    // No common method is no dropped connection: trying again can't help.
+    if (reason.find("no match for method") != std::string::npos
+        || reason.find("kex error") != std::string::npos)
+        throw PublishError(PublishFault::Handshake,
+            "The server " + Where() + " and Leafwright have no SSH key exchange method in common: " + reason);
+    ThrowSshFailure("Cannot open an SSH session with");
 }
 
 void SftpTransport::CheckHostKey()
 {
-    std::size_t length = 0;
-    int type = 0;
-    const char* key = libssh2_session_hostkey(session_, &length, &type);
-    if (!key || length == 0)
-        ThrowSshFailure("Cannot read the host key of", LIBSSH2_ERROR_HOSTKEY_INIT);
-    const std::string blob(key, length);
+    ssh_key shown = nullptr;
+    const int got = ssh_get_server_publickey(session_.get(), &shown);
+    const KeyOwner key(shown);
+    char* exported = nullptr;
+    const int rc = got == SSH_OK ? ssh_pki_export_pubkey_base64(key.get(), &exported) : SSH_ERROR;
+    const TextOwner base64(exported);
+    std::string blob;
+    if (rc != SSH_OK || !Base64Decode(base64.get(), blob))
+        ThrowSshFailure("Cannot read the host key of");
     const std::string fingerprint = HostKeyFingerprint(blob);
     const std::string name = address_.KnownHostsName();
     const std::filesystem::path knownHosts = SshFolder(connection_) / "known_hosts";
 
-    HostKeyStatus status = CheckKnownHost(knownHosts, name, blob);
-    if (status == HostKeyStatus::Unknown)
-        status = CheckKnownHost("/etc/ssh/ssh_known_hosts", name, blob);
-    switch (status) {
-    case HostKeyStatus::Known:
+    const HostKeyStatus status = CombinedHostKeyStatus(
+        CheckKnownHost(knownHosts, name, blob), CheckKnownHost("/etc/ssh/ssh_known_hosts", name, blob));
+    if (status == HostKeyStatus::Known)
         return;
-    case HostKeyStatus::Unknown:
-        if (!connection_.acceptHostKey.empty() && connection_.acceptHostKey == fingerprint) {
-            AddKnownHost(knownHosts, name, blob);
-            return;
-        }
+    if (status == HostKeyStatus::Unknown && !connection_.acceptHostKey.empty()
+        && connection_.acceptHostKey == fingerprint) {
+        AddKnownHost(knownHosts, name, blob);
+        return;
+    }
+    ThrowBadHostKey(status, fingerprint, KeyTypeOfBlob(blob), knownHosts);
+}
+
+void SftpTransport::ThrowBadHostKey(HostKeyStatus status, const std::string& fingerprint,
+    const std::string& type, const std::filesystem::path& knownHosts) const
+{
+    const std::string name = address_.KnownHostsName();
+    if (status == HostKeyStatus::Unknown && !connection_.acceptHostKey.empty())
         throw PublishError(PublishFault::UnknownHostKey,
-            "The host " + name + " of " + Where() + " is not in \"" + knownHosts.string() + "\". Its "
-                + KeyTypeOfBlob(blob) + " key has the fingerprint " + fingerprint
+            "The host key fingerprint " + connection_.acceptHostKey
+                + " that was given to accept does not match the " + type + " key of " + Where()
+                + ", whose fingerprint is " + fingerprint + ". Nothing was added to \"" + knownHosts.string()
+                + "\".",
+            fingerprint);
+    if (status == HostKeyStatus::Unknown)
+        throw PublishError(PublishFault::UnknownHostKey,
+            "The host " + name + " of " + Where() + " is not in \"" + knownHosts.string() + "\". Its " + type
+                + " key has the fingerprint " + fingerprint
                 + ". If that is the server's key, accept it to add the host.",
             fingerprint);
-    case HostKeyStatus::Changed:
-    case HostKeyStatus::Revoked:
-        break;
-    }
     throw PublishError(PublishFault::ChangedHostKey,
-        "The host " + name + " of " + Where() + " shows another " + KeyTypeOfBlob(blob) + " key ("
-            + fingerprint + ") than \"" + knownHosts.string()
-            + "\" holds for it, or a revoked one. Someone may be in the way; if the server was reinstalled, "
-              "remove its old key (ssh-keygen -R '"
+        "The host " + name + " of " + Where() + " shows "
+            + (status == HostKeyStatus::Revoked ? "a revoked " + type + " key (" + fingerprint + ")"
+                                                : "another " + type + " key (" + fingerprint + ") than \""
+                        + knownHosts.string() + "\" holds for it")
+            + ". Someone may be in the way; if the server was reinstalled, remove its old key (ssh-keygen -R "
+              "'"
             + name + "') and publish again.",
         fingerprint);
 }
 
 void SftpTransport::Authenticate()
 {
-    const std::string user = address_.user.empty() ? LocalUserName() : address_.user;
-    libssh2_userauth_list(session_, user.c_str(), static_cast<unsigned>(user.size()));
-    if (libssh2_userauth_authenticated(session_))
+    ssh_session session = session_.get();
+    if (ssh_userauth_none(session, nullptr) == SSH_AUTH_SUCCESS)
         return;
-
     std::vector<std::string> tried;
     const char* agentSocket = std::getenv("SSH_AUTH_SOCK");
     if (connection_.useAgent && agentSocket && *agentSocket) {
         tried.push_back("the SSH agent");
-        if (LogInWithAgent(session_, user))
+        if (ssh_userauth_agent(session, nullptr) == SSH_AUTH_SUCCESS)
             return;
     }
     const std::filesystem::path folder = SshFolder(connection_);
-    if (LogInWithKeyFiles(session_, user, folder, tried))
+    if (LogInWithKeyFiles(session, folder, tried))
         return;
-    ThrowLoginRefused(user, folder, tried);
+    ThrowLoginRefused(address_.user.empty() ? LocalUserName() : address_.user, folder, tried);
 }
 
 void SftpTransport::ThrowLoginRefused(
@@ -422,11 +458,11 @@ void SftpTransport::ThrowLoginRefused(
 
 void SftpTransport::StartSftp()
 {
-    channel_ = libssh2_channel_open_session(session_);
-    if (!channel_)
-        ThrowSshFailure("Cannot open a channel to", libssh2_session_last_errno(session_));
-    if (const int rc = libssh2_channel_subsystem(channel_, "sftp"); rc != 0)
-        ThrowSshFailure("Cannot start SFTP on", rc);
+    channel_.reset(ssh_channel_new(session_.get()));
+    if (!channel_ || ssh_channel_open_session(channel_.get()) != SSH_OK)
+        ThrowSshFailure("Cannot open a channel to");
+    if (ssh_channel_request_subsystem(channel_.get(), "sftp") != SSH_OK)
+        ThrowSshFailure("Cannot start SFTP on");
     std::string init;
     PutU32(init, 5);
     init.push_back(FXP_INIT);
@@ -476,11 +512,10 @@ void SftpTransport::Flush()
 {
     std::size_t sent = 0;
     while (sent < out_.size()) {
-        const ssize_t rc = libssh2_channel_write(channel_, out_.data() + sent, out_.size() - sent);
-        if (rc == LIBSSH2_ERROR_EAGAIN)
-            continue;
-        if (rc < 0)
-            ThrowSshFailure("The connection dropped while sending to", static_cast<int>(rc));
+        const int rc = ssh_channel_write(channel_.get(), out_.data() + sent,
+            static_cast<std::uint32_t>(std::min<std::size_t>(out_.size() - sent, 1 << 20)));
+        if (rc == SSH_ERROR)
+            ThrowSshFailure("The connection dropped while sending to");
         sent += static_cast<std::size_t>(rc);
     }
     out_.clear();
@@ -504,13 +539,18 @@ std::string SftpTransport::ReadPacket()
         in_.erase(0, inPos_);
         inPos_ = 0;
         char buffer[65536];
-        const ssize_t rc = libssh2_channel_read(channel_, buffer, sizeof buffer);
+        const int rc = ssh_channel_read_timeout(
+            channel_.get(), buffer, sizeof buffer, 0, connection_.timeoutSeconds * 1000);
         if (rc > 0)
             in_.append(buffer, static_cast<std::size_t>(rc));
-        else if (rc == 0 && libssh2_channel_eof(channel_))
+        else if (rc == 0 && ssh_channel_is_eof(channel_.get()))
             throw PublishError(PublishFault::Connection, "The server " + Where() + " closed the connection.");
-        else if (rc < 0 && rc != LIBSSH2_ERROR_EAGAIN)
-            ThrowSshFailure("The connection dropped while waiting for", static_cast<int>(rc));
+        else if (rc == 0)
+            throw PublishError(PublishFault::Connection,
+                "The connection dropped while waiting for " + Where() + ": no answer within "
+                    + std::to_string(connection_.timeoutSeconds) + " s");
+        else if (rc != SSH_AGAIN)
+            ThrowSshFailure("The connection dropped while waiting for");
     }
 }
 
@@ -543,8 +583,8 @@ void SftpTransport::MakeFolders(std::span<const UploadItem> items)
         ReadPacket();
 }
 
-void SftpTransport::Upload(
-    std::span<const UploadItem> items, const std::function<void(std::size_t)>& confirmed)
+void SftpTransport::Upload(std::span<const UploadItem> items,
+    const std::function<void(std::size_t)>& starting, const std::function<void(std::size_t)>& confirmed)
 {
     if (!channel_)
         Connect();
@@ -553,24 +593,27 @@ void SftpTransport::Upload(
     Batch batch;
     while (batch.done < items.size()) {
         ThrowIfCancelled();
-        OpenNextFiles(items, batch);
+        OpenNextFiles(items, batch, starting);
         Flush();
         TakeAnswer(batch, confirmed);
     }
 }
 
-void SftpTransport::OpenNextFiles(std::span<const UploadItem> items, Batch& batch)
+void SftpTransport::OpenNextFiles(
+    std::span<const UploadItem> items, Batch& batch, const std::function<void(std::size_t)>& starting)
 {
     while (batch.jobs.size() < kMaxJobs && batch.next < items.size()) {
         const UploadItem& item = items[batch.next];
+        starting(batch.next);
         Job& job = batch.jobs[batch.next];
         job.index = batch.next++;
         job.data = ReadSiteFile(item.source);
         job.final = RemotePath(item.path);
-        job.temp = RemotePath(UploadTemporaryName(item.path));
+        job.temp = RemotePath(item.temporary);
         std::string payload;
         PutString(payload, job.temp);
-        PutU32(payload, FXF_WRITE | FXF_CREAT | FXF_TRUNC);
+        // Exclusive: a name that exists already, a planted link above all, is never written through.
+        PutU32(payload, FXF_WRITE | FXF_CREAT | FXF_EXCL);
         PutMode(payload, 0644);
         batch.waiting[Send(FXP_OPEN, payload)] = Request { Request::Kind::Open, job.index };
         job.pending = 1;
@@ -670,6 +713,16 @@ void SftpTransport::ThrowFileFailure(
         "Cannot " + action + " \"" + job.final + "\" on " + Where() + ": " + StatusText(code, message));
 }
 
+std::uint32_t SftpTransport::StatusOf(const std::string& bytes) const
+{
+    PacketReader packet(bytes);
+    if (packet.Byte() != FXP_STATUS)
+        throw PublishError(
+            PublishFault::Connection, "The SFTP server of " + Where() + " answered out of turn.");
+    packet.U32();
+    return packet.U32();
+}
+
 void SftpTransport::Remove(const std::string& path)
 {
     if (!channel_)
@@ -680,17 +733,77 @@ void SftpTransport::Remove(const std::string& path)
     Send(FXP_REMOVE, payload);
     Flush();
     const std::string bytes = ReadPacket();
-    PacketReader packet(bytes);
-    const std::uint8_t type = packet.Byte();
-    packet.U32();
-    if (type != FXP_STATUS)
-        throw PublishError(
-            PublishFault::Connection, "The SFTP server of " + Where() + " answered out of turn.");
-    const std::uint32_t code = packet.U32();
-    const std::string message = packet.AtEnd() ? std::string() : packet.String();
-    if (code != FX_OK && code != FX_NO_SUCH_FILE)
+    const std::uint32_t code = StatusOf(bytes);
+    if (code != FX_OK && code != FX_NO_SUCH_FILE) {
+        PacketReader packet(bytes);
+        packet.Byte();
+        packet.U32();
+        packet.U32();
+        const std::string message = packet.AtEnd() ? std::string() : packet.String();
         throw PublishError(PublishFault::Server,
             "Cannot remove \"" + RemotePath(path) + "\" on " + Where() + ": " + StatusText(code, message));
+    }
+}
+
+// The size in an FXP_ATTRS answer when it describes a thing of `wantType` (S_IFREG, S_IFDIR);
+// nothing for a status (no such file) or another type.
+std::optional<std::uint64_t> SftpTransport::SizeOfAttributes(
+    const std::string& bytes, std::uint32_t wantType) const
+{
+    PacketReader packet(bytes);
+    if (packet.Byte() != FXP_ATTRS) {
+        StatusOf(bytes);
+        return std::nullopt;
+    }
+    packet.U32();
+    const std::uint32_t flags = packet.U32();
+    const std::uint64_t size = (flags & ATTR_SIZE) ? packet.U64() : 0;
+    if (flags & ATTR_UIDGID) {
+        packet.U32();
+        packet.U32();
+    }
+    if (!(flags & ATTR_PERMISSIONS) || (packet.U32() & S_IFMT) != wantType)
+        return std::nullopt;
+    return size;
+}
+
+bool SftpTransport::FolderExists()
+{
+    if (!channel_)
+        Connect();
+    std::string payload;
+    PutString(payload, RemotePath("").empty() ? "." : RemotePath(""));
+    Send(FXP_STAT, payload);
+    Flush();
+    return SizeOfAttributes(ReadPacket(), S_IFDIR).has_value();
+}
+
+std::vector<std::optional<std::uint64_t>> SftpTransport::Sizes(std::span<const std::string> paths)
+{
+    if (!channel_)
+        Connect();
+    // Many questions in flight at once, each answer matched to its question by its id.
+    std::vector<std::optional<std::uint64_t>> sizes(paths.size());
+    std::map<std::uint32_t, std::size_t> waiting;
+    std::size_t asked = 0;
+    while (asked < paths.size() || !waiting.empty()) {
+        ThrowIfCancelled();
+        for (; asked < paths.size() && waiting.size() < 256; ++asked) {
+            std::string payload;
+            PutString(payload, RemotePath(paths[asked]));
+            waiting[Send(FXP_STAT, payload)] = asked;
+        }
+        Flush();
+        const std::string answer = ReadPacket();
+        PacketReader packet(answer);
+        packet.Byte();
+        const auto found = waiting.find(packet.U32());
+        if (found == waiting.end())
+            continue;
+        sizes[found->second] = SizeOfAttributes(answer, S_IFREG);
+        waiting.erase(found);
+    }
+    return sizes;
 }
 
 } // namespace leafwright

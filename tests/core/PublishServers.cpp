@@ -152,18 +152,18 @@ int FreePort()
     return ntohs(address.sin_port);
 }
 
-SshServer::SshServer(fs::path folder)
+SshServer::SshServer(fs::path folder, const std::string& keyType, const std::string& extraConfig)
     : folder_(std::move(folder))
+    , keyType_(keyType)
 {
     const passwd* pw = ::getpwuid(::getuid());
     user_ = pw ? pw->pw_name : "root";
     fs::create_directories(clientSshFolder());
     fs::permissions(clientSshFolder(), fs::perms::owner_all, fs::perm_options::replace);
-    const fs::path hostKey = folder_ / "host_ed25519";
-    RunTool({ "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "test host", "-f", hostKey.string() },
+    const fs::path hostKey = folder_ / ("host_" + keyType);
+    RunTool({ "ssh-keygen", "-q", "-t", keyType, "-N", "", "-C", "test host", "-f", hostKey.string() },
         logFile());
-    RunTool(
-        { "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "test client", "-f", clientKey().string() },
+    RunTool({ "ssh-keygen", "-q", "-t", keyType, "-N", "", "-C", "test client", "-f", clientKey().string() },
         logFile());
     fs::copy_file(clientKey().string() + ".pub", folder_ / "authorized_keys");
     // The privilege separation folder sshd needs when it runs as root.
@@ -176,7 +176,8 @@ SshServer::SshServer(fs::path folder)
             + (folder_ / "authorized_keys").string()
             + "\nStrictModes no\nPubkeyAuthentication yes\nPasswordAuthentication no\n"
               "KbdInteractiveAuthentication no\nUsePAM no\nPermitRootLogin prohibit-password\n"
-              "Subsystem sftp internal-sftp\nMaxStartups 50\nMaxSessions 50\nUseDNS no\nLogLevel ERROR\n");
+              "Subsystem sftp internal-sftp\nMaxStartups 50\nMaxSessions 50\nUseDNS no\nLogLevel ERROR\n"
+            + extraConfig);
     Start();
 }
 
@@ -200,7 +201,7 @@ void SshServer::Stop()
 
 std::string SshServer::KnownHostsLine() const
 {
-    std::istringstream key(ReadText(folder_ / "host_ed25519.pub"));
+    std::istringstream key(ReadText(folder_ / ("host_" + keyType_ + ".pub")));
     std::string type, blob;
     key >> type >> blob;
     return "[127.0.0.1]:" + std::to_string(port_) + " " + type + " " + blob;
@@ -243,7 +244,7 @@ void FtpServer::Start()
         return;
     std::vector<std::string> args { "/usr/bin/python3", LEAFWRIGHT_FTP_SERVER, "--port",
         std::to_string(port_), "--root", root_.string(), "--user", user_, "--full-after",
-        std::to_string(fullAfter_) };
+        std::to_string(fullAfter_), "--command-log", commandLog().string() };
     if (tls_) {
         args.insert(
             args.end(), { "--cert", certificate().string(), "--key", (folder_ / "key.pem").string() });

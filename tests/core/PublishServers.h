@@ -15,7 +15,10 @@ int FreePort();
 // key made for the test (and nothing else: no passwords).
 class SshServer {
 public:
-    explicit SshServer(std::filesystem::path folder);
+    // `keyType` ("ed25519", "rsa") is the type of both the host key and the user's key;
+    // `extraConfig` lines are added to sshd_config.
+    explicit SshServer(std::filesystem::path folder, const std::string& keyType = "ed25519",
+        const std::string& extraConfig = {});
     ~SshServer();
     SshServer(const SshServer&) = delete;
     SshServer& operator=(const SshServer&) = delete;
@@ -28,7 +31,7 @@ public:
     std::string user() const { return user_; }
     // The client's ~/.ssh: id_ed25519 (the authorised key); known_hosts only once Trust runs.
     std::filesystem::path clientSshFolder() const { return folder_ / "client"; }
-    std::filesystem::path clientKey() const { return clientSshFolder() / "id_ed25519"; }
+    std::filesystem::path clientKey() const { return clientSshFolder() / ("id_" + keyType_); }
     // Adds the server's host key to the client's known_hosts.
     void Trust() const;
     // The host key's line as known_hosts holds it: "[127.0.0.1]:PORT ssh-ed25519 AAAA...".
@@ -37,6 +40,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::string keyType_;
     std::string user_;
     int port_ = 0;
     pid_t pid_ = -1;
@@ -60,6 +64,8 @@ public:
     // The server's self-signed certificate, for the client to trust.
     std::filesystem::path certificate() const { return folder_ / "cert.pem"; }
     std::filesystem::path logFile() const { return folder_ / "ftpd.log"; }
+    // Every command the client sent, one a line.
+    std::filesystem::path commandLog() const { return folder_ / "commands.log"; }
 
 private:
     std::filesystem::path folder_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -437,14 +438,22 @@ TEST_F(PublishFixture, Folder)
     RunScenario(ParsePublishAddress((dir / "www").string()), {}, dir / "www");
 }
 
+// Logging in to the test's sshd with its key alone, answers awaited 5 s.
+PublishConnection ConnectionFor(const SshServer& server)
+{
+    PublishConnection connection;
+    connection.sshFolder = server.clientSshFolder();
+    connection.useAgent = false;
+    connection.timeoutSeconds = 5;
+    return connection;
+}
+
 class SftpPublish : public PublishFixture {
 protected:
     SftpPublish()
         : server(dir / "sshd")
+        , connection(ConnectionFor(server))
     {
-        connection.sshFolder = server.clientSshFolder();
-        connection.useAgent = false;
-        connection.timeoutSeconds = 5;
     }
     PublishAddress Address() const
     {
@@ -459,7 +468,11 @@ protected:
 TEST_F(SftpPublish, SendsOnlyWhatChanged)
 {
     server.Trust();
+    auto openDescriptors
+        = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    const auto before = openDescriptors();
     RunScenario(Address(), connection, remote);
+    EXPECT_EQ(openDescriptors(), before); // every connection's socket closed with it
 }
 
 TEST_F(SftpPublish, UnknownHostIsRefusedUntilItsKeyIsAccepted)
@@ -761,10 +774,12 @@ TEST_F(FtpPublish, CommandLineTakesThePasswordFromNetrcAndKeepsItSecret)
     EXPECT_TRUE(SameTree(site, dir / "copy", why)) << why;
     EXPECT_EQ(ReadBytes(app / "Projects.ini"), ini);
 
-    // The environment variable is taken before ~/.netrc; a wrong one is refused clearly.
+    // The environment variable is taken before ~/.netrc; a wrong one is refused clearly, even
+    // with nothing changed, since the destination is looked at before the record is trusted.
     r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
         { "HOME=" + home.string(), "LEAFWRIGHT_PASSWORD=wrong-one" });
-    EXPECT_EQ(r.exit, 0) << r.err; // nothing changed: no connection, no password needed
+    EXPECT_EQ(r.exit, 2) << r.err;
+    EXPECT_NE(r.err.find("refused the login"), std::string::npos) << r.err;
     WriteBytes(dir / "c.txt", "a different text now");
     r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" },
         { "HOME=" + home.string(), "LEAFWRIGHT_PASSWORD=wrong-one" });
@@ -836,4 +851,509 @@ TEST(PublishToKeyTest, KeptInProjectsIniOnlyWhenSet)
     s.PublishTo.clear();
     ASSERT_EQ(store.SaveProject(s), SaveOutcome::Written);
     EXPECT_EQ(ReadBytes(store.FilePath()), without);
+}
+
+// ---- a careless user, a hostile server, another account on the web host ----
+
+TEST(PublishManifestTest, OnlyPathsInsideTheSiteAreSitePaths)
+{
+    for (const char* good : { "a.html", "Images/logo.png", "dir/.hidden", "é ü.html", "a..b" })
+        EXPECT_TRUE(IsSitePath(good)) << good;
+    for (const char* bad :
+        { "", "/abs.txt", "../victim.txt", "a/../../b", "./a", "a//b", "a/", "..", "a\tb", "a\x7f", "a\rb" })
+        EXPECT_FALSE(IsSitePath(bad)) << bad;
+}
+
+namespace {
+
+// What a hostile party plants beside a destination: a file outside the site that a poisoned
+// manifest names, and a link where a temporary could be written through.
+struct Bait {
+    fs::path victim; // beside the destination's folder: "../NAME" from it
+    fs::path outsider;
+    std::string outsiderPath; // how the manifest names the outsider
+};
+
+// Publishes the site, poisons its manifest with paths outside the site and plants a link at the
+// old fixed temporary name of page1.html; the next publish removes nothing outside, writes
+// through no link, and says that the manifest is not used.
+void ExpectNothingOutsideIsTouched(const std::function<PublishResult(RecordingReporter&)>& publish,
+    const fs::path& manifestFile, const fs::path& remote, const fs::path& site, const Bait& bait)
+{
+    RecordingReporter first;
+    ASSERT_EQ(publish(first).sent, 6u);
+    WriteBytes(bait.victim, "victim");
+    WriteBytes(bait.outsider, "outsider");
+    const std::string digest(64, 'a');
+    std::ofstream(manifestFile, std::ios::app)
+        << digest << " 6 ../" << bait.victim.filename().string() << "\n"
+        << digest << " 8 " << bait.outsiderPath << "\n";
+    fs::create_symlink(bait.victim, remote / ".page1.html.leafwright-upload");
+    WriteBytes(site / "page1.html", "changed");
+    fs::remove(site / "page2.html");
+
+    RecordingReporter reporter;
+    const PublishResult r = publish(reporter);
+    EXPECT_EQ(r.removed, 0u); // page2.html too: the record is not trusted
+    EXPECT_EQ(r.sent, 5u);
+    EXPECT_EQ(ReadBytes(bait.victim), "victim");
+    EXPECT_EQ(ReadBytes(bait.outsider), "outsider");
+    EXPECT_FALSE(fs::is_symlink(remote / "page1.html"));
+    EXPECT_EQ(ReadBytes(remote / "page1.html"), "changed");
+    ASSERT_FALSE(reporter.notices.empty());
+    EXPECT_NE(reporter.notices[0].find("outside the site"), std::string::npos) << reporter.notices[0];
+    // The record written at the end holds only the site's files again.
+    EXPECT_EQ(ReadBytes(manifestFile).find(".."), std::string::npos);
+}
+
+} // namespace
+
+TEST_F(PublishFixture, PoisonedManifestAndPlantedLinkOnAFolder)
+{
+    MakeSite(site);
+    const PublishAddress address = ParsePublishAddress((dir / "www").string());
+    ExpectNothingOutsideIsTouched([&](RecordingReporter& r) { return Publish(address, {}, r); },
+        PublishManifest(PublishManifestFolder(app), address.ToString()).ManifestFile(), dir / "www", site,
+        { dir / "victim.txt", dir / "elsewhere" / "outsider.txt",
+            (dir / "elsewhere" / "outsider.txt").string() });
+}
+
+TEST_F(SftpPublish, PoisonedManifestAndPlantedLink)
+{
+    server.Trust();
+    MakeSite(site);
+    ExpectNothingOutsideIsTouched([&](RecordingReporter& r) { return Publish(Address(), connection, r); },
+        PublishManifest(PublishManifestFolder(app), Address().ToString()).ManifestFile(), remote, site,
+        { remote.parent_path() / "sftp-victim.txt", dir / "elsewhere" / "outsider.txt",
+            (dir / "elsewhere" / "outsider.txt").string() });
+}
+
+TEST_F(FtpPublish, PoisonedManifestAndPlantedLink)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    MakeSite(site);
+    ExpectNothingOutsideIsTouched(
+        [&](RecordingReporter& r) { return Publish(Address(server), Connection(), r); },
+        PublishManifest(PublishManifestFolder(app), Address(server).ToString()).ManifestFile(), remote, site,
+        { root / "outside.txt", root / "other" / "keep.txt", "../other/keep.txt" });
+}
+
+TEST_F(PublishFixture, TwoProjectsOnOneDestinationRemoveOnlyTheirOwnFiles)
+{
+    const PublishAddress address = ParsePublishAddress((dir / "www").string());
+    auto publishAs = [&](const std::string& project, const fs::path& folder, bool share) {
+        PublishOptions options;
+        options.manifestFolder = PublishManifestFolder(app);
+        options.project = project;
+        options.shareDestination = share;
+        RecordingReporter reporter;
+        return PublishSite(folder, address, {}, options, reporter);
+    };
+    for (int i = 1; i <= 8; ++i)
+        WriteBytes(site / ("a" + std::to_string(i) + ".html"), "page of A");
+    WriteBytes(site / "index.html", "A");
+    EXPECT_EQ(publishAs("A", site, false).sent, 9u);
+
+    const fs::path siteB = dir / "siteB";
+    WriteBytes(siteB / "index.html", "B");
+    WriteBytes(siteB / "b1.html", "page of B");
+    try {
+        publishAs("B", siteB, false);
+        ADD_FAILURE() << "B published where A does without being asked";
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::SharedDestination);
+        EXPECT_NE(std::string(e.what()).find("\"A\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("--share-destination"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(dir / "www" / "index.html"), "A");
+
+    EXPECT_EQ(publishAs("B", siteB, true).sent, 2u);
+    EXPECT_EQ(publishAs("B", siteB, false).sent, 0u); // agreed once, for good
+    fs::remove(siteB / "b1.html");
+    fs::remove(siteB / "index.html");
+    WriteBytes(siteB / "other.html", "B again");
+    const PublishResult r = publishAs("B", siteB, false);
+    EXPECT_EQ(r.removed, 1u); // b1.html; index.html was sent by A too and stays
+    EXPECT_FALSE(fs::exists(dir / "www" / "b1.html"));
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_TRUE(fs::exists(dir / "www" / ("a" + std::to_string(i) + ".html"))) << i;
+    EXPECT_TRUE(fs::exists(dir / "www" / "index.html"));
+}
+
+// A publish killed while its files were on the way leaves temporaries; the journal named each
+// before it was made, and the next publish removes them, even of pages no longer built.
+TEST_F(PublishFixture, TemporariesOfAKilledPublishAreRemovedNextTime)
+{
+    MakeSite(site);
+    const PublishAddress address = ParsePublishAddress((dir / "www").string());
+    Publish(address, {});
+    {
+        PublishManifest manifest(PublishManifestFolder(app), address.ToString());
+        manifest.Load();
+        manifest.Sending("gone/b107.html", "gone/.b107.html.0123456789abcdef.leafwright-upload");
+    }
+    WriteBytes(dir / "www" / "gone" / ".b107.html.0123456789abcdef.leafwright-upload", "half a pa");
+    WriteBytes(dir / "www" / "gone" / ".b108.html.leafwright-upload", "not ours to remove");
+    Publish(address, {});
+    EXPECT_FALSE(fs::exists(dir / "www" / "gone" / ".b107.html.0123456789abcdef.leafwright-upload"));
+    EXPECT_TRUE(fs::exists(dir / "www" / "gone" / ".b108.html.leafwright-upload"));
+    PublishManifest after(PublishManifestFolder(app), address.ToString());
+    after.Load();
+    EXPECT_TRUE(after.Temporaries().empty());
+}
+
+TEST_F(SftpPublish, TemporariesOfAKilledClientAreRemovedNextTime)
+{
+    server.Trust();
+    for (int i = 0; i < 300; ++i)
+        WriteBytes(site / ("b" + std::to_string(i) + ".html"), Bytes(20000, static_cast<char>(i)));
+    WriteBytes(site / "index.html", "index");
+    // A child process publishes and is killed with SIGKILL half-way.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            RecordingReporter reporter;
+            reporter.afterSent = [](std::size_t count) {
+                if (count == 100)
+                    ::raise(SIGKILL);
+            };
+            Publish(Address(), connection, reporter);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (int i = 0; i < 300; ++i)
+        fs::remove(site / ("b" + std::to_string(i) + ".html"));
+    WriteBytes(site / "c.html", "what is built now");
+    Publish(Address(), connection);
+    for (const auto& [path, bytes] : Files(remote))
+        EXPECT_FALSE(path.ends_with(".leafwright-upload")) << path;
+}
+
+TEST_F(PublishFixture, OnlyRegularFilesInsideTheSiteGo)
+{
+    MakeSite(site);
+    WriteBytes(dir / "secret.txt", "secret");
+    fs::create_symlink(dir / "secret.txt", site / "secret.txt");
+    fs::create_directory_symlink(".", site / "self");
+    fs::create_directory_symlink("..", site / "up");
+    // The output folder is the program's folder: its own files stay home.
+    app = site;
+    WriteBytes(site / "Projects.ini", "[Site]\r\n");
+    WriteBytes(site / "Cache" / "feeds" / "x", "cached");
+    const PublishAddress address = ParsePublishAddress((site / "www").string());
+    PublishOptions options;
+    options.manifestFolder = PublishManifestFolder(app);
+    options.leaveOut = ProgramFilesOf(app);
+    for (int round = 0; round < 2; ++round) {
+        RecordingReporter reporter;
+        PublishSite(site, address, {}, options, reporter);
+    }
+    std::vector<std::string> sent;
+    for (const auto& [path, bytes] : Files(site / "www"))
+        sent.push_back(path);
+    EXPECT_EQ(sent,
+        (std::vector<std::string> { "Großer Fluss é.html", "Images/logo.png", "empty.txt", "index.html",
+            "page1.html", "page2.html" }));
+}
+
+TEST(PublishAddressTest, APasswordIsRefusedAndMaskedHoweverItIsWritten)
+{
+    for (const std::string& password :
+        { std::string("pa/ss"), std::string("1234/ss"), std::string("p@ss"), kPassword }) {
+        const std::string text = "ftp://ann:" + password + "@h/x";
+        try {
+            const PublishAddress a = ParsePublishAddress(text);
+            ADD_FAILURE() << "accepted " << text << " as host " << a.host;
+        } catch (const LeafwrightError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("holds a password"), std::string::npos) << message;
+            EXPECT_EQ(message.find(password), std::string::npos) << message;
+            EXPECT_NE(message.find("\"ftp://ann:***@h/x\""), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(PublishAddressTest, ARelativeFolderIsResolvedWhenGiven)
+{
+    TempFolder dir;
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir / "d1");
+    fs::current_path(dir / "d1");
+    const PublishAddress address = ParsePublishAddress("reldest/");
+    fs::current_path(before);
+    EXPECT_EQ(address.path, (fs::canonical(dir / "d1") / "reldest").string());
+    EXPECT_EQ(address.ToString(), address.path);
+}
+
+TEST_F(PublishFixture, ARelativeFolderIsKeyedByWhereItIs)
+{
+    MakeSite(site);
+    const fs::path before = fs::current_path();
+    for (const char* folder : { "d1", "d2" }) {
+        fs::create_directories(dir / folder);
+        fs::current_path(dir / folder);
+        const PublishAddress address = ParsePublishAddress("reldest");
+        fs::current_path(before);
+        EXPECT_EQ(Publish(address, {}).sent, 6u) << folder;
+        std::string why;
+        EXPECT_TRUE(SameTree(site, dir / folder / "reldest", why)) << why;
+    }
+}
+
+TEST(KnownHostsTest, RevokedAnywhereAndANewKeyTypeIsAChangedKey)
+{
+    TempFolder dir;
+    for (const auto& [name, type] : { std::pair { "ed", "ed25519" }, std::pair { "ec", "ecdsa" } })
+        ASSERT_EQ(std::system(
+                      ("ssh-keygen -q -t " + std::string(type) + " -N '' -f '" + (dir / name).string() + "'")
+                          .c_str()),
+            0);
+    auto blobOf = [&](const char* name) {
+        std::istringstream line(ReadBytes(dir / (std::string(name) + ".pub")));
+        std::string type, base64, blob;
+        line >> type >> base64;
+        EXPECT_TRUE(Base64Decode(base64, blob));
+        return std::pair { type + " " + base64, blob };
+    };
+    const auto [edLine, ed] = blobOf("ed");
+    const auto [ecLine, ec] = blobOf("ec");
+    const fs::path file = dir / "known_hosts";
+    WriteBytes(file,
+        "host.example " + edLine + "\nrevoked.example " + edLine + "\nother.example " + ecLine
+            + "\n@revoked * " + edLine + "\n");
+    fs::copy_file(file, dir / "hashed");
+    ASSERT_EQ(
+        std::system(("ssh-keygen -q -H -f '" + (dir / "hashed").string() + "' >/dev/null 2>&1").c_str()), 0);
+    for (const fs::path& f : { file, dir / "hashed" }) {
+        EXPECT_EQ(CheckKnownHost(f, "revoked.example", ed), HostKeyStatus::Revoked) << f;
+        EXPECT_EQ(CheckKnownHost(f, "other.example", ed), HostKeyStatus::Revoked) << f;
+        EXPECT_EQ(CheckKnownHost(f, "other.example", ec), HostKeyStatus::Known) << f;
+        EXPECT_EQ(KnownHostKeyTypes(f, "other.example"), std::vector<std::string> { "ecdsa-sha2-nistp256" });
+    }
+    WriteBytes(file, "host.example " + edLine + "\n");
+    EXPECT_EQ(CheckKnownHost(file, "host.example", ec), HostKeyStatus::Changed);
+    EXPECT_EQ(CombinedHostKeyStatus(HostKeyStatus::Known, HostKeyStatus::Revoked), HostKeyStatus::Revoked);
+    EXPECT_EQ(CombinedHostKeyStatus(HostKeyStatus::Changed, HostKeyStatus::Known), HostKeyStatus::Known);
+    EXPECT_EQ(CombinedHostKeyStatus(HostKeyStatus::Unknown, HostKeyStatus::Changed), HostKeyStatus::Changed);
+}
+
+TEST_F(SftpPublish, ARevokedHostKeyIsRefused)
+{
+    MakeSite(site);
+    server.Trust();
+    const std::string line = server.KnownHostsLine();
+    std::ofstream(server.clientSshFolder() / "known_hosts", std::ios::app)
+        << "@revoked * " << line.substr(line.find(' ') + 1) << "\n";
+    try {
+        Publish(Address(), connection);
+        ADD_FAILURE() << "published to a host whose key is revoked";
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::ChangedHostKey) << e.what();
+        EXPECT_NE(std::string(e.what()).find("revoked"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(remote));
+}
+
+TEST(SftpRsaTest, RsaKeysWorkAgainstCurrentOpenSsh)
+{
+    TempFolder dir;
+    SshServer server(dir / "sshd", "rsa");
+    server.Trust();
+    MakeSite(dir / "site");
+    const PublishConnection connection = ConnectionFor(server);
+    PublishOptions options;
+    options.manifestFolder = dir / "Published";
+    RecordingReporter reporter;
+    const fs::path remote = dir / "remote";
+    const PublishAddress address = ParsePublishAddress(
+        "sftp://" + server.user() + "@127.0.0.1:" + std::to_string(server.port()) + remote.string());
+    EXPECT_EQ(PublishSite(dir / "site", address, connection, options, reporter).sent, 6u);
+    std::string why;
+    EXPECT_TRUE(SameTree(dir / "site", remote, why)) << why;
+}
+
+TEST(SftpRsaTest, NoCommonKeyExchangeMethodIsSaidAtOnce)
+{
+    TempFolder dir;
+    SshServer server(dir / "sshd", "ed25519", "KexAlgorithms diffie-hellman-group1-sha1\n");
+    server.Trust();
+    MakeSite(dir / "site");
+    const PublishConnection connection = ConnectionFor(server);
+    PublishOptions options;
+    options.manifestFolder = dir / "Published";
+    options.firstWait = std::chrono::milliseconds(20);
+    RecordingReporter reporter;
+    try {
+        PublishSite(dir / "site",
+            ParsePublishAddress(
+                "sftp://" + server.user() + "@127.0.0.1:" + std::to_string(server.port()) + "/x"),
+            connection, options, reporter);
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::Handshake) << e.what();
+        EXPECT_NE(std::string(e.what()).find("key exchange"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(reporter.notices.empty()); // no retries
+}
+
+TEST_F(SftpPublish, AWrongAcceptedFingerprintDoesNotMatchTheServers)
+{
+    MakeSite(site);
+    PublishConnection wrong = connection;
+    wrong.acceptHostKey = "SHA256:not-this-one";
+    try {
+        Publish(Address(), wrong);
+        ADD_FAILURE();
+    } catch (const PublishError& e) {
+        EXPECT_EQ(e.fault(), PublishFault::UnknownHostKey) << e.what();
+        EXPECT_NE(std::string(e.what()).find("does not match"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(e.fingerprint()), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// The destination's folder goes away behind the manifest's back, then a file is cut short:
+// the first is found by the cheap check, the second with verify.
+void ExpectTheDestinationIsChecked(
+    const std::function<PublishResult(bool verify)>& publish, const fs::path& remote, const fs::path& site)
+{
+    EXPECT_EQ(publish(false).sent, 6u);
+    fs::remove_all(remote);
+    EXPECT_EQ(publish(false).sent, 6u);
+    std::string why;
+    EXPECT_TRUE(SameTree(site, remote, why)) << why;
+
+    WriteBytes(remote / "page2.html", "t");
+    EXPECT_EQ(publish(false).sent, 0u); // index.html is as recorded
+    EXPECT_EQ(publish(true).sent, 1u);
+    EXPECT_EQ(ReadBytes(remote / "page2.html"), "two");
+    WriteBytes(remote / "index.html", "replaced by someone");
+    EXPECT_EQ(publish(false).sent, 6u);
+}
+
+} // namespace
+
+// Publishes `site` to `address`, with verify or without.
+std::function<PublishResult(bool)> PublishingTo(const fs::path& site, const fs::path& app,
+    const PublishAddress& address, const PublishConnection& connection)
+{
+    return [=](bool verify) {
+        PublishOptions options;
+        options.manifestFolder = PublishManifestFolder(app);
+        options.verify = verify;
+        RecordingReporter reporter;
+        return PublishSite(site, address, connection, options, reporter);
+    };
+}
+
+TEST_F(PublishFixture, TheDestinationIsCheckedBeforeTheManifestIsTrusted)
+{
+    MakeSite(site);
+    ExpectTheDestinationIsChecked(
+        PublishingTo(site, app, ParsePublishAddress((dir / "www").string()), {}), dir / "www", site);
+}
+
+TEST_F(SftpPublish, TheDestinationIsCheckedBeforeTheManifestIsTrusted)
+{
+    server.Trust();
+    MakeSite(site);
+    ExpectTheDestinationIsChecked(PublishingTo(site, app, Address(), connection), remote, site);
+}
+
+TEST_F(FtpPublish, TheDestinationIsCheckedBeforeTheManifestIsTrusted)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    MakeSite(site);
+    ExpectTheDestinationIsChecked(PublishingTo(site, app, Address(server), Connection()), remote, site);
+}
+
+TEST_F(FtpPublish, TheNetrcLoginGoesWithItsPasswordOnly)
+{
+    FtpServer server(dir / "ftpd", root, "webmaster", kPassword, false);
+    MakeSite(site);
+    const fs::path home = dir / "home";
+    WriteBytes(home / ".netrc", "machine 127.0.0.1 login webmaster password \"" + kPassword + "\"\n");
+    const std::string port = std::to_string(server.port());
+    WriteBytes(
+        app / "Projects.ini", "[Site]\r\nProjectName=Site\r\nOutputLocation=" + site.string() + "\r\n\r\n");
+    const std::vector<std::string> env { "HOME=" + home.string() };
+
+    // No user in the address: the entry's login goes with its password.
+    PublishCliRun r = RunPublishCli(
+        { "--app-folder", app.string(), "publish", "Site", "--to", "ftp://127.0.0.1:" + port + "/www" }, env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    std::string log = ReadBytes(server.commandLog());
+    EXPECT_NE(log.find("USER webmaster\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("USER anonymous"), std::string::npos) << log;
+
+    // Another user: the entry is not theirs, and no password goes anywhere.
+    fs::remove(server.commandLog());
+    r = RunPublishCli(
+        { "--app-folder", app.string(), "publish", "Site", "--to", "ftp://bob@127.0.0.1:" + port + "/www" },
+        env);
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("No password for user \"bob\""), std::string::npos) << r.err;
+    log = fs::exists(server.commandLog()) ? ReadBytes(server.commandLog()) : std::string();
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+}
+
+TEST_F(PublishFixture, NewFromSaysItCopiedTheDestination)
+{
+    WriteBytes(app / "Projects.ini", "[A]\r\nProjectName=A\r\nPublishTo=/srv/www/a\r\n\r\n");
+    const PublishCliRun r = RunPublishCli({ "--app-folder", app.string(), "new", "B", "--from", "A" }, {});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("publishes to /srv/www/a, as \"A\" does"), std::string::npos) << r.err;
+}
+
+// A project that shrinks: the build removes the pages the earlier build made that it no longer
+// makes (a file of the user's stays), and publish then removes them on the server.
+TEST_F(PublishFixture, PagesNoLongerBuiltGoFromTheFolderAndTheServer)
+{
+    const fs::path home = dir / "home";
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "word" + std::to_string(i) + " ";
+    WriteBytes(dir / "c.txt", text);
+    WriteBytes(dir / "t.html", "<p>%ARTICLE%</p>%PAGES%");
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(app / "Projects.ini",
+        "[Site]\r\nProjectName=Site\r\nContentFile=" + (dir / "c.txt").string()
+            + "\r\nPageTemplate=" + (dir / "t.html").string() + "\r\nOutputLocation=" + site.string()
+            + "\r\nCharsPerPage=20\r\nPrefixType=1\r\nHeaderOnPage=1\r\nAllPage=1\r\nPublishTo="
+            + (dir / "www").string() + "\r\nLastRun=N/A\r\n\r\n");
+    const std::vector<std::string> env { "HOME=" + home.string() };
+    PublishCliRun r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" }, env);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::size_t before = Files(site).size();
+    WriteBytes(site / "mine.txt", "the user's");
+
+    r = RunPublishCli({ "--app-folder", app.string(), "set", "Site", "CharsPerPage=100", "AllPage=0" }, env);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    r = RunPublishCli({ "--app-folder", app.string(), "build", "Site", "--publish" }, env);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out.find(" 0 files removed"), std::string::npos) << r.out;
+    std::map<std::string, std::string> shrunk = Files(site);
+    EXPECT_LT(shrunk.size(), before);
+    EXPECT_EQ(shrunk.erase("mine.txt"), 1u);
+
+    // What a build into an empty folder makes is all that is left, here and on the server.
+    fs::remove_all(site);
+    r = RunPublishCli({ "--app-folder", app.string(), "build", "Site" }, env);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::map<std::string, std::string> fresh = Files(site);
+    std::vector<std::string> freshNames, shrunkNames, served;
+    for (const auto& [path, bytes] : fresh)
+        freshNames.push_back(path);
+    for (const auto& [path, bytes] : shrunk)
+        shrunkNames.push_back(path);
+    for (const auto& [path, bytes] : Files(dir / "www"))
+        served.push_back(path);
+    EXPECT_EQ(shrunkNames, freshNames);
+    served.erase(std::remove(served.begin(), served.end(), "mine.txt"), served.end());
+    EXPECT_EQ(served, freshNames);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """An FTP or FTPS (explicit TLS) server for the publishing tests: one user, one folder.
 
-The password comes from the environment variable FTP_TEST_PASSWORD. With --full-after N
+The password comes from the environment variable FTP_TEST_PASSWORD. With --command-log FILE
+every command line the client sends (passwords too: test passwords only) is logged there. With --full-after N
 every store after the first N is refused with 452, as by a server whose disk is full.
 """
 import argparse
@@ -18,6 +19,7 @@ parser.add_argument("--user", required=True)
 parser.add_argument("--full-after", type=int, default=-1)
 parser.add_argument("--cert")
 parser.add_argument("--key")
+parser.add_argument("--command-log", help="append every command the client sends to this file")
 args = parser.parse_args()
 
 authorizer = DummyAuthorizer()
@@ -28,6 +30,12 @@ base = TLS_FTPHandler if args.cert else FTPHandler
 
 class Handler(base):
     stored = 0
+
+    def pre_process_command(self, line, cmd, arg):
+        if args.command_log:
+            with open(args.command_log, "a", encoding="utf-8", errors="replace") as log:
+                log.write(line + "\n")
+        return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
         if 0 <= args.full_after <= Handler.stored:

@@ -127,6 +127,7 @@ private slots:
     void testConnectionChangesNothingAndNeverHoldsTheWindow();
     void ftpPasswordComesFromTheSecretStoreAndGoesOnlyThere();
     void unknownSshHostIsAddedOnlyWhenTheUserSaysYes();
+    void aDestinationOfAnotherProjectIsSharedOnlyWhenTheUserSaysYes();
 };
 
 void PublishFormTest::ftpButtonStartsFtpExeOrAsksForTheDialog()
@@ -330,6 +331,32 @@ void PublishFormTest::unknownSshHostIsAddedOnlyWhenTheUserSaysYes()
     qputenv("HOME", oldHome);
     if (!oldAgent.isEmpty())
         qputenv("SSH_AUTH_SOCK", oldAgent);
+}
+
+void PublishFormTest::aDestinationOfAnotherProjectIsSharedOnlyWhenTheUserSaysYes()
+{
+    const QString target = QString::fromStdString((Dir() / "www").string());
+    for (const char* project : { "A", "B" }) {
+        const fs::path site = Dir() / project;
+        MakeSite(site, 2);
+        TPublishForm form(QString::fromStdString(site.string()), target, Dir() / "app");
+        form.setProjectName(QString::fromLatin1(project));
+        form.show();
+        ui.answers = { false };
+        PublishAndWait(form);
+        if (QByteArray(project) == "A") {
+            QVERIFY2(Status(form).startsWith(QStringLiteral("Published")), qPrintable(Status(form)));
+            QCOMPARE(ui.questions.size(), 0);
+            continue;
+        }
+        QCOMPARE(ui.questions.size(), 1);
+        QVERIFY2(ui.questions[0].contains(QStringLiteral("\"A\"")), qPrintable(ui.questions[0]));
+        QCOMPARE(Status(form), QStringLiteral("Failed."));
+        ui.answers = { true };
+        PublishAndWait(form);
+        QTRY_VERIFY_WITH_TIMEOUT(Status(form).startsWith(QStringLiteral("Published")), 30000);
+        QCOMPARE(ui.questions.size(), 2);
+    }
 }
 
 QTEST_MAIN(PublishFormTest)
