@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "PublishServers.h"
+#include "base/PrivateModule.h"
 #include "publish/Publisher.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,7 @@ void Run(const std::string& command)
 
 int main(int argc, char** argv)
 {
+    leafwright::SetModuleFolder(LEAFWRIGHT_MODULE_FOLDER);
     const int pages = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
     std::string pattern = (fs::temp_directory_path() / "leafwright-publish-bench-XXXXXX").string();
