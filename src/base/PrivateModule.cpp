@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,14 +27,29 @@ namespace {
         return folder;
     }
 
+    // For a module's own copy of the core (which may reach a module again): the folder the
+    // module was loaded from. Empty in a program.
+    std::filesystem::path ModuleFolder()
+    {
+        Dl_info info {};
+        if (::dladdr(reinterpret_cast<const void*>(&ModuleSymbol), &info) == 0 || !info.dli_fname)
+            return {};
+        const std::filesystem::path file = info.dli_fname;
+        return file.is_absolute() && file.extension() == ".so" ? file.parent_path() : std::filesystem::path();
+    }
+
     std::vector<std::filesystem::path> Folders()
     {
         std::vector<std::filesystem::path> folders;
-        if (!ChosenFolder().empty())
-            folders.push_back(ChosenFolder());
+        const auto add = [&folders](const std::filesystem::path& folder) {
+            if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+        };
+        add(ChosenFolder());
+        add(ModuleFolder());
         const std::filesystem::path program = ExecutableFolder();
-        folders.push_back(program);
-        folders.push_back((program / ".." / "lib" / "leafwright").lexically_normal());
+        add(program);
+        add((program / ".." / "lib" / "leafwright").lexically_normal());
         return folders;
     }
 
@@ -52,8 +68,8 @@ namespace {
             if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
                 return module;
             const char* reason = ::dlerror();
-            throw LeafwrightError("The program's module " + path.string() + " could not be loaded: "
-                + (reason ? reason : "unknown reason"));
+            throw LeafwrightError("The program's module " + path.string()
+                + " could not be loaded: " + (reason ? reason : "unknown reason"));
         }
         throw LeafwrightError("The program's module " + file + " is missing (looked in " + looked + ")");
     }

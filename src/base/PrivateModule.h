@@ -8,7 +8,8 @@ namespace leafwright {
 // The program's own shared modules (built from this tree, installed beside the program, never
 // looked for among the system's libraries), each loaded the first time a feature needs it so
 // that the programs start without the libraries behind it. A module is looked for in the
-// folder SetModuleFolder names, then beside the executable (a build's program folder), then in
+// folder SetModuleFolder names, then beside the code asking (a module's own copy of the core
+// finds its siblings), then beside the executable (a build's program folder), then in
 // <prefix>/lib/leafwright next to <prefix>/bin (installed).
 
 // For programs run from elsewhere than the program folder (tests, benchmarks, tools).

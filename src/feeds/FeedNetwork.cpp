@@ -32,7 +32,8 @@ bool IsHttpAddress(const std::string& address)
     return hostAt != 0 && address[hostAt] != '/';
 }
 
-FetchAnswer FetchFeed(const std::string& address, const FetchValidators& validators, const FetchLimits& limits)
+FetchAnswer FetchFeed(
+    const std::string& address, const FetchValidators& validators, const FetchLimits& limits)
 {
     const FeedNetwork* network = nullptr;
     try {

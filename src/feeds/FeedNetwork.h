@@ -19,7 +19,9 @@ struct FeedNetwork {
 inline constexpr const char* kFeedNetworkSymbol = "LeafwrightFeedNetwork";
 
 // The module's side, as FetchFeed and ParseFeed describe them.
-FetchAnswer DownloadFeed(const std::string& address, const FetchValidators& validators, const FetchLimits& limits);
-FeedItems ParseFeedDocument(std::string_view document, const std::string& address, const std::string& encoding);
+FetchAnswer DownloadFeed(
+    const std::string& address, const FetchValidators& validators, const FetchLimits& limits);
+FeedItems ParseFeedDocument(
+    std::string_view document, const std::string& address, const std::string& encoding);
 
 } // namespace leafwright

@@ -270,7 +270,8 @@ namespace {
 
 } // namespace
 
-FeedItems ParseFeedDocument(std::string_view document, const std::string& address, const std::string& encoding)
+FeedItems ParseFeedDocument(
+    std::string_view document, const std::string& address, const std::string& encoding)
 {
     InitXml();
     if (document.size() > static_cast<std::size_t>(INT_MAX))

@@ -21,11 +21,11 @@ std::unique_ptr<PublishTransport> MakeNetworkTransport(
 extern "C" {
 
 __attribute__((visibility("default"))) extern const leafwright::FeedNetwork LeafwrightFeedNetwork;
-const leafwright::FeedNetwork LeafwrightFeedNetwork { &leafwright::DownloadFeed, &leafwright::ParseFeedDocument };
+const leafwright::FeedNetwork LeafwrightFeedNetwork { &leafwright::DownloadFeed,
+    &leafwright::ParseFeedDocument };
 
 __attribute__((visibility("default"))) extern const leafwright::PublishNetwork LeafwrightPublishNetwork;
-const leafwright::PublishNetwork LeafwrightPublishNetwork {
-    &leafwright::MakeNetworkTransport, &leafwright::NewSha256Engine
-};
+const leafwright::PublishNetwork LeafwrightPublishNetwork { &leafwright::MakeNetworkTransport,
+    &leafwright::NewSha256Engine };
 
 } // extern "C"

@@ -19,7 +19,10 @@ namespace {
                 throw std::bad_alloc();
         }
 
-        void Add(const void* data, std::size_t size) override { EVP_DigestUpdate(context_.get(), data, size); }
+        void Add(const void* data, std::size_t size) override
+        {
+            EVP_DigestUpdate(context_.get(), data, size);
+        }
 
         std::string Finish() override
         {

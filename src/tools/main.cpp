@@ -4,8 +4,8 @@
 #include <QFont>
 #include <QTimer>
 
-#include "base/PrivateModule.h"
 #include "app/TLeafwrightForm.h"
+#include "base/PrivateModule.h"
 #include "dialogs/THTMLForm.h"
 #include "tools/TScreenshotTour.h"
 #include "ui/DesktopUiServices.h"
