@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "CorpusGenerator.h"
+#include "base/PrivateModule.h"
 #include "builder/PageBuilder.h"
 #include "feeds/FeedCache.h"
 #include "feeds/FeedFetcher.h"
@@ -139,6 +140,7 @@ void Count(const char* what, int count, const std::string& against)
 
 int main()
 {
+    leafwright::SetModuleFolder(LEAFWRIGHT_MODULE_FOLDER);
     std::string pattern = (fs::temp_directory_path() / "leafwright-feedbench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return 1;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include "PublishServers.h"
+#include "base/PrivateModule.h"
 #include "publish/Publisher.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,7 @@ void Report(const fs::path& site, int pages, int rounds, std::size_t sent, const
 
 int main(int argc, char** argv)
 {
+    leafwright::SetModuleFolder(LEAFWRIGHT_MODULE_FOLDER);
     const int pages = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
     std::string pattern = (fs::temp_directory_path() / "leafwright-publish-bench-XXXXXX").string();

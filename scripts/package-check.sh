@@ -50,6 +50,21 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no rel
   fail "leafwright-cli --version says $("$build/Leafwright/leafwright-cli" --version)"
 dpkg-deb -f "$deb" Recommends | grep -qx "libreoffice-writer-nogui" || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 
+echo "== package: dependencies and private modules"
+# dpkg-shlibdeps finds the network libraries in the network module; the programs name none of
+# them, and the private modules need no run path.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for library in libcurl4 libssh-4 libxml2 libssl3; do
+  grep -Eq "(^|[ ,|])$library( |,|$)" <<<"$depends" || fail "Depends names no $library: $depends"
+done
+[ -f "$work/root/usr/lib/leafwright/leafwright_net.so" ] || fail "no usr/lib/leafwright/leafwright_net.so"
+for program in "$work/root/usr/bin/"*; do
+  ! readelf -d "$program" | grep -Eq 'NEEDED.*(curl|ssh2|xml2|crypto)' || fail "$program names a network library"
+done
+for module in "$work/root/usr/lib/leafwright/"*.so; do
+  ! readelf -d "$module" | grep -Eq 'RUNPATH|RPATH' || fail "$module carries a run path"
+done
+
 echo "== package: lintian"
 # A failing status for errors only; the warnings and infos are listed.
 status=0

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "base/PercentEncoding.h"
+#include "feeds/FeedNetwork.h"
 
 namespace leafwright {
 
@@ -190,14 +191,7 @@ namespace {
 
 } // namespace
 
-bool IsHttpAddress(const std::string& address)
-{
-    const std::string lower = Lower(address.substr(0, 8));
-    const std::size_t hostAt = lower.rfind("http://", 0) == 0 ? 7 : lower.rfind("https://", 0) == 0 ? 8 : 0;
-    return hostAt != 0 && address.size() > hostAt && address[hostAt] != '/';
-}
-
-FetchAnswer FetchFeed(
+FetchAnswer DownloadFeed(
     const std::string& address, const FetchValidators& validators, const FetchLimits& limits)
 {
     FetchAnswer answer;

@@ -39,7 +39,9 @@ bool IsHttpAddress(const std::string& address);
 // limits.maxRedirects redirects, limits.timeout in all, a body of at most limits.maxBytes
 // (refused as soon as the size is known to be larger). Sends If-None-Match and
 // If-Modified-Since from `validators` when they are set. Never throws for what the network
-// or the server does; safe to call from several threads at once.
+// or the server does; safe to call from several threads at once. libcurl is in the network
+// module (FeedNetwork.h), which the first call loads; when it cannot be loaded the answer is
+// Failed and says why.
 FetchAnswer FetchFeed(
     const std::string& address, const FetchValidators& validators, const FetchLimits& limits);
 

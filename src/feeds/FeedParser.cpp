@@ -14,6 +14,7 @@
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/Utf8.h"
+#include "feeds/FeedNetwork.h"
 
 namespace leafwright {
 
@@ -269,7 +270,8 @@ namespace {
 
 } // namespace
 
-FeedItems ParseFeed(std::string_view document, const std::string& address, const std::string& encoding)
+FeedItems ParseFeedDocument(
+    std::string_view document, const std::string& address, const std::string& encoding)
 {
     InitXml();
     if (document.size() > static_cast<std::size_t>(INT_MAX))

@@ -19,6 +19,8 @@ namespace leafwright {
 // dropped and the item keeps its title.
 // Throws LeafwrightError naming `address` and the parser's reason for a document that is not
 // well-formed XML or not a feed.
+// libxml2 is in the network module (FeedNetwork.h), which the first call loads; when it cannot
+// be loaded this throws LeafwrightError saying why.
 inline constexpr std::size_t kMaxFeedItems = 20;
 inline constexpr std::size_t kMaxEntityText = 64 * 1024;
 FeedItems ParseFeed(std::string_view document, const std::string& address, const std::string& encoding = {});

@@ -1,29 +1,14 @@
 #include "publish/Digest.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
-#include <new>
+#include "publish/PublishNetwork.h"
 
 namespace leafwright {
 
 std::string Sha256(std::string_view bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::bad_alloc();
-    return std::string(reinterpret_cast<const char*>(digest), length);
-}
-
-std::string HmacSha1(std::string_view key, std::string_view bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest, &length))
-        throw std::bad_alloc();
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    Sha256Stream stream;
+    stream.Add(bytes.data(), bytes.size());
+    return stream.Finish();
 }
 
 namespace {
@@ -95,30 +80,25 @@ bool Base64Decode(std::string_view text, std::string& bytes)
 }
 
 Sha256Stream::Sha256Stream()
-    : context_(EVP_MD_CTX_new())
+    : engine_(LoadPublishNetwork().newSha256())
 {
-    if (!context_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1)
-        throw std::bad_alloc();
 }
 
-Sha256Stream::~Sha256Stream()
-{
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
-}
+Sha256Stream::~Sha256Stream() = default;
 
 void Sha256Stream::Add(const void* data, std::size_t size)
 {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, size);
+    engine_->Add(data, size);
+}
+
+std::string Sha256Stream::Finish()
+{
+    return engine_->Finish();
 }
 
 std::string Sha256Stream::FinishHex()
 {
-    auto* context = static_cast<EVP_MD_CTX*>(context_);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest, &length);
-    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-    return HexText(std::string_view(reinterpret_cast<const char*>(digest), length));
+    return HexText(Finish());
 }
 
 } // namespace leafwright

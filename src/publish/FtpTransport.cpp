@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <mutex>
 
+#include "base/PercentEncoding.h"
 #include "publish/PublishError.h"
 #include "publish/PublishFiles.h"
 
@@ -16,24 +17,14 @@ namespace {
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
 
-    // Escapes a path's segments for a URL, keeping the slashes between them.
-    std::string EscapePath(CURL* curl, const std::string& path)
+    // A path's segments written for a URL, the slashes between them kept: every byte but the
+    // unreserved ones (letters, digits, "-", ".", "_" and "~") as %XX, as libcurl escapes them.
+    std::string EscapePath(const std::string& path)
     {
-        std::string out;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t slash = path.find('/', start);
-            const std::string segment = path.substr(start, slash - start);
-            if (!segment.empty()) {
-                char* escaped = curl_easy_escape(curl, segment.data(), static_cast<int>(segment.size()));
-                out += escaped ? escaped : "";
-                curl_free(escaped);
-            }
-            if (slash == std::string::npos)
-                return out;
-            out += '/';
-            start = slash + 1;
-        }
+        return PercentEncode(path, [](unsigned char u) {
+            return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
+                || u == '.' || u == '_' || u == '~' || u == '/';
+        });
     }
 
     struct Source {
@@ -184,7 +175,6 @@ std::string FtpTransport::ServerUrl() const
 
 std::string FtpTransport::FolderUrl(const std::string& folder) const
 {
-    CURL* curl = static_cast<CURL*>(curl_);
     std::string url = ServerUrl();
     // A path from the server's root starts with an escaped slash; "~" is the login folder.
     std::string base = address_.path;
@@ -197,7 +187,7 @@ std::string FtpTransport::FolderUrl(const std::string& folder) const
     std::string path = base;
     if (!folder.empty())
         path += (path.empty() || path.ends_with('/') ? "" : "/") + folder;
-    url += EscapePath(curl, path);
+    url += EscapePath(path);
     if (!url.ends_with('/'))
         url += '/';
     return url;
@@ -281,7 +271,7 @@ void FtpTransport::Store(const UploadItem& item)
     const std::string temp = SplitPath(item.temporary).second;
     const std::string data = ReadSiteFile(item.source);
     Source source { &data };
-    const std::string url = FolderUrl(folder) + EscapePath(curl, temp);
+    const std::string url = FolderUrl(folder) + EscapePath(temp);
     // After the store curl stands in the file's folder: the rename needs bare names.
     curl_slist* rename = curl_slist_append(nullptr, ("RNFR " + temp).c_str());
     rename = curl_slist_append(rename, ("RNTO " + name).c_str());
@@ -361,7 +351,7 @@ std::vector<std::optional<std::uint64_t>> FtpTransport::Sizes(std::span<const st
         ThrowIfCancelled();
         const auto [folder, name] = SplitPath(path);
         const auto rc
-            = static_cast<CURLcode>(LookWithoutTransfer(FolderUrl(folder) + EscapePath(curl, name), nullptr));
+            = static_cast<CURLcode>(LookWithoutTransfer(FolderUrl(folder) + EscapePath(name), nullptr));
         curl_off_t size = -1;
         if (rc == CURLE_OK)
             curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);

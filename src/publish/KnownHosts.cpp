@@ -11,6 +11,7 @@
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
 #include "publish/Digest.h"
+#include "publish/PublishNetwork.h"
 
 namespace leafwright {
 

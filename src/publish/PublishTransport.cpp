@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "base/HexText.h"
+#include "base/PrivateModule.h"
 #include "publish/FolderTransport.h"
-#include "publish/FtpTransport.h"
 #include "publish/PublishError.h"
-#include "publish/SftpTransport.h"
+#include "publish/PublishNetwork.h"
 
 namespace leafwright {
 
@@ -42,16 +42,23 @@ std::filesystem::path SshFolder(const PublishConnection& connection)
 std::unique_ptr<PublishTransport> MakePublishTransport(
     const PublishAddress& address, const PublishConnection& connection, const std::atomic<bool>* cancel)
 {
-    switch (address.scheme) {
-    case PublishScheme::Sftp:
-        return std::make_unique<SftpTransport>(address, connection, cancel);
-    case PublishScheme::Ftp:
-    case PublishScheme::Ftps:
-        return std::make_unique<FtpTransport>(address, connection, cancel);
-    case PublishScheme::Folder:
-        break;
+    if (address.scheme == PublishScheme::Folder)
+        return std::make_unique<FolderTransport>(address.path, cancel);
+    return LoadPublishNetwork().makeTransport(address, connection, cancel);
+}
+
+const PublishNetwork& LoadPublishNetwork()
+{
+    try {
+        // Tried again on the next call when the module could not be loaded.
+        static const PublishNetwork& network
+            = *static_cast<const PublishNetwork*>(ModuleSymbol("leafwright_net", kPublishNetworkSymbol));
+        return network;
+    } catch (const PublishError&) {
+        throw;
+    } catch (const LeafwrightError& e) {
+        throw PublishError(PublishFault::Local, e.what());
     }
-    return std::make_unique<FolderTransport>(address.path, cancel);
 }
 
 } // namespace leafwright

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/TLeafwrightForm.h"
+#include "base/PrivateModule.h"
 #include "dialogs/THTMLForm.h"
 #include "tools/TScreenshotTour.h"
 #include "ui/DesktopUiServices.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
 
     const std::filesystem::path programFolder = argv[1];
     TWebPreview::setModuleFolder(QString::fromLocal8Bit(argv[1]));
+    leafwright::SetModuleFolder(programFolder);
     const QString outputFolder = QString::fromLocal8Bit(argv[2]);
     TLeafwrightForm window(programFolder);
     auto* formBuilder = new THTMLForm(&window);

@@ -132,3 +132,29 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot read file \"" + (app / "RSS.INI").string() + "\": No such file or directory\n");
 }
+
+// Only what reaches the network loads the network module: a copy of the program without it
+// lists and builds, and its publish says which module is missing and where it was looked for.
+TEST_F(CliTest, WithoutTheNetworkModuleOnlyTheNetworkFails)
+{
+    const fs::path program = dir / "bin" / "leafwright-cli";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(LEAFWRIGHT_CLI, program);
+    WriteProject("Site", (dir / "site").string());
+    std::string ini = Ini();
+    ini.replace(ini.find("LastRun="), 0, "PublishTo=sftp://127.0.0.1/www\r\n");
+    WriteBytes(app / "Projects.ini", ini);
+
+    CliRun r = RunCli({ "--app-folder", app.string(), "list" }, false, program.string());
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("Site"), std::string::npos) << r.out;
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" }, false, program.string());
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "site" / "index.html"));
+
+    r = RunCli({ "--app-folder", app.string(), "publish", "Site" }, false, program.string());
+    EXPECT_NE(r.exit, 0);
+    EXPECT_NE(r.err.find("leafwright_net.so is missing (looked in " + program.parent_path().string()),
+        std::string::npos)
+        << r.err;
+}

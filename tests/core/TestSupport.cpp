@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include "base/PrivateModule.h"
+
 extern char** environ;
 
 TempFolder::TempFolder()
@@ -202,3 +204,10 @@ CliRun RunCliWith(const std::vector<std::string>& args, const CliOptions& option
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+namespace {
+
+// Test programs run from their own folder: the network module is in the build's program folder.
+[[maybe_unused]] const bool moduleFolderSet = (leafwright::SetModuleFolder(LEAFWRIGHT_MODULE_FOLDER), true);
+
+} // namespace

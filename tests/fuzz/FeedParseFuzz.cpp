@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "base/LeafwrightError.h"
 #include "feeds/FeedItemsHtml.h"
+#include "feeds/FeedNetwork.h"
 #include "feeds/FeedParser.h"
 
 using namespace leafwright;
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string document(reinterpret_cast<const char*>(data), size);
     leafwright::FeedItems items;
     try {
-        items = leafwright::ParseFeed(document, "http://fuzz.example/feeds/a.xml", "iso-8859-1");
+        items = leafwright::ParseFeedDocument(document, "http://fuzz.example/feeds/a.xml", "iso-8859-1");
     } catch (const LeafwrightError&) {
         return 0;
     }

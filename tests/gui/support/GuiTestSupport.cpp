@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "base/PrivateModule.h"
 #include "ui/TWebPreview.h"
 #include "ui/WebPreviewEngine.h"
 
@@ -24,10 +25,12 @@ void Click(QWidget& form, const char* name)
 namespace {
 
 // Before any test makes its QApplication: the previews' engine needs shared OpenGL contexts
-// and, as root, its sandbox off; it is looked for in the build's program folder.
+// and, as root, its sandbox off; it and the network module are looked for in the build's program
+// folder.
 const bool previewsPrepared = [] {
     TWebPreview::PrepareApplication();
     TWebPreview::setModuleFolder(QStringLiteral(LEAFWRIGHT_WEB_PREVIEW_DIR));
+    leafwright::SetModuleFolder(LEAFWRIGHT_WEB_PREVIEW_DIR);
     return true;
 }();
 
