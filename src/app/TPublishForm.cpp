@@ -518,7 +518,7 @@ void TPublishForm::PublishFinished(const Outcome& outcome)
             FromCore(outcome.message)
                     .replace(QStringLiteral("publish with --share-destination"), QStringLiteral("say yes"))
                 + QStringLiteral("\n\nPublish this project there too?"),
-            UiServices::Icon::Question)) {
+            UiServices::Icon::Question, UiServices::Answer::No)) {
         shareDestination_ = true;
         StartPublish(outcome.address, connection);
         return;
