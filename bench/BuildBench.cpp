@@ -35,7 +35,7 @@
 #include "CorpusGenerator.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
-#include "builder/ContentCutter.h"
+#include "cut/ContentCutter.h"
 #include "builder/PageBuilder.h"
 
 using namespace leafwright;

@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "CorpusGenerator.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
+#include "cut/ContentCutter.h"
+#include "content/ContentIntake.h"
 
 using namespace leafwright;
 

@@ -20,7 +20,7 @@
 #include "app/WidgetPlacing.h"
 #include "app/WindowFolders.h"
 #include "base/TextLines.h"
-#include "builder/ContentIntake.h"
+#include "content/ContentIntake.h"
 #include "dialogs/TAddFilesForm.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/SettingsText.h"

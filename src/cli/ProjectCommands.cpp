@@ -9,7 +9,7 @@
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
-#include "builder/SiteMetadata.h"
+#include "render/SiteMetadata.h"
 #include "publish/PublishAddress.h"
 #include "store/ProjectStore.h"
 

@@ -12,7 +12,7 @@
 
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
-#include "builder/BuildStamp.h"
+#include "output/BuildStamp.h"
 #include "builder/PageBuilder.h"
 
 using namespace leafwright;

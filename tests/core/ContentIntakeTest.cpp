@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "builder/ContentIntake.h"
+#include "content/ContentIntake.h"
 
 using namespace leafwright;
 

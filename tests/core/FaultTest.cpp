@@ -22,7 +22,7 @@
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
-#include "builder/ContentIntake.h"
+#include "content/ContentIntake.h"
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
 #include "store/TBigIniFile.h"

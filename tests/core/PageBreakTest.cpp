@@ -6,10 +6,10 @@
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/TextLines.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
-#include "builder/ContentTotals.h"
-#include "builder/PageBreakFilter.h"
+#include "cut/ContentCutter.h"
+#include "content/ContentIntake.h"
+#include "content/ContentTotals.h"
+#include "content/PageBreakFilter.h"
 #include "builder/PageBuilder.h"
 
 using namespace leafwright;

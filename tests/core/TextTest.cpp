@@ -9,12 +9,12 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
-#include "builder/NameText.h"
-#include "builder/PageNavigation.h"
-#include "builder/SiteMetadata.h"
-#include "builder/TemplateMerge.h"
+#include "cut/ContentCutter.h"
+#include "content/ContentIntake.h"
+#include "render/NameText.h"
+#include "render/PageNavigation.h"
+#include "render/SiteMetadata.h"
+#include "render/TemplateMerge.h"
 
 using namespace leafwright;
 

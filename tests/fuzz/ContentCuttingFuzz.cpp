@@ -29,11 +29,11 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
-#include "builder/PageBreakFilter.h"
-#include "builder/PageNavigation.h"
-#include "builder/ParagraphCut.h"
+#include "cut/ContentCutter.h"
+#include "content/ContentIntake.h"
+#include "content/PageBreakFilter.h"
+#include "render/PageNavigation.h"
+#include "cut/ParagraphCut.h"
 
 using namespace leafwright;
 

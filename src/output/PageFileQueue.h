@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "builder/PageFolder.h"
+#include "output/PageFolder.h"
 
 namespace leafwright {
 

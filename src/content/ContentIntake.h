@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ProjectSettings.h"
-#include "builder/ContentTotals.h" // the totals the window shows beside the content files
+#include "content/ContentTotals.h" // the totals the window shows beside the content files
 
 namespace leafwright {
 

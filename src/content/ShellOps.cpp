@@ -1,4 +1,4 @@
-#include "builder/ShellOps.h"
+#include "content/ShellOps.h"
 
 #include <system_error>
 

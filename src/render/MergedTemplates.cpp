@@ -1,6 +1,6 @@
-#include "builder/MergedTemplates.h"
+#include "render/MergedTemplates.h"
 
-#include "builder/TemplateMerge.h"
+#include "render/TemplateMerge.h"
 
 namespace leafwright {
 

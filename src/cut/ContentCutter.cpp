@@ -1,10 +1,10 @@
-#include "builder/ContentCutter.h"
+#include "cut/ContentCutter.h"
 
 #include <algorithm>
 
 #include "base/TextUnits.h"
-#include "builder/PageNavigation.h"
-#include "builder/ParagraphCut.h"
+#include "render/PageNavigation.h"
+#include "cut/ParagraphCut.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "builder/DocumentConverter.h"
+#include "content/DocumentConverter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +22,7 @@
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
-#include "builder/ContentIntake.h"
+#include "content/ContentIntake.h"
 
 extern char** environ;
 

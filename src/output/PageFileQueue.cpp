@@ -1,4 +1,4 @@
-#include "builder/PageFileQueue.h"
+#include "output/PageFileQueue.h"
 
 #include <cstdio>
 #include <sched.h>

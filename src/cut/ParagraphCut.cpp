@@ -1,4 +1,4 @@
-#include "builder/ParagraphCut.h"
+#include "cut/ParagraphCut.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "builder/LinesTextCache.h"
+#include "content/LinesTextCache.h"
 
 #include <algorithm>
 #include <cerrno>

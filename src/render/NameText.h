@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// Text for page file names (the links to them: EncodePathSegment in builder/SiteMetadata.h).
+// Text for page file names (the links to them: EncodePathSegment in render/SiteMetadata.h).
 namespace leafwright {
 
 // Appends `word` as it stands in a page name made from text: in NFC form, every character

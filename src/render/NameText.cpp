@@ -1,4 +1,4 @@
-#include "builder/NameText.h"
+#include "render/NameText.h"
 
 #include <cstdlib>
 #include <memory>

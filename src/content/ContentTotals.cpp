@@ -1,4 +1,4 @@
-#include "builder/ContentTotals.h"
+#include "content/ContentTotals.h"
 
 #include <climits>
 #include <clocale>
@@ -8,8 +8,8 @@
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
-#include "builder/ContentBlocks.h"
-#include "builder/PageBreakFilter.h"
+#include "content/ContentBlocks.h"
+#include "content/PageBreakFilter.h"
 
 namespace fs = std::filesystem;
 

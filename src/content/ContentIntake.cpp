@@ -1,4 +1,4 @@
-#include "builder/ContentIntake.h"
+#include "content/ContentIntake.h"
 
 #include <memory>
 #include <system_error>
@@ -10,11 +10,11 @@
 #include "base/MappedBuffer.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
-#include "builder/ContentBlocks.h"
-#include "builder/ContentCutter.h"
-#include "builder/DocumentConverter.h"
-#include "builder/PageBreakFilter.h"
-#include "builder/ShellOps.h"
+#include "content/ContentBlocks.h"
+#include "cut/ContentCutter.h"
+#include "content/DocumentConverter.h"
+#include "content/PageBreakFilter.h"
+#include "content/ShellOps.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "builder/SiteMetadata.h"
+#include "render/SiteMetadata.h"
 
 #include <fstream>
 #include <system_error>
@@ -8,8 +8,8 @@
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
-#include "builder/PageFolder.h"
-#include "builder/TemplateMerge.h"
+#include "output/PageFolder.h"
+#include "render/TemplateMerge.h"
 
 namespace leafwright {
 

@@ -1,4 +1,4 @@
-#include "builder/TemplateMerge.h"
+#include "render/TemplateMerge.h"
 
 #include "base/LeafwrightError.h"
 
@@ -8,7 +8,7 @@
 #include "base/PercentEncoding.h"
 #include "base/TextFold.h"
 #include "base/TextLines.h"
-#include "builder/SiteMetadata.h"
+#include "render/SiteMetadata.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "builder/PageBreakFilter.h"
+#include "content/PageBreakFilter.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/BuildStamp.h"
+#include "output/BuildStamp.h"
 
 namespace leafwright {
 

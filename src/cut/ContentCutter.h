@@ -25,7 +25,7 @@ namespace leafwright {
 //
 // By paragraphs the source is the text of the line list, as by characters; a page takes about
 // perPage characters and ends at a paragraph's end, a sentence's end or white space, as
-// ParagraphPageEnd (builder/ParagraphCut.h) says. The white space at a cut, and at the start
+// ParagraphPageEnd (cut/ParagraphCut.h) says. The white space at a cut, and at the start
 // of the text, reaches no page; CR LF becomes "<br>".
 //
 // Compulsory page breaks: `breaks` are the places in the source where the marker of one stood

@@ -1,8 +1,8 @@
-#include "builder/PageNavigation.h"
+#include "render/PageNavigation.h"
 
 #include "base/TextUnits.h"
-#include "builder/NameText.h"
-#include "builder/SiteMetadata.h"
+#include "render/NameText.h"
+#include "render/SiteMetadata.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "builder/BuildStamp.h"
+#include "output/BuildStamp.h"
 
 #include <cerrno>
 #include <charconv>

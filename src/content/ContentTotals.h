@@ -25,7 +25,7 @@ std::uint64_t CountFileCharacters(const std::filesystem::path& file);
 // The totals of a ContentFile value: every piece that is not blank counts, untrimmed, read as
 // plain text whatever its kind; a blank value counts 0. The markers of compulsory page breaks
 // (`pageBreak`, as ProjectSettings::PageBreak holds it) are not counted: they are taken out of
-// every line first, as a build takes them out (builder/ContentIntake.h).
+// every line first, as a build takes them out (content/ContentIntake.h).
 ContentTotals CountContentTotals(const std::string& contentFile, std::string_view pageBreak = {});
 
 // "12,345 total words" and "12,345 total characters", with the locale's thousands separator.

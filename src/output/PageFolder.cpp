@@ -1,4 +1,4 @@
-#include "builder/PageFolder.h"
+#include "output/PageFolder.h"
 
 #include <cerrno>
 #include <cstdint>

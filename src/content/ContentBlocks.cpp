@@ -1,4 +1,4 @@
-#include "builder/ContentBlocks.h"
+#include "content/ContentBlocks.h"
 
 #include <memory>
 
