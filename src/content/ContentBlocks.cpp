@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/InputFile.h"
+#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 
@@ -38,15 +39,17 @@ void ReadBlocks(
     decoder.Finish(decoded);
 }
 
-std::vector<std::string_view> SplitContentPieces(std::string_view value)
+std::vector<std::filesystem::path> ContentFiles(std::string_view value)
 {
-    std::vector<std::string_view> pieces;
+    std::vector<std::filesystem::path> files;
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = value.find('|', start);
-        pieces.push_back(value.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        const std::string_view piece = value.substr(start, bar == std::string_view::npos ? bar : bar - start);
+        if (!IsBlank(piece))
+            files.emplace_back(std::string(piece));
         if (bar == std::string_view::npos)
-            return pieces;
+            return files;
         start = bar + 1;
     }
 }

@@ -25,8 +25,9 @@ namespace leafwright {
 void ReadBlocks(const std::filesystem::path& file, TextDecoder& decoder,
     const std::function<void(std::string_view)>& piece);
 
-// The pieces of a ContentFile value: the text between "|" separators, in order, untrimmed.
-std::vector<std::string_view> SplitContentPieces(std::string_view value);
+// The files a ContentFile value names: the pieces between "|" separators that are not blank,
+// in order, untrimmed.
+std::vector<std::filesystem::path> ContentFiles(std::string_view value);
 
 namespace detail {
 

@@ -11,7 +11,6 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "content/ContentBlocks.h"
-#include "cut/ContentCutter.h"
 #include "content/DocumentConverter.h"
 #include "content/PageBreakFilter.h"
 #include "content/ShellOps.h"
@@ -197,22 +196,22 @@ std::uint64_t FileSizeOr0(const fs::path& file)
 
 namespace leafwright {
 
-Content ReadContent(const ProjectSettings& settings, const fs::path& tempFolder, const IntakeHooks& hooks)
+Content ReadContent(const ContentSource& source, const fs::path& tempFolder, const IntakeHooks& hooks)
 {
-    const bool byWords = ContentCutter::ModeOf(settings.ContentType) == ContentCutter::Mode::Words;
-    const std::vector<std::string_view> pieces = leafwright::SplitContentPieces(settings.ContentFile);
-    // The raw sizes of the pieces still to come: the estimate by which the result grows.
-    std::vector<std::uint64_t> restSize(pieces.size() + 1, 0);
-    for (std::size_t i = pieces.size(); i-- > 0;)
-        restSize[i] = restSize[i + 1] + (IsBlank(pieces[i]) ? 0 : FileSizeOr0(fs::path(pieces[i])));
+    const bool byWords = source.form == ContentForm::Words;
+    const std::vector<fs::path>& files = source.files;
+    // The raw sizes of the files still to come: the estimate by which the result grows.
+    std::vector<std::uint64_t> restSize(files.size() + 1, 0);
+    for (std::size_t i = files.size(); i-- > 0;)
+        restSize[i] = restSize[i + 1] + FileSizeOr0(files[i]);
 
     Content content;
     std::string& out = byWords ? content.words : content.lines;
     Tally tally;
-    tally.marker = leafwright::PageBreakMarker(settings.PageBreak);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const fs::path piece { std::string(pieces[i]) };
-        if (!Exists(piece) || IsBlank(pieces[i]))
+    tally.marker = source.breakMarker;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const fs::path& piece = files[i];
+        if (!Exists(piece))
             continue;
         if (IsWordProcessorDocument(piece)) {
             if (hooks.converting)

@@ -7,15 +7,25 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ProjectSettings.h"
 #include "content/ContentTotals.h" // the totals the window shows beside the content files
 
 namespace leafwright {
 
+// The form the pages of a build are cut from: the text of the line list (cutting by characters
+// or paragraphs) or the words (cutting by words).
+enum class ContentForm { Lines, Words };
+
+// What a build reads as its article.
+struct ContentSource {
+    std::vector<std::filesystem::path> files; // in order (ContentFiles of ContentFile)
+    ContentForm form = ContentForm::Lines;
+    // The marker of a compulsory page break (PageBreakMarker of PageBreak); empty for none.
+    std::string breakMarker;
+};
+
 // The article text of a build, in the form its pages are cut from. ReadContent fills only the
 // form the build needs, so a large content file is held once: `lines` and `characterCount`
-// when the settings cut by characters or paragraphs (ContentType 0 or 2), `words` and
-// `wordCount` when they cut by words. Every file is decoded to UTF-8 first (base/TextDecoding.h); characters
+// for ContentForm::Lines, `words` and `wordCount` for ContentForm::Words. Every file is decoded to UTF-8 first (base/TextDecoding.h); characters
 // and words are those of base/TextUnits.h.
 struct Content {
     // Text of ContentLines: every line of every content file, file after file, each line
@@ -29,7 +39,7 @@ struct Content {
     std::string words;
     // The number of words in `words`.
     std::uint64_t wordCount = 0;
-    // Where a compulsory page break's marker (settings.PageBreak, when not blank) stood: offsets
+    // Where a compulsory page break's marker (ContentSource::breakMarker) stood: offsets
     // into `lines` or `words` (the form filled), in order, one for each marker, equal where
     // markers stood side by side. The markers themselves are left out of the text and of the
     // counts. A marker is found within a line of a file (it holds no line break), also where
@@ -41,8 +51,7 @@ struct Content {
     std::vector<std::string> notes;
 };
 
-// Reads every content file named by settings.ContentFile (pieces joined by "|"), in order.
-// Pieces that are blank or name no existing file are skipped. Word-processor documents
+// Reads every content file of `source`, in order; one that names no existing file is skipped. Word-processor documents
 // (.doc, .rtf, .docx, .odt, any case) are converted to text first, each in a private folder
 // of its own under `tempFolder` (see ConversionFolder), removed afterwards.
 // Throws LeafwrightError naming the file when a file exists but can't be read, or a
@@ -55,7 +64,7 @@ struct IntakeHooks {
     std::function<bool()> stopRequested;
 };
 Content ReadContent(
-    const ProjectSettings& settings, const std::filesystem::path& tempFolder, const IntakeHooks& hooks = {});
+    const ContentSource& source, const std::filesystem::path& tempFolder, const IntakeHooks& hooks = {});
 
 // Empties `list`, then adds every word of `text` in order (base/TextUnits.h: tabs, CR and LF
 // are word characters).

@@ -108,13 +108,9 @@ ContentTotals CountContentTotals(const std::string& contentFile, std::string_vie
 {
     const std::string_view marker = leafwright::PageBreakMarker(pageBreak);
     ContentTotals totals;
-    if (IsBlank(contentFile))
-        return totals;
-    for (const std::string_view piece : leafwright::SplitContentPieces(contentFile)) {
-        if (IsBlank(piece))
-            continue;
+    for (const fs::path& piece : leafwright::ContentFiles(contentFile)) {
         // Each file is read once for both totals; one that can't be read counts 0.
-        const std::optional<FileTotals> file = CountTotalsOrNothing(fs::path(std::string(piece)), marker);
+        const std::optional<FileTotals> file = CountTotalsOrNothing(piece, marker);
         if (!file)
             continue;
         totals.words += file->words;

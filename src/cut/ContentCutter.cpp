@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/TextUnits.h"
-#include "render/PageNavigation.h"
 #include "cut/ParagraphCut.h"
 
 namespace {
@@ -54,6 +53,20 @@ constexpr std::size_t kNone = std::string_view::npos;
 } // namespace
 
 namespace leafwright {
+
+std::vector<std::string_view> FirstWords(std::string_view text, std::size_t count)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (words.size() < count) {
+        const leafwright::WordSpan w = leafwright::NextWord(text, i);
+        if (w.start == text.size())
+            break;
+        words.push_back(text.substr(w.start, w.end - w.start));
+        i = w.end;
+    }
+    return words;
+}
 
 ContentCutter::ContentCutter(std::string_view source, Mode mode, std::uint64_t perPage,
     std::uint64_t unitCount, std::span<const std::size_t> breaks)

@@ -9,6 +9,10 @@
 
 namespace leafwright {
 
+// The first `count` words of `text` (longest runs of bytes other than the space), or all of
+// them when it holds fewer.
+std::vector<std::string_view> FirstWords(std::string_view text, std::size_t count = 3);
+
 // Cuts the article text of a build into pages, from the front, holding an offset into the
 // content instead of copying what remains: the cost of a page grows with the page, not with
 // the content. Pages are cut until the whole text is placed.
@@ -45,17 +49,13 @@ class ContentCutter {
 public:
     enum class Mode { Characters, Words, Paragraphs };
 
-    // The mode of a project's ContentType: 0 characters, 2 paragraphs, any other words.
-    static Mode ModeOf(int contentType)
-    {
-        return contentType == 0 ? Mode::Characters : contentType == 2 ? Mode::Paragraphs : Mode::Words;
-    }
-
     // `source` and `breaks` (ascending offsets into the source, repeats allowed) must outlive
     // the cutter; perPage >= 1. `unitCount` is the number of characters or words of the
     // source; it serves only the count of pages left.
     ContentCutter(std::string_view source, Mode mode, std::uint64_t perPage, std::uint64_t unitCount,
         std::span<const std::size_t> breaks = {});
+
+    Mode mode() const { return mode_; }
 
     // Whether the whole text is placed.
     bool AtEnd() const { return offset_ == source_.size(); }

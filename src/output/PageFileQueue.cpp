@@ -1,6 +1,5 @@
 #include "output/PageFileQueue.h"
 
-#include <cstdio>
 #include <sched.h>
 #include <system_error>
 
@@ -8,37 +7,22 @@ namespace leafwright {
 
 namespace {
 
-    // The bytes the queue may hold before Put waits: a few hundred ordinary pages.
-    constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
     // The files that wake an idle writer: waking it for every page would cost more than the
     // writing saves.
     constexpr std::size_t kBatch = 16;
 
 } // namespace
 
-bool PageFileQueue::BackgroundPays()
+bool PageFileQueue::BackgroundPays(std::uint64_t files, std::uint64_t bytes)
 {
-    // A second thread pays only while a processor would otherwise stand idle. On a busy machine
-    // the scheduler gives a program's threads one share between them (a session's tasks are
-    // one group), so handing pages from thread to thread would only add work. The number of
-    // tasks ready to run now (the fourth field of /proc/loadavg, "ready/all") says which.
+    if (files < kBackgroundFiles && bytes < kQueueLimit)
+        return false;
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0
         ? CPU_COUNT(&cpus)
         : static_cast<int>(std::thread::hardware_concurrency());
-    if (usable < 2)
-        return false;
-    std::FILE* f = std::fopen("/proc/loadavg", "re");
-    if (!f)
-        return true;
-    double averages[3];
-    int ready = 0;
-    int all = 0;
-    const int fields
-        = std::fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &ready, &all);
-    std::fclose(f);
-    return fields != 5 || ready < usable; // this thread is one of those ready
+    return usable >= 2;
 }
 
 PageFileQueue::PageFileQueue(std::filesystem::path folder, bool background)

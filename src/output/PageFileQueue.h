@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -21,9 +22,17 @@ namespace leafwright {
 // first failure are written, that one and all after it are not.
 class PageFileQueue {
 public:
-    // Whether a second thread pays on this machine now: more than one processor, and fewer
-    // tasks ready to run than processors.
-    static bool BackgroundPays();
+    // Whether a second thread pays for a build that writes about `files` files of `bytes` bytes
+    // in all: the build writes enough (kBackgroundFiles files or kQueueLimit bytes) that making
+    // pages while the last ones are written outweighs handing every file from thread to
+    // thread, and the program may use more than one processor. Told by the build alone, never
+    // by the machine's load of the moment, so a build takes the same path every time.
+    static bool BackgroundPays(std::uint64_t files, std::uint64_t bytes);
+
+    // The files, and the bytes the queue may hold before Put waits (a few hundred ordinary
+    // pages), from which a second thread pays.
+    static constexpr std::uint64_t kBackgroundFiles = 256;
+    static constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
 
     // A second thread that can't be started leaves the writing to Put. Throws LeafwrightError
     // when the folder can't be opened.

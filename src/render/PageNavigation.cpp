@@ -31,18 +31,25 @@ std::string FinishName(std::string stem)
 
 namespace leafwright {
 
-std::vector<std::string_view> FirstWords(std::string_view text, std::size_t count)
+NamedPage CutNamedPage(
+    ContentCutter& cutter, std::uint64_t h, PageNaming naming, std::string_view prefix, PageNames& names)
 {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (words.size() < count) {
-        const leafwright::WordSpan w = leafwright::NextWord(text, i);
-        if (w.start == text.size())
-            break;
-        words.push_back(text.substr(w.start, w.end - w.start));
-        i = w.end;
+    const bool byNumbers = naming == PageNaming::ByNumbers;
+    const ContentCutter::Mode mode = cutter.mode();
+    NamedPage page;
+    if (byNumbers)
+        page.name = PageNameByNumber(prefix, h);
+    else if (mode == ContentCutter::Mode::Words)
+        page.name = PageNameByText(prefix, cutter.NextWords());
+    page.article = cutter.NextPage();
+    if (!byNumbers && mode == ContentCutter::Mode::Characters)
+        page.name = PageNameByText(prefix, FirstWords(page.article, 3));
+    if (!byNumbers && mode == ContentCutter::Mode::Paragraphs) {
+        const std::vector<std::string> words = cutter.PageWords();
+        page.name = PageNameByText(prefix, std::vector<std::string_view>(words.begin(), words.end()));
     }
-    return words;
+    page.name = names.Claim(std::move(page.name), h);
+    return page;
 }
 
 std::string PageNameByNumber(std::string_view prefix, std::uint64_t h)

@@ -6,13 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cut/ContentCutter.h"
+
 namespace leafwright {
 
 // Page file names, the links between pages and the index page's table.
-
-// The first `count` words of `text` (longest runs of bytes other than the space), or all of
-// them when it holds fewer.
-std::vector<std::string_view> FirstWords(std::string_view text, std::size_t count = 3);
 
 // A page name by numbers: prefix as typed + h in decimal + ".html".
 std::string PageNameByNumber(std::string_view prefix, std::uint64_t h);
@@ -37,6 +35,21 @@ public:
 private:
     std::unordered_set<std::string> taken_;
 };
+
+// How the pages of a build are named (PrefixType): after their text or by their number.
+enum class PageNaming { ByText, ByNumbers };
+
+// One page's article as cut and its file name, unique within the build.
+struct NamedPage {
+    std::string name;
+    std::string article;
+};
+
+// Cuts page h and names it (`prefix` as typed): by number, by the first words still to be cut
+// (cutting by words), by its first words as cutting by words shows them (by paragraphs), or by
+// the first words of its article (cutting by characters).
+NamedPage CutNamedPage(
+    ContentCutter& cutter, std::uint64_t h, PageNaming naming, std::string_view prefix, PageNames& names);
 
 // The navigation of a page from the names of the pages before and after it; an empty name
 // means there is none. Two pages on one line, four "&nbsp;" between the links.

@@ -1,14 +1,9 @@
 #include "render/SiteMetadata.h"
 
-#include <fstream>
-#include <system_error>
 
-#include "base/FileIo.h"
-#include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
-#include "output/PageFolder.h"
 #include "render/TemplateMerge.h"
 
 namespace leafwright {
@@ -112,59 +107,7 @@ namespace {
         return ReplaceAll(out, "'", "&apos;");
     }
 
-    // Whether `file` is a robots.txt that Leafwright may write: none there, or one it wrote.
-    bool RobotsIsOurs(const std::filesystem::path& file)
-    {
-        std::error_code ec;
-        const auto status = std::filesystem::symlink_status(file, ec);
-        if (ec || status.type() == std::filesystem::file_type::not_found)
-            return true;
-        if (status.type() != std::filesystem::file_type::regular)
-            return false;
-        std::ifstream in(file, std::ios::binary);
-        std::string first(kRobotsMark.size(), '\0');
-        in.read(first.data(), static_cast<std::streamsize>(first.size()));
-        return in.gcount() == static_cast<std::streamsize>(first.size()) && first == kRobotsMark;
-    }
-
 } // namespace
-
-std::string SiteBase(std::string_view siteAddress)
-{
-    if (IsBlank(siteAddress))
-        return {};
-    const std::string quoted = "\"" + std::string(siteAddress) + "\"";
-    auto refuse = [&](const std::string& why) {
-        throw LeafwrightError("The site address " + quoted + " is not a web address: " + why
-            + ". Write it as the site will be reached, for example https://example.com/guide/");
-    };
-    std::size_t hostStart = 0;
-    if (StartsWithNoCase(siteAddress, "https://"))
-        hostStart = 8;
-    else if (StartsWithNoCase(siteAddress, "http://"))
-        hostStart = 7;
-    else
-        refuse("it must begin with http:// or https://");
-    for (const char c : siteAddress) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127)
-            refuse(
-                "it may hold no spaces, control characters or letters outside ASCII (percent-encode them)");
-        if (c == '"' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '{' || c == '}' || c == '|'
-            || c == '^')
-            refuse(std::string("it may not hold the character ") + c);
-        if (c == '?' || c == '#')
-            refuse("it names the site's folder, without a query or a fragment");
-    }
-    const std::size_t hostEnd = siteAddress.find('/', hostStart);
-    const std::string_view host = siteAddress.substr(hostStart, hostEnd - hostStart);
-    if (host.empty() || host.front() == ':' || host.front() == '@')
-        refuse("it has no host name");
-    std::string base(siteAddress);
-    if (base.back() != '/')
-        base.push_back('/');
-    return base;
-}
 
 std::string EncodePathSegment(std::string_view name)
 {
@@ -267,14 +210,11 @@ std::string PageTags(const SiteTags& site, std::string_view name, std::string_vi
     return MetaTags(meta);
 }
 
-SiteTags MakeSiteTags(const ProjectSettings& settings, bool logoSet)
+SiteTags MakeSiteTags(std::string base, std::string title, const std::filesystem::path& logo)
 {
-    SiteTags site;
-    site.base = SiteBase(settings.SiteAddress);
-    site.title = settings.ProjectName;
-    if (!site.base.empty() && logoSet)
-        site.image = site.base + "Images/"
-            + EncodePathSegment(std::filesystem::path(settings.HeaderLogo).filename().string());
+    SiteTags site { std::move(base), std::move(title), {} };
+    if (!site.base.empty() && !logo.empty())
+        site.image = site.base + "Images/" + EncodePathSegment(logo.filename().string());
     return site;
 }
 
@@ -323,15 +263,6 @@ std::string RobotsTxt(std::string_view base)
 {
     return std::string(kRobotsMark) + "\nUser-agent: *\nAllow: /\n\nSitemap: " + std::string(base)
         + "sitemap.xml\n";
-}
-
-void WriteSiteFiles(const std::filesystem::path& outputFolder, std::string_view base,
-    const std::vector<std::string>& pageNames, std::time_t buildTime)
-{
-    WriteFileInPlace(outputFolder / "sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
-    const std::filesystem::path robots = outputFolder / "robots.txt";
-    if (RobotsIsOurs(robots))
-        PageFolder(outputFolder).Write("robots.txt", RobotsTxt(base)); // untouched when the same
 }
 
 } // namespace leafwright

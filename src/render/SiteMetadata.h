@@ -6,20 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ProjectSettings.h"
-
 // What a build adds for search engines when the project has a site address: the tags in each
 // page's head (canonical address, previous and next page, description, Open Graph), and
 // sitemap.xml with robots.txt beside the pages. Without a site address none of it is made and
 // the site keeps relative links only.
 
 namespace leafwright {
-
-// The site address as the base of every absolute address of the site: empty for a blank
-// address, otherwise the address with a "/" added when it has none at its end. Throws
-// LeafwrightError naming the value unless it is an http or https address with a host, in
-// printable ASCII, without spaces, quotes, angle brackets, a query or a fragment.
-std::string SiteBase(std::string_view siteAddress);
 
 // A file name as one segment of an address path: A-Z a-z 0-9 "-" "." "_" "~" as they are,
 // every other byte as "%" and two capital hexadecimal digits.
@@ -73,9 +65,9 @@ std::string PageTags(const SiteTags& site, std::string_view name, std::string_vi
 // a page with neither gets none. Empty tags only take the placeholders away.
 void PlaceMetaTags(std::string& page, std::string_view tags);
 
-// SiteTags for a build of `settings`: the base of its SiteAddress (which SiteBase accepted), its
-// ProjectName as title, and with `logoSet` the address of the header logo's copy in Images/.
-SiteTags MakeSiteTags(const ProjectSettings& settings, bool logoSet);
+// SiteTags with `base` (SiteBase of the site address), `title` (the project's name) and, when
+// `logo` is set, the address of the header logo's copy in Images/.
+SiteTags MakeSiteTags(std::string base, std::string title, const std::filesystem::path& logo);
 
 // The build time as the sitemap's lastmod: W3C date and time in UTC ("2026-12-15T09:25:16Z").
 std::string SitemapTime(std::time_t time);
@@ -91,11 +83,5 @@ inline constexpr std::string_view kRobotsMark = "# Written by Leafwright: it nam
 
 // robots.txt that allows everything and names the sitemap.
 std::string RobotsTxt(std::string_view base);
-
-// Writes outputFolder/sitemap.xml, and outputFolder/robots.txt unless a robots.txt that
-// Leafwright did not write stands there (left untouched when it already holds the same bytes).
-// Throws LeafwrightError naming the file.
-void WriteSiteFiles(const std::filesystem::path& outputFolder, std::string_view base,
-    const std::vector<std::string>& pageNames, std::time_t buildTime);
 
 } // namespace leafwright

@@ -14,6 +14,7 @@
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
 #include "store/ProjectStore.h"
+#include "store/ProjectFields.h"
 
 using namespace leafwright;
 

@@ -10,6 +10,7 @@
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
 #include "render/SiteMetadata.h"
+#include "store/ProjectFields.h"
 
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
