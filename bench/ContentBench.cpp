@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 #include "CorpusGenerator.h"
-#include "cut/ContentCutter.h"
 #include "builder/BuildPlan.h"
 #include "content/ContentIntake.h"
+#include "cut/ContentCutter.h"
 
 using namespace leafwright;
 

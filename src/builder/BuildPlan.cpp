@@ -55,8 +55,8 @@ ContentCutter::Mode CutModeOf(int contentType)
 ContentSource ContentSourceOf(const ProjectSettings& settings)
 {
     const bool byWords = CutModeOf(settings.ContentType) == ContentCutter::Mode::Words;
-    return ContentSource { ContentFiles(settings.ContentFile), byWords ? ContentForm::Words : ContentForm::Lines,
-        std::string(PageBreakMarker(settings.PageBreak)) };
+    return ContentSource { ContentFiles(settings.ContentFile),
+        byWords ? ContentForm::Words : ContentForm::Lines, std::string(PageBreakMarker(settings.PageBreak)) };
 }
 
 PlanOrRefusal MakeBuildPlan(const ProjectSettings& settings)

@@ -79,7 +79,8 @@ namespace {
             inputs.push_back({ "the content file", file });
         if (!plan.logo.empty())
             inputs.push_back({ "the header logo", plan.logo });
-        std::erase_if(inputs, [&](const BuildInput& input) { return !IsEntryOf(input.path, plan.outputFolder); });
+        std::erase_if(
+            inputs, [&](const BuildInput& input) { return !IsEntryOf(input.path, plan.outputFolder); });
         return inputs;
     }
 
@@ -144,8 +145,8 @@ BuildResult BuildSession::Run()
     }
     ReadFeedBoxes();
     // A folder built from these very inputs, and untouched since, needs no page written.
-    SiteStamp stamp({ plan_, projectName_, source_, pageBreaks_, recipe_.feedItems, folders_.rssFile },
-        folders_, texts_);
+    SiteStamp stamp(
+        { plan_, projectName_, source_, pageBreaks_, recipe_.feedItems, folders_.rssFile }, folders_, texts_);
     if (const std::optional<long long> unchangedCount = ReuseUnchangedSite(stamp)) {
         reporter_.Information(PagesCreatedMessage(*unchangedCount));
         reporter_.Progress(0);
@@ -238,8 +239,8 @@ void BuildSession::ReadFeedBoxes()
     feedOptions.offline = options_.offline;
     feedOptions.cacheFolder = FeedCacheFolder(folders_.userFolder);
     const std::size_t count = plan_.feeds.size();
-    reporter_.Status(std::string(options_.offline ? "Reading " : "Fetching ") + std::to_string(count) + " feed"
-        + (count == 1 ? "" : "s") + "...");
+    reporter_.Status(std::string(options_.offline ? "Reading " : "Fetching ") + std::to_string(count)
+        + " feed" + (count == 1 ? "" : "s") + "...");
     FeedBoxes boxes = ReadFeeds(plan_.feeds, feedOptions, [this] { reporter_.ProcessEvents(); });
     reporter_.Status({});
     for (const std::string& warning : boxes.warnings)
@@ -253,10 +254,11 @@ void BuildSession::ReadFeedBoxes()
 // any file differs.
 std::optional<long long> BuildSession::ReuseUnchangedSite(SiteStamp& stamp)
 {
-    const std::optional<BuildStamp> last = stamp.Reusable(plan_.outputFolder, [this](std::size_t done, std::size_t all) {
-        reporter_.ProcessEvents();
-        reporter_.Progress(ProgressPercent(static_cast<long long>(done), static_cast<long long>(all)));
-    });
+    const std::optional<BuildStamp> last
+        = stamp.Reusable(plan_.outputFolder, [this](std::size_t done, std::size_t all) {
+              reporter_.ProcessEvents();
+              reporter_.Progress(ProgressPercent(static_cast<long long>(done), static_cast<long long>(all)));
+          });
     if (!last)
         return std::nullopt;
     PrepareOutputFolder(false);
@@ -307,7 +309,8 @@ std::vector<std::string> BuildSession::WritePages(ContentCutter& cutter)
         for (long long h = 1; !cutter.AtEnd(); ++h) {
             reporter_.ProcessEvents();
             std::string page = Text(plan_.templateFile);
-            NamedPage cut = CutNamedPage(cutter, static_cast<std::uint64_t>(h), plan_.naming, plan_.prefix, names);
+            NamedPage cut
+                = CutNamedPage(cutter, static_cast<std::uint64_t>(h), plan_.naming, plan_.prefix, names);
             reporter_.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
             writer.Name(cut.name);
             if (!plan_.allPageName.empty()) {

@@ -88,9 +88,8 @@ std::optional<SiteStamp::Seen> SiteStamp::DigestInputs(const StampInputs& in) co
             .Add(in.plan.headerImage);
         if (!in.plan.logo.empty()) {
             const std::string bytes = ReadFileBytes(in.plan.logo, kLogoDigestLimit);
-            seen.logo = StampedFile {
-                (fs::path("Images") / in.plan.logo.filename()).string(), bytes.size(), DigestOf(bytes)
-            };
+            seen.logo = StampedFile { (fs::path("Images") / in.plan.logo.filename()).string(), bytes.size(),
+                DigestOf(bytes) };
             d.Add(seen.logo->digest);
         }
     } catch (const LeafwrightError&) {
@@ -108,8 +107,8 @@ std::optional<BuildStamp> SiteStamp::Reusable(
         return std::nullopt;
     std::optional<BuildStamp> stamp = ReadBuildStamp(file_);
     if (seen_ && stamp && stamp->inputs == seen_->digest
-        && FolderHolds(outputFolder, stamp->files,
-            [&](std::size_t done) { progress(done, stamp->files.size()); }))
+        && FolderHolds(
+            outputFolder, stamp->files, [&](std::size_t done) { progress(done, stamp->files.size()); }))
         return stamp;
     ::unlink(file_.c_str());
     textReads_ = texts_.Reads();
@@ -121,7 +120,8 @@ void SiteStamp::Touch()
     ::utimensat(AT_FDCWD, file_.c_str(), nullptr, 0); // in use: not one to prune
 }
 
-void SiteStamp::Keep(long long pageCount, std::vector<std::string> sitemapNames, std::vector<StampedFile> files)
+void SiteStamp::Keep(
+    long long pageCount, std::vector<std::string> sitemapNames, std::vector<StampedFile> files)
 {
     if (!seen_ || file_.empty() || texts_.Reads() != textReads_)
         return;

@@ -25,8 +25,8 @@ struct ContentSource {
 
 // The article text of a build, in the form its pages are cut from. ReadContent fills only the
 // form the build needs, so a large content file is held once: `lines` and `characterCount`
-// for ContentForm::Lines, `words` and `wordCount` for ContentForm::Words. Every file is decoded to UTF-8 first (base/TextDecoding.h); characters
-// and words are those of base/TextUnits.h.
+// for ContentForm::Lines, `words` and `wordCount` for ContentForm::Words. Every file is decoded to UTF-8
+// first (base/TextDecoding.h); characters and words are those of base/TextUnits.h.
 struct Content {
     // Text of ContentLines: every line of every content file, file after file, each line
     // followed by CR LF.
@@ -51,7 +51,8 @@ struct Content {
     std::vector<std::string> notes;
 };
 
-// Reads every content file of `source`, in order; one that names no existing file is skipped. Word-processor documents
+// Reads every content file of `source`, in order; one that names no existing file is skipped. Word-processor
+// documents
 // (.doc, .rtf, .docx, .odt, any case) are converted to text first, each in a private folder
 // of its own under `tempFolder` (see ConversionFolder), removed afterwards.
 // Throws LeafwrightError naming the file when a file exists but can't be read, or a

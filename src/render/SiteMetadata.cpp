@@ -1,6 +1,5 @@
 #include "render/SiteMetadata.h"
 
-
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"

@@ -44,8 +44,8 @@ void MergeAllPage(
 {
     MergeTemplate(page, *recipe.texts, FeedBox(recipe, rssText, 0), recipe.headerImage);
     ReplacePlaceholder(page, "%ALLPAGE%", "");
-    const std::string tags = PageTags(recipe.site, recipe.allPageName, {}, {},
-        std::string_view(wholeArticle).substr(0, kDescribedStart));
+    const std::string tags = PageTags(
+        recipe.site, recipe.allPageName, {}, {}, std::string_view(wholeArticle).substr(0, kDescribedStart));
     ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), recipe.keywordLinks));
     ReplacePlaceholder(page, "%PAGES%", "");
     PlaceMetaTags(page, tags);

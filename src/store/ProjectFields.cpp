@@ -15,14 +15,16 @@ namespace {
 
     using S = ProjectSettings;
 
-    ProjectField Text(const char* key, FieldKind kind, std::string S::*member, FieldCheck check = FieldCheck::None)
+    ProjectField Text(
+        const char* key, FieldKind kind, std::string S::*member, FieldCheck check = FieldCheck::None)
     {
         return ProjectField { key, kind, member, nullptr, nullptr, check };
     }
 
     ProjectField Number(const char* key, int S::*member, std::span<const char* const> choices)
     {
-        return ProjectField { key, FieldKind::Integer, nullptr, member, nullptr, FieldCheck::Choice, choices };
+        return ProjectField { key, FieldKind::Integer, nullptr, member, nullptr, FieldCheck::Choice,
+            choices };
     }
 
     constexpr std::array<const char*, 3> kContentTypes { "characters", "words", "paragraphs" };
@@ -58,8 +60,10 @@ namespace {
     {
         std::string text;
         for (std::size_t i = 0; i < choices.size(); ++i)
-            text += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::to_string(i)
-                + " (\"" + choices[i] + "\")";
+            text += std::string(i == 0                ? ""
+                            : i + 1 == choices.size() ? " or "
+                                                      : ", ")
+                + std::to_string(i) + " (\"" + choices[i] + "\")";
         return text;
     }
 

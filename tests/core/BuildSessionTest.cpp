@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <sched.h>
@@ -35,7 +35,8 @@ protected:
         std::string herbs;
         for (int i = 0; i < 400; ++i) {
             tea += "Green tea number " + std::to_string(i) + " steeps for two minutes.\n";
-            herbs += "Mint and sage grow well. Water them at dawn.\n\nBed " + std::to_string(i) + " is done.\n";
+            herbs
+                += "Mint and sage grow well. Water them at dawn.\n\nBed " + std::to_string(i) + " is done.\n";
         }
         WriteBytes(dir / "tea.txt", tea);
         WriteBytes(dir / "herbs.txt", herbs);
@@ -47,7 +48,8 @@ protected:
         herbsSettings.PrefixType = 0;
     }
 
-    ProjectSettings Settings(const std::string& name, const std::string& content, int type, const char* perPage)
+    ProjectSettings Settings(
+        const std::string& name, const std::string& content, int type, const char* perPage)
     {
         ProjectSettings s;
         s.ProjectName = name;
@@ -66,7 +68,8 @@ protected:
     {
         settings.OutputLocation = folder.string();
         RecordingBuildReporter reporter;
-        EXPECT_EQ(BuildPages(settings, settings.ProjectName, app, reporter, options).status, BuildStatus::Built);
+        EXPECT_EQ(
+            BuildPages(settings, settings.ProjectName, app, reporter, options).status, BuildStatus::Built);
         return FilesUnder(folder);
     }
 

@@ -12,8 +12,8 @@
 
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
-#include "output/BuildStamp.h"
 #include "builder/PageBuilder.h"
+#include "output/BuildStamp.h"
 
 using namespace leafwright;
 

@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "content/ContentIntake.h"
 #include "builder/BuildPlan.h"
+#include "content/ContentIntake.h"
 
 using namespace leafwright;
 

@@ -6,12 +6,12 @@
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/TextLines.h"
-#include "cut/ContentCutter.h"
+#include "builder/BuildPlan.h"
+#include "builder/PageBuilder.h"
 #include "content/ContentIntake.h"
 #include "content/ContentTotals.h"
 #include "content/PageBreakFilter.h"
-#include "builder/PageBuilder.h"
-#include "builder/BuildPlan.h"
+#include "cut/ContentCutter.h"
 
 using namespace leafwright;
 namespace fs = std::filesystem;

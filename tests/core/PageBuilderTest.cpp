@@ -13,8 +13,8 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
-#include "store/ProjectStore.h"
 #include "store/ProjectFields.h"
+#include "store/ProjectStore.h"
 
 using namespace leafwright;
 

@@ -9,13 +9,13 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "cut/ContentCutter.h"
+#include "builder/BuildPlan.h"
 #include "content/ContentIntake.h"
+#include "cut/ContentCutter.h"
 #include "render/NameText.h"
 #include "render/PageNavigation.h"
 #include "render/SiteMetadata.h"
 #include "render/TemplateMerge.h"
-#include "builder/BuildPlan.h"
 
 using namespace leafwright;
 

@@ -29,12 +29,12 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "cut/ContentCutter.h"
 #include "builder/BuildPlan.h"
 #include "content/ContentIntake.h"
 #include "content/PageBreakFilter.h"
-#include "render/PageNavigation.h"
+#include "cut/ContentCutter.h"
 #include "cut/ParagraphCut.h"
+#include "render/PageNavigation.h"
 
 using namespace leafwright;
 
