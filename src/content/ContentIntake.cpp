@@ -97,11 +97,65 @@ struct Tally {
     std::vector<std::size_t> breaks; // where each marker taken out stood in the result
 };
 
-// Appends the text of the line list of `file` (form by characters, its characters counted
-// into the tally) or its words (by words, counted into the tally), growing `out` by the file's
-// size plus an allowance for the line ends, and the estimated rest of the build. A note on its
-// decoding goes into the tally under `name`. Every marker of the tally found in the file is
-// left out, and where it stood in `out` goes into the tally's breaks.
+// Reads `file` through `decoder` and the tally's marker filter into the line stream of `sink`,
+// which appends to `out`. Every stretch of `out` just written goes to `count` while its bytes
+// are still in cache; where the uncounted rest of `out` starts is returned.
+template <typename Sink, typename Count>
+std::size_t StreamFile(const fs::path& file, leafwright::TextDecoder& decoder, Sink& sink, std::string& out,
+    Tally& tally, Count count)
+{
+    leafwright::LineStream<Sink> lines(sink);
+    Unmarked<Sink> unmarked { lines };
+    const auto hit = [&] {
+        lines.Interrupt();
+        tally.breaks.push_back(out.size());
+    };
+    leafwright::PageBreakFilter<Unmarked<Sink>, decltype(hit)> filter(tally.marker, unmarked, hit);
+    std::size_t counted = out.size();
+    leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
+        filter.Text(piece.data(), piece.size());
+        count(std::string_view(out).substr(counted));
+        counted = out.size();
+    });
+    filter.Finish();
+    lines.Finish();
+    return counted;
+}
+
+// Appends the text of the line list of `file`, its characters counted into the tally.
+void AppendLines(const fs::path& file, leafwright::TextDecoder& decoder, std::string& out, Tally& tally)
+{
+    LinesSink sink { out };
+    const auto count = [&](std::string_view written) { tally.characters.Feed(written); };
+    const std::size_t counted = StreamFile(file, decoder, sink, out, tally, count);
+    count(std::string_view(out).substr(counted));
+}
+
+// Appends the words of `file`, counted into the tally; nothing when the file holds no line.
+void AppendWords(const fs::path& file, leafwright::TextDecoder& decoder, std::string& out, Tally& tally)
+{
+    const std::size_t before = out.size();
+    // A space keeps this file's first word apart from the last of the file before; it is taken
+    // back when this file adds no word.
+    if (!out.empty())
+        out.push_back(' ');
+    WordsSink sink { out };
+    leafwright::WordCounter words;
+    const auto count = [&](std::string_view written) { words.Feed(written); };
+    const std::size_t counted = StreamFile(file, decoder, sink, out, tally, count);
+    if (!sink.anyLine) {
+        out.resize(before);
+        return;
+    }
+    Put(out, "\r\n", 2);
+    words.Feed(std::string_view(out).substr(counted));
+    tally.words += words.Count();
+}
+
+// Appends the text of the line list of `file` (form by characters) or its words (by words),
+// growing `out` by the file's size plus an allowance for the line ends, and the estimated rest
+// of the build. A note on its decoding goes into the tally under `name`. Every marker of the
+// tally found in the file is left out, and where it stood in `out` goes into the tally's breaks.
 void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::string& out, Tally& tally,
     std::uint64_t restEstimate)
 {
@@ -117,57 +171,10 @@ void AppendFile(const fs::path& file, const fs::path& name, bool byWords, std::s
         MakeRoom(out, static_cast<std::size_t>(estimate), restEstimate);
 
     leafwright::TextDecoder decoder;
-    if (!byWords) {
-        LinesSink sink { out };
-        leafwright::LineStream<LinesSink> lines(sink);
-        Unmarked<LinesSink> unmarked { lines };
-        const auto hit = [&] {
-            lines.Interrupt();
-            tally.breaks.push_back(out.size());
-        };
-        leafwright::PageBreakFilter<Unmarked<LinesSink>, decltype(hit)> filter(tally.marker, unmarked, hit);
-        // Characters are counted piece by piece, while the bytes just written are in cache.
-        std::size_t counted = out.size();
-        leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-            filter.Text(piece.data(), piece.size());
-            tally.characters.Feed(std::string_view(out).substr(counted));
-            counted = out.size();
-        });
-        filter.Finish();
-        lines.Finish();
-        tally.characters.Feed(std::string_view(out).substr(counted));
-    } else {
-        const std::size_t before = out.size();
-        // A space keeps this file's first word apart from the last of the file before; it is
-        // taken back when this file adds no word.
-        if (!out.empty())
-            out.push_back(' ');
-        WordsSink sink { out };
-        leafwright::LineStream<WordsSink> lines(sink);
-        Unmarked<WordsSink> unmarked { lines };
-        const auto hit = [&] {
-            lines.Interrupt();
-            tally.breaks.push_back(out.size());
-        };
-        leafwright::PageBreakFilter<Unmarked<WordsSink>, decltype(hit)> filter(tally.marker, unmarked, hit);
-        // Words are counted piece by piece, while the bytes just written are still in cache.
-        std::size_t counted = out.size();
-        leafwright::WordCounter words;
-        leafwright::ReadBlocks(file, decoder, [&](std::string_view piece) {
-            filter.Text(piece.data(), piece.size());
-            words.Feed(std::string_view(out).substr(counted));
-            counted = out.size();
-        });
-        filter.Finish();
-        lines.Finish();
-        if (sink.anyLine)
-            Put(out, "\r\n", 2);
-        words.Feed(std::string_view(out).substr(counted));
-        if (!sink.anyLine)
-            out.resize(before);
-        else
-            tally.words += words.Count();
-    }
+    if (byWords)
+        AppendWords(file, decoder, out, tally);
+    else
+        AppendLines(file, decoder, out, tally);
     const std::string note = decoder.Note();
     if (!note.empty())
         tally.notes.push_back(name.string() + ": " + note);
