@@ -35,8 +35,8 @@
 #include "CorpusGenerator.h"
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
-#include "builder/ContentCutter.h"
 #include "builder/PageBuilder.h"
+#include "cut/ContentCutter.h"
 
 using namespace leafwright;
 

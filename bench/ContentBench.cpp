@@ -21,8 +21,9 @@
 #include <unistd.h>
 
 #include "CorpusGenerator.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
+#include "builder/BuildPlan.h"
+#include "content/ContentIntake.h"
+#include "cut/ContentCutter.h"
 
 using namespace leafwright;
 
@@ -138,7 +139,7 @@ int main()
         ResetPeak();
         auto start = Clock::now();
         {
-            const Content c = ReadContent(settings, appFolder);
+            const Content c = ReadContent(ContentSourceOf(settings), appFolder);
             linesBest = std::min(linesBest, Seconds(Clock::now() - start));
             linesSize = c.lines.size();
         }
@@ -148,7 +149,7 @@ int main()
         ResetPeak();
         start = Clock::now();
         {
-            const Content c = ReadContent(settings, appFolder);
+            const Content c = ReadContent(ContentSourceOf(settings), appFolder);
             wordsBest = std::min(wordsBest, Seconds(Clock::now() - start));
             wordsSize = c.words.size();
             wordCount = c.wordCount;
@@ -163,17 +164,17 @@ int main()
     for (int round = 0; round < kRounds; ++round) {
         settings.PageBreak = "<!--nextpage-->";
         auto start = Clock::now();
-        ReadContent(settings, appFolder);
+        ReadContent(ContentSourceOf(settings), appFolder);
         absentBest = std::min(absentBest, Seconds(Clock::now() - start));
         settings.PageBreak = "qz";
         start = Clock::now();
-        ReadContent(settings, appFolder);
+        ReadContent(ContentSourceOf(settings), appFolder);
         markedBest = std::min(markedBest, Seconds(Clock::now() - start));
     }
-    const Content marked = ReadContent(settings, appFolder);
+    const Content marked = ReadContent(ContentSourceOf(settings), appFolder);
     settings.PageBreak.clear();
 
-    const Content lines = ReadContent(settings, appFolder);
+    const Content lines = ReadContent(ContentSourceOf(settings), appFolder);
     fs::remove_all(folder);
     double charactersCut = 1e9;
     double paragraphsCut = 1e9;

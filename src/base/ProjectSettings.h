@@ -17,7 +17,7 @@ struct ProjectSettings {
     std::string CharsPerPage; // text holding a decimal whole number
     int ContentType = 0; // 0 cut by characters, 2 by paragraphs, any other value by words; -1 none chosen
     // The marker of compulsory page breaks: where this exact text stands in the content, a page
-    // ends (builder/ContentIntake.h, builder/ContentCutter.h); blank for none.
+    // ends (content/ContentIntake.h, cut/ContentCutter.h); blank for none.
     std::string PageBreak;
     std::vector<std::string> FeedsList;
     std::string AffiliateCodes;

@@ -35,10 +35,19 @@ public:
     virtual void Status(const std::string&) { }
 };
 
+// How the pages of a build are written: by a second thread or by the building thread. The
+// files on disk are the same either way.
+enum class PageWriting {
+    ByNeed, // as the size of the build tells (PageFileQueue::BackgroundPays)
+    Inline,
+    Background,
+};
+
 // How a build is run, beyond the project's settings.
 struct BuildOptions {
     // Feed boxes from the feed cache only: nothing is downloaded.
     bool offline = false;
+    PageWriting writer = PageWriting::ByNeed;
 };
 
 enum class BuildStatus {
@@ -56,11 +65,12 @@ struct BuildResult {
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
 // the section `projectName` of folders.ProjectsFile(); the feed snippet is folders.rssFile and
-// documents are converted under folders.tempFolder. Four checks come first, before the
-// stamp, each stopping the build with its message as a warning: characters/words per page, the
-// header's page number, the template, the output folder (not blank). Any other failure throws
-// LeafwrightError naming the file and the system's reason; a second build while one runs
-// throws as well.
+// documents are converted under folders.tempFolder. The checks of MakeBuildPlan come first,
+// before the stamp, each stopping the build with its message as a warning: characters/words per
+// page, the header's page number, the template, the output folder (not blank), the site
+// address. Any other failure throws LeafwrightError naming the file and the system's reason; a
+// build into an output folder that another build of this process is writing to throws
+// kBuildRunningMessage. Builds into different folders may run at once, on threads of their own.
 //
 // A build from the same inputs as the last one into the same folder (the same settings, content
 // as read, template, RSS.INI, logo, feed items and program) whose files all still hold the
@@ -103,10 +113,6 @@ inline constexpr std::uint64_t kFeedFileLimit = std::uint64_t { 1 } << 20;
 
 // "Approximately N page(s) were created."
 std::string PagesCreatedMessage(long long pageCount);
-
-// A decimal whole number as typed in a settings field: an optional sign and digits, nothing
-// else, within the range of a 32-bit integer. False when the text is not one.
-bool ParseWholeNumber(const std::string& text, long long& value);
 
 // The progress of page h of pageCount: h * 100 / pageCount rounded to the nearest whole
 // number, a half to the even neighbour.

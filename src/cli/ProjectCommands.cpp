@@ -8,9 +8,6 @@
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "builder/PageBuilder.h"
-#include "builder/SiteMetadata.h"
-#include "publish/PublishAddress.h"
 #include "store/ProjectStore.h"
 
 namespace leafwright {
@@ -367,75 +364,6 @@ std::string FieldText(const ProjectSettings& settings, const ProjectField& field
         break;
     }
     return settings.*field.text;
-}
-
-void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value)
-{
-    const std::string key = field.key;
-    // A publishing address must be one, and never with a password: the error masks it.
-    if (key == "PublishTo" && !value.empty()) {
-        try {
-            leafwright::ParsePublishAddress(value);
-        } catch (const LeafwrightError& e) {
-            throw LeafwrightError(key + " is refused: " + e.what());
-        }
-    }
-    auto refuse
-        = [&](const std::string& why) { throw LeafwrightError(key + "=" + value + " is refused: " + why); };
-    if (key == "ProjectName")
-        refuse("a project's name is changed with rename");
-    switch (field.kind) {
-    case FieldKind::Integer: {
-        static const std::pair<const char*, std::vector<const char*>> names[]
-            = { { "ContentType", { "characters", "words", "paragraphs" } },
-                  { "PrefixType", { "by text", "by numbers" } }, { "AllPage", { "off", "on" } } };
-        for (const auto& [k, items] : names) {
-            if (key != k)
-                continue;
-            std::string choices;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (value == std::to_string(i) || value == items[i]) {
-                    settings.*field.number = static_cast<int>(i);
-                    return;
-                }
-                choices += (i == 0                         ? ""
-                                   : i + 1 == items.size() ? " or "
-                                                           : ", ")
-                    + std::to_string(i) + " (\"" + items[i] + "\")";
-            }
-            refuse("give " + choices);
-        }
-        long long number = 0;
-        if (!ParseWholeNumber(value, number))
-            refuse("not a whole number");
-        settings.*field.number = static_cast<int>(number);
-        return;
-    }
-    case FieldKind::Feeds:
-        settings.*field.list = SplitLines(value);
-        return;
-    case FieldKind::Memo:
-        settings.*field.text = LfToCrLf(value);
-        return;
-    case FieldKind::Line:
-    case FieldKind::OptionalLine:
-        break;
-    }
-    if (value.find_first_of("\r\n") != std::string::npos)
-        refuse("a one-line setting can't hold a line break");
-    long long number = 0;
-    if (key == "CharsPerPage" && (!ParseWholeNumber(value, number) || number < 1))
-        refuse("give a whole number of 1 or more");
-    if (key == "HeaderOnPage" && (!ParseWholeNumber(value, number) || number < 0))
-        refuse("give a whole number of 0 or more");
-    if (key == "SiteAddress") {
-        try {
-            SiteBase(value);
-        } catch (const LeafwrightError& e) {
-            refuse(e.what());
-        }
-    }
-    settings.*field.text = value;
 }
 
 int RunProjectCommand(const std::string& command, const std::vector<std::string>& argsGiven,

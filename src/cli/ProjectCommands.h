@@ -54,12 +54,4 @@ bool IsProjectCommand(const std::string& command);
 // the continuation TABs are put in).
 std::string FieldText(const ProjectSettings& settings, const ProjectField& field);
 
-// Sets `field` from `value` as typed after "KEY=" (an @FILE already read). Throws
-// LeafwrightError naming the key and the value when the value does not fit the key: a
-// line break in a one-line value, CharsPerPage not a whole number of 1 or more, HeaderOnPage
-// not one of 0 or more, ContentType other than 0, 1, 2, "characters", "words" or "paragraphs", PrefixType
-// other than 0, 1, "by text" or "by numbers", AllPage other than 0, 1, "off" or "on", a
-// SiteAddress that is not an http or https address; ProjectName is refused (rename changes it).
-void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value);
-
 } // namespace leafwright

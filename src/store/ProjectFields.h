@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ProjectSettings.h"
@@ -17,6 +18,17 @@ enum class FieldKind {
     OptionalLine, // a Line kept only when not empty: files of projects without it keep their form
 };
 
+// What a value typed for a field must be beyond its kind.
+enum class FieldCheck {
+    None,
+    Renamed, // ProjectName: changed by renaming the project, never set
+    Choice, // an Integer given by number or by one of its names (`choices`)
+    CountFrom1, // a Line holding a whole number of 1 or more (CharsPerPage)
+    CountFrom0, // a Line holding a whole number of 0 or more (HeaderOnPage)
+    SiteAddress, // a Line that is blank or a web address (SiteBase)
+    PublishAddress, // a Line that is empty or a publishing address (ParsePublishAddress)
+};
+
 // One key of a project's section and the member of ProjectSettings it holds. Exactly one of
 // the three member pointers is set, the one `kind` names (text for Line, OptionalLine and Memo).
 struct ProjectField {
@@ -25,6 +37,8 @@ struct ProjectField {
     std::string ProjectSettings::*text = nullptr;
     int ProjectSettings::*number = nullptr;
     std::vector<std::string> ProjectSettings::*list = nullptr;
+    FieldCheck check = FieldCheck::None;
+    std::span<const char* const> choices = {}; // Choice: the names of 0, 1, ...
 };
 
 // Every setting of a project in the order Projects.ini stores them. LastRun, the build's
@@ -33,5 +47,30 @@ std::span<const ProjectField> ProjectFields();
 
 // The field whose key is `key` (letter case ignored, as in the INI store), or nullptr.
 const ProjectField* FindProjectField(std::string_view key);
+
+// The field that holds `member`; every member of ProjectSettings has one.
+const ProjectField& FieldOf(std::string ProjectSettings::*member);
+
+// Why `value` does not fit `field`'s check, in words that follow "KEY=VALUE is refused: "
+// ("give a whole number of 1 or more", the address's fault); empty when it fits. Only the
+// check is looked at: the kind (a line break in a Line) is SetFieldText's.
+std::string FieldFault(const ProjectField& field, const std::string& value);
+
+// Sets `field` from `value` as typed after "KEY=" (leafwright-cli set and new): a Memo's lines
+// may end in LF or CR LF, Feeds take one item a line, a Choice its number or name. Throws
+// LeafwrightError naming the key and the value when the value does not fit ("CharsPerPage=0
+// is refused: give a whole number of 1 or more"); a PublishTo that is no address is refused
+// without its value, which may hold a password.
+void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value);
+
+// A decimal whole number as typed in a settings field: an optional sign and digits, nothing
+// else, within the range of a 32-bit integer. False when the text is not one.
+bool ParseWholeNumber(const std::string& text, long long& value);
+
+// The site address as the base of every absolute address of the site: empty for a blank
+// address, otherwise the address with a "/" added when it has none at its end. Throws
+// LeafwrightError naming the value unless it is an http or https address with a host, in
+// printable ASCII, without spaces, quotes, angle brackets, a query or a fragment.
+std::string SiteBase(std::string_view siteAddress);
 
 } // namespace leafwright

@@ -12,8 +12,8 @@
 
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
-#include "builder/BuildStamp.h"
 #include "builder/PageBuilder.h"
+#include "output/BuildStamp.h"
 
 using namespace leafwright;
 
@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
 namespace {
-
-// Every plain file under `folder`, by its path inside it.
-Files FilesUnder(const fs::path& folder)
-{
-    Files files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (fs::is_regular_file(e.symlink_status()))
-            files[fs::relative(e.path(), folder).string()] = ReadBytes(e.path());
-    return files;
-}
 
 // Whether `folder` holds every file of `site` with its bytes (a build leaves files it no longer
 // makes where they are).

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/TextUnits.h"
-#include "builder/ContentCutter.h"
+#include "cut/ContentCutter.h"
 
 using namespace leafwright;
 

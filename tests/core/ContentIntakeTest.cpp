@@ -6,7 +6,8 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "builder/ContentIntake.h"
+#include "builder/BuildPlan.h"
+#include "content/ContentIntake.h"
 
 using namespace leafwright;
 
@@ -18,12 +19,12 @@ namespace {
 
 const std::string kData = std::string(LEAFWRIGHT_TEST_DATA) + "/content/";
 
-ProjectSettings Settings(const std::string& contentFile, int contentType)
+ContentSource Settings(const std::string& contentFile, int contentType)
 {
     ProjectSettings s;
     s.ContentFile = contentFile;
     s.ContentType = contentType;
-    return s;
+    return ContentSourceOf(s);
 }
 
 Words WordsOf(const std::string& text)

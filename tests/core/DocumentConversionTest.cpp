@@ -12,8 +12,8 @@
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
-#include "builder/ContentIntake.h"
-#include "builder/DocumentConverter.h"
+#include "content/ContentIntake.h"
+#include "content/DocumentConverter.h"
 
 using namespace leafwright;
 

@@ -22,8 +22,8 @@
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
-#include "builder/ContentIntake.h"
 #include "builder/PageBuilder.h"
+#include "content/ContentIntake.h"
 #include "store/ProjectStore.h"
 #include "store/TBigIniFile.h"
 

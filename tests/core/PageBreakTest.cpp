@@ -6,11 +6,12 @@
 #include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/TextLines.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
-#include "builder/ContentTotals.h"
-#include "builder/PageBreakFilter.h"
+#include "builder/BuildPlan.h"
 #include "builder/PageBuilder.h"
+#include "content/ContentIntake.h"
+#include "content/ContentTotals.h"
+#include "content/PageBreakFilter.h"
+#include "cut/ContentCutter.h"
 
 using namespace leafwright;
 namespace fs = std::filesystem;
@@ -34,10 +35,10 @@ Cut CutFiles(const TempFolder& dir, const V& files, const std::string& marker, i
     }
     s.ContentType = contentType;
     s.PageBreak = marker;
-    const Content content = ReadContent(s, dir / "temp");
-    const bool byWords = ContentCutter::ModeOf(contentType) == ContentCutter::Mode::Words;
+    const Content content = ReadContent(ContentSourceOf(s), dir / "temp");
+    const bool byWords = CutModeOf(contentType) == ContentCutter::Mode::Words;
     ContentCutter cutter(byWords ? std::string_view(content.words) : std::string_view(content.lines),
-        ContentCutter::ModeOf(contentType), static_cast<std::uint64_t>(perPage),
+        CutModeOf(contentType), static_cast<std::uint64_t>(perPage),
         byWords ? content.wordCount : content.characterCount, content.pageBreaks);
     Cut cut;
     while (!cutter.AtEnd()) {
@@ -275,7 +276,7 @@ TEST(PageBreak, TheTotalsDoNotCountMarkers)
     s.ContentFile = files;
     s.PageBreak = "[pb]";
     s.ContentType = 0;
-    EXPECT_EQ(ReadContent(s, dir / "temp").characterCount, with.characters);
+    EXPECT_EQ(ReadContent(ContentSourceOf(s), dir / "temp").characterCount, with.characters);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "builder/PageBuilder.h"
+#include "store/ProjectFields.h"
 #include "store/ProjectStore.h"
 
 using namespace leafwright;

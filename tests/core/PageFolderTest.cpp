@@ -6,8 +6,8 @@
 
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
-#include "builder/PageFileQueue.h"
-#include "builder/PageFolder.h"
+#include "output/PageFileQueue.h"
+#include "output/PageFolder.h"
 
 namespace fs = std::filesystem;
 using leafwright::LeafwrightError;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "builder/PageNavigation.h"
+#include "render/PageNavigation.h"
 
 using namespace leafwright;
 

@@ -7,8 +7,8 @@
 
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "builder/ContentCutter.h"
-#include "builder/ParagraphCut.h"
+#include "cut/ContentCutter.h"
+#include "cut/ParagraphCut.h"
 
 using namespace leafwright;
 

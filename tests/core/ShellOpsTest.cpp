@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "builder/ShellOps.h"
+#include "content/ShellOps.h"
 
 using namespace leafwright;
 

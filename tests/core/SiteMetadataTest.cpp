@@ -9,7 +9,8 @@
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
 #include "builder/PageBuilder.h"
-#include "builder/SiteMetadata.h"
+#include "render/SiteMetadata.h"
+#include "store/ProjectFields.h"
 
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/ProjectSettings.h"
-#include "builder/TemplateMerge.h"
+#include "render/TemplateMerge.h"
 
 using namespace leafwright;
 

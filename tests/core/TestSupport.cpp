@@ -55,6 +55,15 @@ std::string ReadBytes(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (std::filesystem::is_regular_file(e.symlink_status()))
+            files[std::filesystem::relative(e.path(), folder).string()] = ReadBytes(e.path());
+    return files;
+}
+
 FeedServer::FeedServer()
 {
     int out[2];

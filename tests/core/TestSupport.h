@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 // The exact bytes of `file`; throws when it can't be read.
 std::string ReadBytes(const std::filesystem::path& file);
+
+// Every plain file under `folder` with its bytes, by its path inside the folder.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folder);
 
 // One run of the command-line tool.
 struct CliRun {

@@ -9,12 +9,13 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
-#include "builder/NameText.h"
-#include "builder/PageNavigation.h"
-#include "builder/SiteMetadata.h"
-#include "builder/TemplateMerge.h"
+#include "builder/BuildPlan.h"
+#include "content/ContentIntake.h"
+#include "cut/ContentCutter.h"
+#include "render/NameText.h"
+#include "render/PageNavigation.h"
+#include "render/SiteMetadata.h"
+#include "render/TemplateMerge.h"
 
 using namespace leafwright;
 
@@ -102,7 +103,7 @@ TEST(Text, EveryLanguageAndEncoding)
         ProjectSettings s;
         s.ContentFile = file.string();
 
-        const Content chars = ReadContent(s, dir / "app");
+        const Content chars = ReadContent(ContentSourceOf(s), dir / "app");
         EXPECT_EQ(chars.lines, ToLinesText(c.text));
         EXPECT_EQ(chars.characterCount, c.characters);
         EXPECT_EQ(chars.notes.size(), c.note ? 1u : 0u);
@@ -125,7 +126,7 @@ TEST(Text, EveryLanguageAndEncoding)
         }
 
         s.ContentType = 1;
-        const Content words = ReadContent(s, dir / "app");
+        const Content words = ReadContent(ContentSourceOf(s), dir / "app");
         for (std::uint64_t perPage = 1; perPage <= 4; ++perPage) {
             std::string joined;
             for (const std::string& page : CutAll(words, true, perPage)) {

@@ -29,11 +29,12 @@
 #include "base/TextLines.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "builder/ContentCutter.h"
-#include "builder/ContentIntake.h"
-#include "builder/PageBreakFilter.h"
-#include "builder/PageNavigation.h"
-#include "builder/ParagraphCut.h"
+#include "builder/BuildPlan.h"
+#include "content/ContentIntake.h"
+#include "content/PageBreakFilter.h"
+#include "cut/ContentCutter.h"
+#include "cut/ParagraphCut.h"
+#include "render/PageNavigation.h"
 
 using namespace leafwright;
 
@@ -169,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.ContentFile = contentFile;
     settings.ContentType = mode;
     settings.PageBreak = pageBreak;
-    const Content content = ReadContent(settings, folder / "app");
+    const Content content = ReadContent(ContentSourceOf(settings), folder / "app");
     const std::string_view source
         = byWords ? std::string_view(content.words) : std::string_view(content.lines);
     FUZZ_CHECK(leafwright::IsValidUtf8(source), "the content is valid UTF-8");
@@ -191,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::binary_search(content.pageBreaks.begin(), content.pageBreaks.end(), at);
     };
 
-    ContentCutter cutter(source, ContentCutter::ModeOf(mode), perPage,
+    ContentCutter cutter(source, CutModeOf(mode), perPage,
         byWords ? content.wordCount : content.characterCount, content.pageBreaks);
     const std::uint64_t firstCount = cutter.PagesLeft();
 

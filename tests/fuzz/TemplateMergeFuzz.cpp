@@ -16,7 +16,7 @@
 #include "base/TextFold.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
-#include "builder/TemplateMerge.h"
+#include "render/TemplateMerge.h"
 
 using namespace leafwright;
 

@@ -1,0 +1,349 @@
+#include "builder/BuildSession.h"
+
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "base/FileIo.h"
+#include "base/LeafwrightError.h"
+#include "base/TextLines.h"
+#include "builder/SiteStamp.h"
+#include "content/ShellOps.h"
+#include "feeds/FeedCache.h"
+#include "feeds/FeedReader.h"
+#include "output/PageFileQueue.h"
+#include "output/PageFolder.h"
+#include "output/PageWriter.h"
+#include "output/SiteFiles.h"
+#include "store/ProjectStore.h"
+
+namespace fs = std::filesystem;
+
+namespace leafwright {
+
+namespace {
+
+    // The output folders of the builds running in this process, each as its absolute path with
+    // every link and "." or ".." resolved as far as the folder exists.
+    struct Claims {
+        std::mutex mutex;
+        std::set<std::string> folders;
+    };
+
+    Claims& RunningBuilds()
+    {
+        static Claims claims;
+        return claims;
+    }
+
+    std::string ClaimKey(const fs::path& folder)
+    {
+        std::error_code ec;
+        fs::path key = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+        if (ec)
+            key = fs::absolute(folder, ec).lexically_normal();
+        std::string text = key.string();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    }
+
+    // An input of the build: a page written over it would lose it.
+    struct BuildInput {
+        const char* what; // "the template", "the content file", "the header logo", "RSS.INI"
+        fs::path path;
+    };
+
+    // Whether `file` is an entry of `folder`: the same folder however it is spelt (through
+    // links, "..", a relative path), told by device and inode.
+    bool IsEntryOf(const fs::path& file, const fs::path& folder)
+    {
+        fs::path parent = file.parent_path();
+        if (parent.empty())
+            parent = ".";
+        struct stat a { };
+        struct stat b { };
+        return ::stat(parent.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev
+            && a.st_ino == b.st_ino;
+    }
+
+    // The inputs that stand in the output folder: their file names are the names no page may
+    // take. The logo counts only when the pages show it.
+    std::vector<BuildInput> InputsInOutputFolder(const BuildPlan& plan, const fs::path& rssFile)
+    {
+        std::vector<BuildInput> inputs { { "the template", plan.templateFile }, { "RSS.INI", rssFile } };
+        for (const fs::path& file : plan.content.files)
+            inputs.push_back({ "the content file", file });
+        if (!plan.logo.empty())
+            inputs.push_back({ "the header logo", plan.logo });
+        std::erase_if(
+            inputs, [&](const BuildInput& input) { return !IsEntryOf(input.path, plan.outputFolder); });
+        return inputs;
+    }
+
+    void StampLastRun(const fs::path& userFolder, const std::string& projectName, BuildReporter& reporter)
+    {
+        ProjectStore(userFolder, [&reporter](const std::string& text) {
+            reporter.Warning(text);
+        }).WriteValue(projectName, "LastRun", LastRunStamp());
+    }
+
+} // namespace
+
+OutputFolderClaim::OutputFolderClaim(const fs::path& outputFolder)
+    : key_(ClaimKey(outputFolder))
+{
+    Claims& claims = RunningBuilds();
+    const std::lock_guard lock(claims.mutex);
+    if (!claims.folders.insert(key_).second)
+        throw LeafwrightError(kBuildRunningMessage);
+}
+
+OutputFolderClaim::~OutputFolderClaim()
+{
+    Claims& claims = RunningBuilds();
+    const std::lock_guard lock(claims.mutex);
+    claims.folders.erase(key_);
+}
+
+BuildSession::BuildSession(BuildPlan plan, const std::string& projectName, const DataFolders& folders,
+    BuildReporter& reporter, const BuildOptions& options)
+    : plan_(std::move(plan))
+    , claim_(plan_.outputFolder)
+    , projectName_(projectName)
+    , folders_(folders)
+    , reporter_(reporter)
+    , options_(options)
+{
+    recipe_.texts = &plan_.settings;
+    recipe_.headerImage = plan_.headerImage;
+    recipe_.headerOnPage = plan_.headerOnPage;
+    recipe_.feeds = plan_.feeds;
+    recipe_.keywordLinks = plan_.keywordLinks;
+    recipe_.site = MakeSiteTags(plan_.siteBase, plan_.settings.ProjectName, plan_.logo);
+    recipe_.allPageName = plan_.allPageName;
+    recipe_.allPageLink = AllPageLink(plan_.allPageName);
+}
+
+BuildResult BuildSession::Run()
+{
+    StampLastRun(folders_.userFolder, projectName_, reporter_);
+    reporter_.Progress(0);
+    ReadArticle();
+    ContentCutter cutter = Cutter();
+    if (cutter.AtEnd()) {
+        reporter_.Warning(kNoPagesMessage);
+        return {};
+    }
+    // No page may land on a file the build reads: that stops it before anything is written.
+    if (const std::optional<std::string> refusal = PageOnAnInput()) {
+        reporter_.Warning(*refusal);
+        return {};
+    }
+    ReadFeedBoxes();
+    // A folder built from these very inputs, and untouched since, needs no page written.
+    SiteStamp stamp(
+        { plan_, projectName_, source_, pageBreaks_, recipe_.feedItems, folders_.rssFile }, folders_, texts_);
+    if (const std::optional<long long> unchangedCount = ReuseUnchangedSite(stamp)) {
+        reporter_.Information(PagesCreatedMessage(*unchangedCount));
+        reporter_.Progress(0);
+        return { BuildStatus::Built, *unchangedCount, true };
+    }
+    PrepareOutputFolder(true);
+    std::vector<std::string> pageNames = WritePages(cutter);
+    const auto pageCount = static_cast<long long>(pageNames.size());
+    WriteIndexAndAllPage(pageNames);
+    if (!plan_.allPageName.empty())
+        pageNames.push_back(plan_.allPageName); // the sitemap lists it after the pages
+    if (!plan_.siteBase.empty())
+        WriteSiteFiles(plan_.outputFolder, plan_.siteBase, pageNames, std::time(nullptr));
+    else
+        pageNames.clear(); // no sitemap to write again
+    stamp.Keep(pageCount, std::move(pageNames), std::move(written_));
+    reporter_.Information(PagesCreatedMessage(pageCount));
+    reporter_.Progress(0);
+    return { BuildStatus::Built, pageCount };
+}
+
+const std::string& BuildSession::Text(const fs::path& file, std::uint64_t limit)
+{
+    return texts_.Text(file, limit);
+}
+
+ContentCutter BuildSession::Cutter() const
+{
+    return ContentCutter(source_, plan_.cutMode, plan_.perPage, unitCount_, pageBreaks_);
+}
+
+void BuildSession::ReadArticle()
+{
+    Content content = ReadContent(plan_.content, folders_.tempFolder,
+        { [this](const fs::path& document) { reporter_.Converting(document.string()); },
+            [this] { return reporter_.StopRequested(); } });
+    for (const std::string& note : content.notes)
+        reporter_.Warning(note);
+    const bool byWords = plan_.content.form == ContentForm::Words;
+    source_ = std::move(byWords ? content.words : content.lines);
+    unitCount_ = byWords ? content.wordCount : content.characterCount;
+    pageBreaks_ = std::move(content.pageBreaks);
+}
+
+// A page's name (or the index page's, or the whole-article page's) that would land on an input
+// standing in the output folder: the message that says so; nothing when none would. The page
+// names depend on the cut, so they are worked out with a cutter of their own, as WritePages
+// names them, but only when an input stands there.
+std::optional<std::string> BuildSession::PageOnAnInput()
+{
+    const std::vector<BuildInput> inputs = InputsInOutputFolder(plan_, folders_.rssFile);
+    if (inputs.empty())
+        return std::nullopt;
+    const auto onInput = [&](const std::string& name) -> std::optional<std::string> {
+        for (const BuildInput& input : inputs)
+            if (input.path.filename() == name)
+                return PageOnInputMessage(name, input.what, input.path);
+        return std::nullopt;
+    };
+    if (auto hit = onInput("index.html"))
+        return hit;
+    PageNames names;
+    if (!plan_.allPageName.empty()) {
+        if (auto hit = onInput(plan_.allPageName))
+            return hit;
+        names.Reserve(plan_.allPageName);
+    }
+    ContentCutter cutter = Cutter();
+    for (std::uint64_t h = 1; !cutter.AtEnd(); ++h)
+        if (auto hit = onInput(CutNamedPage(cutter, h, plan_.naming, plan_.prefix, names).name))
+            return hit;
+    return std::nullopt;
+}
+
+// The items of every feed, read when RSS.INI shows them: an RSS.INI of older versions, which
+// holds only %RSSURL%, costs no download. One notice per feed that could not be read.
+void BuildSession::ReadFeedBoxes()
+{
+    if (plan_.feeds.empty())
+        return;
+    std::string rss;
+    try {
+        rss = ReadFileBytes(folders_.rssFile, kFeedFileLimit);
+    } catch (const LeafwrightError&) {
+        return; // the pages report the missing RSS.INI
+    }
+    if (ToUpperAscii(rss).find("%RSSITEMS") == std::string::npos)
+        return;
+    FeedOptions feedOptions;
+    feedOptions.offline = options_.offline;
+    feedOptions.cacheFolder = FeedCacheFolder(folders_.userFolder);
+    const std::size_t count = plan_.feeds.size();
+    reporter_.Status(std::string(options_.offline ? "Reading " : "Fetching ") + std::to_string(count)
+        + " feed" + (count == 1 ? "" : "s") + "...");
+    FeedBoxes boxes = ReadFeeds(plan_.feeds, feedOptions, [this] { reporter_.ProcessEvents(); });
+    reporter_.Status({});
+    for (const std::string& warning : boxes.warnings)
+        reporter_.Notice(warning);
+    recipe_.feedItems = std::move(boxes.items);
+}
+
+// When the output folder still holds exactly the files the last build from the same inputs put
+// there, this build would write the very same bytes: it leaves them untouched and writes only
+// what carries the time of the build, the sitemap. The page count of that build; nothing when
+// any file differs.
+std::optional<long long> BuildSession::ReuseUnchangedSite(SiteStamp& stamp)
+{
+    const std::optional<BuildStamp> last
+        = stamp.Reusable(plan_.outputFolder, [this](std::size_t done, std::size_t all) {
+              reporter_.ProcessEvents();
+              reporter_.Progress(ProgressPercent(static_cast<long long>(done), static_cast<long long>(all)));
+          });
+    if (!last)
+        return std::nullopt;
+    PrepareOutputFolder(false);
+    if (!plan_.siteBase.empty())
+        WriteSiteFiles(plan_.outputFolder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+    stamp.Touch();
+    return last->pageCount;
+}
+
+// The output folder and its Images folder made, and the header logo copied into Images when
+// the pages show it and `copyLogo` is set.
+void BuildSession::PrepareOutputFolder(bool copyLogo)
+{
+    CreateFolders(plan_.outputFolder);
+    CreateFolders(plan_.outputFolder / "Images");
+    if (copyLogo && !plan_.logo.empty())
+        CopyFileSilently(plan_.logo, plan_.outputFolder / "Images" / plan_.logo.filename());
+}
+
+// Whether the pages are written by a second thread: as the options ask, or as the size of the
+// build tells (PageFileQueue::BackgroundPays), from the pages still to cut and the template.
+bool BuildSession::Background(const ContentCutter& cutter)
+{
+    switch (options_.writer) {
+    case PageWriting::Inline:
+        return false;
+    case PageWriting::Background:
+        return true;
+    case PageWriting::ByNeed:
+        break;
+    }
+    const std::uint64_t pages = cutter.PagesLeft();
+    return PageFileQueue::BackgroundPays(pages, pages * Text(plan_.templateFile).size() + source_.size());
+}
+
+// Cuts, merges and writes every page; the names of the pages in order. Pages are cut until the
+// whole text is placed. A page that takes a line break's LF past its share leaves one page
+// fewer than counted, so each page's progress is taken once it is cut, from what is left: the
+// last page shows 100.
+std::vector<std::string> BuildSession::WritePages(ContentCutter& cutter)
+{
+    PageWriter writer(plan_.outputFolder, recipe_.site, &written_, Background(cutter));
+    PageNames names;
+    MergedTemplates merged(plan_.settings);
+    if (!plan_.allPageName.empty())
+        names.Reserve(plan_.allPageName);
+    try {
+        for (long long h = 1; !cutter.AtEnd(); ++h) {
+            reporter_.ProcessEvents();
+            std::string page = Text(plan_.templateFile);
+            NamedPage cut
+                = CutNamedPage(cutter, static_cast<std::uint64_t>(h), plan_.naming, plan_.prefix, names);
+            reporter_.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
+            writer.Name(cut.name);
+            if (!plan_.allPageName.empty()) {
+                if (h > 1)
+                    wholeArticle_.append(cutter.Joint());
+                wholeArticle_.append(cut.article);
+            }
+            std::string article = plan_.siteBase.empty() ? std::string() : cut.article;
+            MergePage(page, recipe_, Text(folders_.rssFile, kFeedFileLimit), static_cast<std::uint64_t>(h),
+                std::move(cut.article), merged);
+            writer.Hold(std::move(page), std::move(article));
+        }
+        writer.Finish();
+    } catch (...) {
+        writer.SaveHeld();
+        throw;
+    }
+    return writer.Names();
+}
+
+void BuildSession::WriteIndexAndAllPage(const std::vector<std::string>& pageNames)
+{
+    PageFolder folder(plan_.outputFolder);
+    folder.RecordInto(&written_);
+    std::string index = Text(plan_.templateFile);
+    MergeIndexPage(index, recipe_, Text(folders_.rssFile, kFeedFileLimit), pageNames,
+        std::string_view(source_).substr(0, kDescribedStart));
+    folder.Write("index.html", index);
+    if (plan_.allPageName.empty())
+        return;
+    std::string page = Text(plan_.templateFile);
+    MergeAllPage(page, recipe_, Text(folders_.rssFile, kFeedFileLimit), std::move(wholeArticle_));
+    folder.Write(plan_.allPageName, page);
+}
+
+} // namespace leafwright

@@ -1,0 +1,119 @@
+#include "content/LinesTextCache.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/FileIo.h"
+#include "base/LeafwrightError.h"
+#include "base/TextLines.h"
+
+namespace leafwright {
+
+namespace {
+
+    constexpr std::size_t kMaxEntries = 8;
+
+    bool SameTime(const std::timespec& a, const std::timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
+    // The whole of the open file `fd`, from offset 0, or its first limit + 1 bytes when it
+    // holds more; false when a read fails.
+    bool ReadAll(int fd, std::int64_t sizeHint, std::uint64_t limit, std::string& bytes)
+    {
+        const std::uint64_t most = limit == kNoSizeLimit ? limit : limit + 1;
+        bytes.resize(static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeHint > 0 ? static_cast<std::uint64_t>(sizeHint) + 1 : 4096, most)));
+        std::size_t got = 0;
+        for (;;) {
+            if (got == most)
+                break;
+            if (got == bytes.size()) // the file grew since its status was read
+                bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() * 2, most)));
+            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        return true;
+    }
+
+} // namespace
+
+bool LinesTextCache::Status::operator==(const Status& other) const
+{
+    return device == other.device && inode == other.inode && links == other.links && size == other.size
+        && SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+LinesTextCache::~LinesTextCache()
+{
+    for (const Entry& e : entries_)
+        ::close(e.fd);
+}
+
+void LinesTextCache::Forget(std::size_t i)
+{
+    ::close(entries_[i].fd);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+const std::string& LinesTextCache::Text(const std::filesystem::path& file, std::uint64_t limit)
+{
+    const auto statusOf = [](const struct stat& st) {
+        return Status { st.st_dev, st.st_ino, st.st_nlink, st.st_size, st.st_mtim, st.st_ctim };
+    };
+    struct stat st { };
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].file != file)
+            continue;
+        if (::fstat(entries_[i].fd, &st) == 0 && statusOf(st) == entries_[i].status
+            && static_cast<std::uint64_t>(st.st_size) <= limit)
+            return entries_[i].text;
+        Forget(i);
+        break;
+    }
+
+    entries_.reserve(kMaxEntries + 1);
+    ++reads_;
+    Entry e;
+    e.file = file;
+    e.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (e.fd < 0)
+        ThrowFileError("Cannot read file", file, errno);
+    try {
+        if (::fstat(e.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (static_cast<std::uint64_t>(st.st_size) > limit)
+                ThrowTooLarge(file, limit);
+            std::string bytes;
+            if (!ReadAll(e.fd, st.st_size, limit, bytes))
+                ThrowFileError("Cannot read file", file, errno);
+            if (bytes.size() > limit)
+                ThrowTooLarge(file, limit);
+            e.status = statusOf(st);
+            e.text = ToLinesText(bytes);
+        } else {
+            // Not a plain file (a folder, a pipe): read by name, which says what it is, and
+            // kept with a status no file has, so it is read again next time.
+            e.text = ToLinesText(ReadFileBytes(file, limit));
+        }
+    } catch (...) {
+        ::close(e.fd);
+        throw;
+    }
+    if (entries_.size() >= kMaxEntries)
+        Forget(0);
+    entries_.push_back(std::move(e));
+    return entries_.back().text;
+}
+
+} // namespace leafwright

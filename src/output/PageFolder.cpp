@@ -1,0 +1,112 @@
+#include "output/PageFolder.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/FileDescriptor.h"
+#include "base/FileIo.h"
+#include "base/LeafwrightError.h"
+
+namespace leafwright {
+
+namespace {
+
+    bool HoldsSize(const struct stat& st, std::string_view bytes)
+    {
+        return static_cast<std::uint64_t>(st.st_size) == bytes.size();
+    }
+
+    // Whether `name`, looked at just before and found a plain file of its own of the right
+    // size, holds `bytes`. It is opened without a second look at its status (one call fewer
+    // for every page of a rebuild): what the name holds by then is only read, never blocking,
+    // and anything but exactly those bytes (a file changed or replaced meanwhile, a pipe, a
+    // failed read) counts as different, which sends the page to the writing, whose own checks
+    // make sure it reaches only a plain file of its own.
+    bool SameBytes(int folder, const char* name, std::string_view bytes, std::string& scratch)
+    {
+        const FileDescriptor fd(
+            ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd.get() < 0)
+            return false;
+        if (scratch.size() < bytes.size() + 1)
+            scratch.resize(bytes.size() + 1);
+        return ReadExactSize(fd.get(), scratch.data(), bytes.size())
+            && std::memcmp(scratch.data(), bytes.data(), bytes.size()) == 0;
+    }
+
+} // namespace
+
+PageFolder::PageFolder(std::filesystem::path folder)
+    : path_(std::move(folder))
+    , fd_(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+    if (fd_ < 0)
+        ThrowFileError("Cannot open folder", path_, errno);
+}
+
+PageFolder::~PageFolder()
+{
+    ::close(fd_);
+}
+
+bool PageFolder::Holds(const std::string& name, std::string_view bytes)
+{
+    struct stat st { };
+    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnPlainFile(st)
+        && HoldsSize(st, bytes) && SameBytes(fd_, name.c_str(), bytes, scratch_);
+}
+
+bool PageFolder::Write(const std::string& name, std::string_view bytes)
+{
+    const bool written = WriteUnrecorded(name, bytes);
+    if (record_)
+        record_->push_back({ name, bytes.size(), DigestOf(bytes) });
+    return written;
+}
+
+bool PageFolder::WriteUnrecorded(const std::string& name, std::string_view bytes)
+{
+    const char* const n = name.c_str();
+    // While the pages keep turning out new (a new site, or pages added at its end), making the
+    // file comes first: one call instead of two. The first page found in place ends that.
+    if (expectNew_ && CreateNew(name, bytes))
+        return true;
+    struct stat st { };
+    if (::fstatat(fd_, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT && CreateNew(name, bytes)) {
+            expectNew_ = true;
+            return true;
+        }
+        ReplaceFileAt(fd_, n, path_ / name, bytes);
+        return true;
+    }
+    expectNew_ = false;
+    if (IsOwnPlainFile(st)) {
+        if (HoldsSize(st, bytes) && SameBytes(fd_, n, bytes, scratch_))
+            return false;
+        if (WriteOverOwnFileAt(fd_, n, path_ / name, bytes))
+            return true;
+    }
+    ReplaceFileAt(fd_, n, path_ / name, bytes);
+    return true;
+}
+
+bool PageFolder::CreateNew(const std::string& name, std::string_view bytes)
+{
+    FileDescriptor fd(
+        ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        if (errno != EEXIST)
+            ThrowFileError("Cannot write file", path_ / name, errno);
+        expectNew_ = false;
+        return false;
+    }
+    WriteAndClose(fd, path_ / name, bytes);
+    return true;
+}
+
+} // namespace leafwright

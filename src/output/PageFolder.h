@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/BuildStamp.h"
+
+namespace leafwright {
+
+// The output folder of a build, held open, into which page files are written only when their
+// bytes change. A file that already holds exactly the new bytes is left untouched, its
+// modification time included, so that tools that look for changed files (rsync, backups, an
+// upload) see only real changes; a read is far cheaper than a write, and most pages of a
+// rebuild come out as they were. Names are looked up inside the open folder, one step each.
+// One thread at a time may use an object.
+class PageFolder {
+public:
+    // Throws LeafwrightError naming the folder and the system's reason when it can't be opened.
+    explicit PageFolder(std::filesystem::path folder);
+    ~PageFolder();
+    PageFolder(const PageFolder&) = delete;
+    PageFolder& operator=(const PageFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Writes `bytes` as the whole of the file `name` unless it already holds exactly them; true
+    // when it was written.
+    //
+    // An existing plain file of its own is written over in place and cut to the new length: on
+    // ext4 both usual ways of replacing a file make the file system write it out at once
+    // (truncating it to zero, renaming a new one over it), and unlinking it frees its blocks,
+    // which on a disk mounted with online discard waits for the disk every time. Anything else
+    // of that name (a symbolic link, a file shared through hard links, a pipe, a file we may
+    // not open) is unlinked and a new file made, so the write never reaches another file.
+    // Throws LeafwrightError naming the file and the system's reason.
+    bool Write(const std::string& name, std::string_view bytes);
+
+    // From now on every file written or found holding its bytes is added to `files` (a build's
+    // stamp); nullptr stops that.
+    void RecordInto(std::vector<StampedFile>* files) { record_ = files; }
+
+    // Whether `name` is a plain file of its own that holds exactly `bytes`. Anything that stops
+    // the comparison (no such file, a file that can't be read) counts as different.
+    bool Holds(const std::string& name, std::string_view bytes);
+
+private:
+    // Makes `name` as a new file holding `bytes`; false when something of that name exists.
+    bool CreateNew(const std::string& name, std::string_view bytes);
+    bool WriteUnrecorded(const std::string& name, std::string_view bytes);
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::string scratch_; // reading space for the comparisons
+    bool expectNew_ = false; // the last file written was new
+    std::vector<StampedFile>* record_ = nullptr;
+};
+
+} // namespace leafwright
