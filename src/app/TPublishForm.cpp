@@ -92,10 +92,10 @@ struct TPublishForm::Outcome {
 };
 
 TPublishForm::TPublishForm(
-    const QString& siteFolder, const QString& address, std::filesystem::path appFolder, QWidget* parent)
+    const QString& siteFolder, const QString& address, std::filesystem::path dataFolder, QWidget* parent)
     : QDialog(parent)
     , siteFolder_(siteFolder)
-    , appFolder_(std::move(appFolder))
+    , dataFolder_(std::move(dataFolder))
 {
     setObjectName(QStringLiteral("PublishForm"));
     setWindowTitle(QStringLiteral("Publish"));
@@ -343,7 +343,7 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
     lblPublishStatus->setText(QStringLiteral("Comparing the site with what was published..."));
     Log(QStringLiteral("Publishing to %1").arg(FromCore(address.ToString())));
     const std::filesystem::path site = ToCore(siteFolder_);
-    const std::filesystem::path manifests = PublishManifestFolder(appFolder_);
+    const std::filesystem::path manifests = PublishManifestFolder(dataFolder_);
     worker_ = std::thread([this, site, manifests, address, connection] {
         DialogReporter reporter(
             this,

@@ -29,7 +29,7 @@ class QPushButton;
 class TPublishForm : public QDialog {
     Q_OBJECT
 public:
-    TPublishForm(const QString& siteFolder, const QString& address, std::filesystem::path appFolder,
+    TPublishForm(const QString& siteFolder, const QString& address, std::filesystem::path dataFolder,
         QWidget* parent = nullptr);
     // Stops a publish still running and waits for it.
     ~TPublishForm() override;
@@ -68,7 +68,7 @@ private:
     void FlushLog();
 
     QString siteFolder_;
-    std::filesystem::path appFolder_;
+    std::filesystem::path dataFolder_;
     QLineEdit* editAddress;
     QLineEdit* editUser;
     QLineEdit* editPassword;

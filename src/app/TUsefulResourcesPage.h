@@ -12,7 +12,7 @@ class QTextBrowser;
 class TUsefulResourcesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TUsefulResourcesPage(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    explicit TUsefulResourcesPage(std::filesystem::path dataFolder, QWidget* parent = nullptr);
 
     // The page's text as Markdown.
     QString GuideMarkdown() const;
@@ -21,7 +21,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::filesystem::path appFolder_;
+    std::filesystem::path dataFolder_;
     QTextBrowser* ResourcesText;
     bool filled_ = false;
 };

@@ -153,9 +153,9 @@ std::optional<CheckedNumbers> CheckSettings(const ProjectSettings& settings, Bui
     return numbers;
 }
 
-void StampLastRun(const fs::path& appFolder, const std::string& projectName, BuildReporter& reporter)
+void StampLastRun(const fs::path& dataFolder, const std::string& projectName, BuildReporter& reporter)
 {
-    ProjectStore(appFolder, [&reporter](const std::string& text) {
+    ProjectStore(dataFolder, [&reporter](const std::string& text) {
         reporter.Warning(text);
     }).WriteValue(projectName, "LastRun", LastRunStamp());
 }
@@ -276,14 +276,14 @@ std::string FeedSnippetWithItems(const PageInputs& in, std::size_t k)
 
 // The items of every feed, read when RSS.INI shows them: an RSS.INI of older versions, which
 // holds only %RSSURL%, costs no download. One notice per feed that could not be read.
-leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const fs::path& appFolder,
-    const fs::path& rssFile, const BuildOptions& options, BuildReporter& reporter)
+leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const leafwright::DataFolders& folders,
+    const BuildOptions& options, BuildReporter& reporter)
 {
     if (settings.FeedsList.empty())
         return {};
     std::string rss;
     try {
-        rss = leafwright::ReadFileBytes(rssFile, kFeedFileLimit);
+        rss = leafwright::ReadFileBytes(folders.rssFile, kFeedFileLimit);
     } catch (const LeafwrightError&) {
         return {}; // the pages report the missing RSS.INI
     }
@@ -291,7 +291,7 @@ leafwright::FeedBoxes ReadFeedBoxes(const ProjectSettings& settings, const fs::p
         return {};
     leafwright::FeedOptions feedOptions;
     feedOptions.offline = options.offline;
-    feedOptions.cacheFolder = leafwright::FeedCacheFolder(appFolder);
+    feedOptions.cacheFolder = folders.FeedCacheFolder();
     const std::size_t count = settings.FeedsList.size();
     reporter.Status(std::string(options.offline ? "Reading " : "Fetching ") + std::to_string(count) + " feed"
         + (count == 1 ? "" : "s") + "...");
@@ -556,7 +556,7 @@ public:
         : in_(in)
         , seen_(DigestInputs(in, projectName, source, pageBreaks))
     {
-        const fs::path folder = leafwright::BuildStampFolder(folders.userFolder);
+        const fs::path folder = folders.BuildStampFolder();
         if (!folder.empty())
             file_ = leafwright::BuildStampFile(folder, in.outputFolder);
     }
@@ -706,7 +706,7 @@ BuildResult BuildPages(const ProjectSettings& settingsAtStart, const std::string
         folders.rssFile, headerImage, static_cast<std::uint64_t>(numbers->headerOnPage),
         ParseKeywordLinks(settings.KeywordLinks), leafwright::MakeSiteTags(settings, !headerImage.empty()),
         allPageName, AllPageLink(allPageName), allPageName.empty() ? nullptr : &wholeArticle,
-        ReadFeedBoxes(settings, folders.userFolder, folders.rssFile, options, reporter), &written };
+        ReadFeedBoxes(settings, folders, options, reporter), &written };
 
     // A folder built from these very inputs, and untouched since, needs no page written.
     FolderStamp stamp(inputs, folders, projectName, source, content.pageBreaks);

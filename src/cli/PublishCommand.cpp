@@ -122,7 +122,7 @@ bool ParsePublishArguments(const std::vector<std::string>& words, PublishArgumen
     return true;
 }
 
-int RunPublish(const ProjectSettings& settings, const std::filesystem::path& appFolder,
+int RunPublish(const ProjectSettings& settings, const std::filesystem::path& dataFolder,
     const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress)
 {
     const std::string& addressText = arguments.to.empty() ? settings.PublishTo : arguments.to;
@@ -163,7 +163,7 @@ int RunPublish(const ProjectSettings& settings, const std::filesystem::path& app
             }
         }
         PublishOptions options;
-        options.manifestFolder = PublishManifestFolder(appFolder);
+        options.manifestFolder = PublishManifestFolder(dataFolder);
         options.dryRun = arguments.dryRun;
         const PublishResult result
             = PublishSite(settings.OutputLocation, address, connection, options, reporter);

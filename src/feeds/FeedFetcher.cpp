@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include "base/AsciiCase.h"
 #include "base/PercentEncoding.h"
 
 namespace leafwright {
@@ -17,18 +18,6 @@ namespace {
     {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
-
-    char LowerAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    std::string Lower(std::string_view text)
-    {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
-        return out;
     }
 
     std::string_view TrimSpace(std::string_view s)
@@ -75,7 +64,7 @@ namespace {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             return n;
-        const std::string name = Lower(TrimSpace(line.substr(0, colon)));
+        const std::string name = ToLowerAscii(TrimSpace(line.substr(0, colon)));
         const std::string_view value = TrimSpace(line.substr(colon + 1));
         if (name == "etag")
             t->validators.etag = value;
@@ -88,7 +77,7 @@ namespace {
 
     std::string CharsetOf(const std::string& contentType)
     {
-        const std::string lower = Lower(contentType);
+        const std::string lower = ToLowerAscii(contentType);
         const std::size_t at = lower.find("charset=");
         if (at == std::string::npos)
             return {};
@@ -192,7 +181,7 @@ namespace {
 
 bool IsHttpAddress(const std::string& address)
 {
-    const std::string lower = Lower(address.substr(0, 8));
+    const std::string lower = ToLowerAscii(address.substr(0, 8));
     const std::size_t hostAt = lower.rfind("http://", 0) == 0 ? 7 : lower.rfind("https://", 0) == 0 ? 8 : 0;
     return hostAt != 0 && address.size() > hostAt && address[hostAt] != '/';
 }

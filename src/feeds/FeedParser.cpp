@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "base/AsciiCase.h"
 #include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
@@ -48,18 +49,6 @@ namespace {
     };
     using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
     using CtxtPtr = std::unique_ptr<xmlParserCtxt, CtxtFree>;
-
-    char LowerAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    bool SameAscii(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return LowerAscii(x) == LowerAscii(y);
-        });
-    }
 
     bool IsElement(const xmlNode* n, const char* localName)
     {

@@ -153,9 +153,9 @@ namespace {
 
 } // namespace
 
-std::filesystem::path PublishManifestFolder(const std::filesystem::path& appFolder)
+std::filesystem::path PublishManifestFolder(const std::filesystem::path& dataFolder)
 {
-    return appFolder / "Published";
+    return dataFolder / "Published";
 }
 
 std::string PlainFtpWarning(const PublishAddress& address)

@@ -61,7 +61,7 @@ PublishResult PublishSite(const std::filesystem::path& siteFolder, const Publish
 void TestPublishConnection(const PublishAddress& address, const PublishConnection& connection);
 
 // The folder of the manifests beside Projects.ini.
-std::filesystem::path PublishManifestFolder(const std::filesystem::path& appFolder);
+std::filesystem::path PublishManifestFolder(const std::filesystem::path& dataFolder);
 
 // The warning for plain FTP, or empty for any other scheme.
 std::string PlainFtpWarning(const PublishAddress& address);

@@ -262,7 +262,7 @@ TEST_F(BuildStampTest, NotesOnTheContentComeEveryBuild)
 
 TEST_F(BuildStampTest, StampsOfFoldersNoLongerBuiltAreRemovedInTime)
 {
-    const fs::path stamps = dir / "cache" / "leafwright" / "builds";
+    const fs::path stamps = app / "Cache" / "builds"; // a build given its folder keeps everything there
     const auto writeAged = [](const fs::path& file, int days) {
         WriteBytes(file, "x");
         const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * days);
