@@ -34,8 +34,8 @@ leafwright::DataFolders WindowDataFolders(const fs::path& programFolder)
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const fs::path temp = FromQt(runtime.isEmpty() ? QDir::tempPath() : runtime).lexically_normal();
     return leafwright::ResolveDataFolders(programFolder,
-        leafwright::UserFolders { own(QStandardPaths::GenericDataLocation),
-            own(QStandardPaths::GenericCacheLocation), temp });
+        leafwright::UserFolders {
+            own(QStandardPaths::GenericDataLocation), own(QStandardPaths::GenericCacheLocation), temp });
 }
 
 void FillHomeFromPasswordDatabase()

@@ -102,7 +102,8 @@ namespace {
     // <xdg>/leafwright when `xdg` is absolute, else <home>/<fallback>/leafwright.
     fs::path XdgFolder(const std::string& xdg, const std::string& home, const char* fallback)
     {
-        const fs::path base = IsAbsolute(xdg) ? fs::path(xdg) : fs::path(home.empty() ? "/" : home) / fallback;
+        const fs::path base
+            = IsAbsolute(xdg) ? fs::path(xdg) : fs::path(home.empty() ? "/" : home) / fallback;
         return (base / "leafwright").lexically_normal();
     }
 
@@ -134,12 +135,12 @@ fs::path UserTempFolder(const FolderEnvironment& env)
 DataFolders ResolveDataFolders(const fs::path& programFolder, const FolderEnvironment& env,
     const std::function<bool(const fs::path&)>& writable)
 {
-    return ResolveDataFolders(
-        programFolder, UserFolders { UserDataFolder(env), UserCacheFolder(env), UserTempFolder(env) }, writable);
+    return ResolveDataFolders(programFolder,
+        UserFolders { UserDataFolder(env), UserCacheFolder(env), UserTempFolder(env) }, writable);
 }
 
-DataFolders ResolveDataFolders(
-    const fs::path& programFolder, const UserFolders& user, const std::function<bool(const fs::path&)>& writable)
+DataFolders ResolveDataFolders(const fs::path& programFolder, const UserFolders& user,
+    const std::function<bool(const fs::path&)>& writable)
 {
     if ((IsFolder(programFolder / "Themes") || IsFile(programFolder / "Projects.ini"))
         && writable(programFolder))

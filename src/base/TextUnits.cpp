@@ -142,8 +142,8 @@ struct GraphemeWalk {
     // it that is not ASCII (a prepended mark). The run at text[i] is looked at only as far as
     // the characters still `wanted`: true, with `stop` where the next one begins, when the run
     // holds more; else `count` grows by the run's characters and `i` moves past it.
-    bool AsciiRun(std::string_view text, std::size_t& i, std::uint64_t wanted, std::uint64_t& count,
-        std::size_t& stop)
+    bool AsciiRun(
+        std::string_view text, std::size_t& i, std::uint64_t wanted, std::uint64_t& count, std::size_t& stop)
     {
         const std::size_t left = text.size() - i;
         const bool shortRun = wanted < left && left - wanted > 2; // wanted + 2 < left, never overflowing
@@ -196,7 +196,8 @@ std::string_view CutToBytes(std::string_view text, std::size_t maxBytes)
 
 void CharacterCounter::Feed(std::string_view text)
 {
-    GraphemeWalk walk { previous_, previous_ < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(previous_), state_ };
+    GraphemeWalk walk { previous_, previous_ < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(previous_),
+        state_ };
     count_ += walk.Step(text, 0, kAllCharacters).count;
     previous_ = walk.previous;
     state_ = walk.state;

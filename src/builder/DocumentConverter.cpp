@@ -206,9 +206,11 @@ void CopyWithoutBom(const fs::path& from, const fs::path& target)
     std::uint64_t written = 0;
     bool first = true;
     while (const std::size_t got = in.ReadSome(buffer.data(), buffer.size())) {
-        const std::size_t skip = first && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        const std::size_t skip
+            = first && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         first = false;
-        leafwright::WriteAllAt(out.get(), target, std::string_view(buffer.data() + skip, got - skip), written);
+        leafwright::WriteAllAt(
+            out.get(), target, std::string_view(buffer.data() + skip, got - skip), written);
         written += got - skip;
     }
     if (const int err = out.Close(); err != 0)

@@ -199,8 +199,7 @@ TEST(DataFolders, TheCacheIsTheUsersOrInTheOneFolder)
         const char* cacheFolder;
     };
     const Case cases[] = {
-        { "/var/cache/ann", "/var/cache/ann/leafwright" },
-        { "", "/home/ann/.cache/leafwright" },
+        { "/var/cache/ann", "/var/cache/ann/leafwright" }, { "", "/home/ann/.cache/leafwright" },
         { "relative/cache", "/home/ann/.cache/leafwright" }, // ignored, as the XDG rules say
     };
     for (const Case& c : cases) {

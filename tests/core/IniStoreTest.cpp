@@ -99,8 +99,16 @@ TEST(IniReading, SectionNamesOutsideAsciiFoldByUnicode)
             "[Երևան]", "k=14", "", "[İzmir]", "k=16", "", "[izmir]", "k=17", "", "[Iğdır]", "k=18", "",
             "[IĞDIR]", "k=19", "" }));
     const std::pair<const char*, const char*> lookups[] = {
-        { "café", "1" }, { "σίσυφοσ", "3" }, { "москва", "5" }, { "STRAẞE", "7" }, { "strasse", "8" },
-        { "K", "10" }, { "ǅEMAL", "12" }, { "երևան", "14" }, { "İZMIR", "16" }, { "IZMIR", "17" },
+        { "café", "1" },
+        { "σίσυφοσ", "3" },
+        { "москва", "5" },
+        { "STRAẞE", "7" },
+        { "strasse", "8" },
+        { "K", "10" },
+        { "ǅEMAL", "12" },
+        { "երևան", "14" },
+        { "İZMIR", "16" },
+        { "IZMIR", "17" },
     };
     for (const auto& [name, value] : lookups)
         EXPECT_EQ(ini.ReadString(name, "k", "none"), value) << name;
@@ -668,7 +676,8 @@ TEST(IniWriting, FailedWriteWarnsAndLeavesTheOldFileAsItWas)
 TEST(IniWriting, WarningNamesTheFileInCapitals)
 {
     const std::string prefix = "Leafwright is unable to write to the MüLL.INI file.\n";
-    EXPECT_EQ(TBigIniFile::WriteFailureMessage("/x/Müll.ini", "Permission denied").substr(0, prefix.size()), prefix);
+    EXPECT_EQ(TBigIniFile::WriteFailureMessage("/x/Müll.ini", "Permission denied").substr(0, prefix.size()),
+        prefix);
 }
 
 TEST(IniWriting, DestructorFlushesAndAFailureThereOnlyWarns)
