@@ -81,12 +81,11 @@ std::vector<std::string> WrittenSince(
 }
 
 // A project with a logo, keyword links, feeds, the header on every second page and the
-// one-page version, its stamps kept in a cache of its own.
+// one-page version, its stamps kept in the cache of its own folder (Cache beside Projects.ini).
 class BuildStampTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
         WriteBytes(app / "RSS.INI", "<a href=\"%RSSURL%\">news</a>");
         WriteBytes(app / "Projects.ini", "[Site]\r\nProjectName=Site\r\nLastRun=old\r\n");
         WriteBytes(dir / "template.html", "<img src=\"%HEADERIMAGE%\">%RSS%|%ARTICLE%|%PAGES%|%ALLPAGE%\n");
@@ -201,7 +200,7 @@ TEST_F(BuildStampTest, AnyChangeRebuildsAsANewFolderWould)
             [&] { fs::create_hard_link(out / "index.html", dir / "link.html"); } },
         { "the stamp damaged",
             [&] {
-                for (const auto& e : fs::directory_iterator(dir / "cache" / "leafwright" / "builds"))
+                for (const auto& e : fs::directory_iterator(app / "Cache" / "builds"))
                     WriteBytes(e.path(), ReadBytes(e.path()).substr(0, 60));
                 WriteBytes(out / "index.html", "stale");
             } },

@@ -167,7 +167,8 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
 }
 
 // A Projects.ini that can't be written: the warning names the file and the system's reason,
-// line by line on a terminal (no CR between its pieces), and nothing is written.
+// line by line (no CR between its pieces, which a terminal would show over each other), and
+// nothing is written.
 TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
 {
     ASSERT_EQ(Cli({ "new", "Kept" }).exit, 0);
@@ -182,7 +183,7 @@ TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
     };
     ::chmod(app.c_str(), 0555);
     for (const Case& c : cases) {
-        const CliRun run = Cli(c.args, { .errTerminal = true });
+        const CliRun run = Cli(c.args);
         EXPECT_EQ(run.exit, 2) << c.what;
         EXPECT_EQ(run.err,
             "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + File().string()

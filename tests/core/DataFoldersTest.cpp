@@ -247,6 +247,7 @@ TEST(DataFolders, MakingTheUsersThemesFolderMovesNeitherCacheNorStamps)
     settings.PrefixType = 1;
 
     const DataFolders before = leafwright::ResolveDataFolders(inst.bin, env, ReadOnly);
+    leafwright::MakePrivateFolders(before.userFolder);
     ASSERT_EQ(ProjectStore(before.userFolder, {}).SaveProject(settings), SaveOutcome::Written);
     RecordingBuildReporter reporter;
     const leafwright::BuildResult first = BuildPages(settings, "Bees", before, reporter);
