@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "CorpusGenerator.h"
+#include "base/DataFolders.h"
 #include "base/PrivateModule.h"
 #include "builder/PageBuilder.h"
 #include "feeds/FeedCache.h"
@@ -115,7 +116,7 @@ double Build(const ProjectSettings& settings, const fs::path& app, int runs = 1)
     for (int run = 0; run < runs; ++run) {
         // Every build makes its pages: what the feeds cost is measured here, not the reuse of a
         // folder built from the same inputs.
-        fs::remove_all(leafwright::BuildStampFolder(app));
+        fs::remove_all(leafwright::SingleFolder(app).BuildStampFolder());
         SilentReporter reporter;
         const auto start = Clock::now();
         const BuildResult result = BuildPages(settings, "Bench", app, reporter);
@@ -189,7 +190,7 @@ int main()
 
     // Stale copies: revalidated with their validators, all at once.
     leafwright::FeedOptions options;
-    options.cacheFolder = work / "cache" / "leafwright";
+    options.cacheFolder = leafwright::SingleFolder(app).FeedCacheFolder();
     options.freshFor = std::chrono::seconds(0);
     const int notModifiedBefore = server.Requests("304 /delayed/");
     auto start = Clock::now();

@@ -130,7 +130,7 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     MainPages->setObjectName(QStringLiteral("MainPages"));
     MainPages->setGeometry(8, 11, 625, 385);
     generalStep_ = new TGeneralSettingsStep(folders_);
-    feedsStep_ = new TRssFeedsStep(folders_.userFolder);
+    feedsStep_ = new TRssFeedsStep(folders_.FeedCacheFolder());
     linksStep_ = new TLinksFormStep;
     buildStep_ = new TBuildPagesStep(folders_);
     steps_ = { generalStep_, feedsStep_, linksStep_, buildStep_ };

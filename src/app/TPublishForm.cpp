@@ -133,10 +133,10 @@ void RecordOutcome(
 } // namespace
 
 TPublishForm::TPublishForm(
-    const QString& siteFolder, const QString& address, std::filesystem::path appFolder, QWidget* parent)
+    const QString& siteFolder, const QString& address, std::filesystem::path dataFolder, QWidget* parent)
     : QDialog(parent)
     , siteFolder_(siteFolder)
-    , appFolder_(std::move(appFolder))
+    , dataFolder_(std::move(dataFolder))
 {
     setObjectName(QStringLiteral("PublishForm"));
     setWindowTitle(QStringLiteral("Publish"));
@@ -449,10 +449,10 @@ void TPublishForm::StartPublish(const PublishAddress& address, const PublishConn
     lblPublishStatus->setText(QStringLiteral("Comparing the site with what was published..."));
     Log(QStringLiteral("Publishing to %1").arg(FromCore(address.ToString())));
     const std::filesystem::path site = ToCore(siteFolder_);
-    const std::filesystem::path manifests = PublishManifestFolder(appFolder_);
+    const std::filesystem::path manifests = PublishManifestFolder(dataFolder_);
     const std::string project = ToCore(projectName_);
     const bool share = shareDestination_;
-    const auto leaveOut = ProgramFilesOf(appFolder_);
+    const auto leaveOut = ProgramFilesOf(dataFolder_);
     StartWorker([site, manifests, address, connection, project, share, leaveOut](WorkerLink& link) {
         DialogReporter reporter(
             [&link](const leafwright::PublishProgress& p) {

@@ -32,7 +32,7 @@ class QPushButton;
 class TPublishForm : public QDialog {
     Q_OBJECT
 public:
-    TPublishForm(const QString& siteFolder, const QString& address, std::filesystem::path appFolder,
+    TPublishForm(const QString& siteFolder, const QString& address, std::filesystem::path dataFolder,
         QWidget* parent = nullptr);
     // Tells a publish or test still running to stop, without waiting for it.
     ~TPublishForm() override;
@@ -88,7 +88,7 @@ private:
     void FlushLog();
 
     QString siteFolder_;
-    std::filesystem::path appFolder_;
+    std::filesystem::path dataFolder_;
     QLineEdit* editAddress;
     QLineEdit* editUser;
     QLineEdit* editPassword;

@@ -18,9 +18,9 @@
 
 using namespace leafwright;
 
-TRssFeedsStep::TRssFeedsStep(std::filesystem::path appFolder, QWidget* parent)
+TRssFeedsStep::TRssFeedsStep(std::filesystem::path feedCacheFolder, QWidget* parent)
     : TWizardStep(parent)
-    , appFolder_(std::move(appFolder))
+    , feedCacheFolder_(std::move(feedCacheFolder))
 {
     setObjectName(QStringLiteral("RssFeedsPanel"));
     setFixedSize(621, 359);
@@ -118,7 +118,7 @@ void TRssFeedsStep::btnPreviewRSSClick()
     }
     // Read off the window's thread, the same way a build reads it; the window stays usable.
     if (!preview_)
-        preview_ = new TFeedPreviewForm(leafwright::FeedCacheFolder(appFolder_), this);
+        preview_ = new TFeedPreviewForm(feedCacheFolder_, this);
     preview_->Preview(RSSURL->text());
     preview_->show();
     preview_->raise();

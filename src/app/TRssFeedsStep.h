@@ -15,8 +15,9 @@ class TFeedPreviewForm;
 class TRssFeedsStep : public TWizardStep {
     Q_OBJECT
 public:
-    // `appFolder` decides where the feed preview keeps downloads (FeedCacheFolder).
-    explicit TRssFeedsStep(std::filesystem::path appFolder = {}, QWidget* parent = nullptr);
+    // The feed preview keeps downloads in `feedCacheFolder` (DataFolders::FeedCacheFolder);
+    // empty keeps none.
+    explicit TRssFeedsStep(std::filesystem::path feedCacheFolder = {}, QWidget* parent = nullptr);
 
     // "Start Over": no feeds, empty entry edit, no codes.
     void StartOver() override;
@@ -36,6 +37,6 @@ private:
     QPushButton* btnAddFeed;
     QPlainTextEdit* AffiliateCodes;
     QToolButton* btnClearAffiliateCodes;
-    std::filesystem::path appFolder_;
+    std::filesystem::path feedCacheFolder_;
     TFeedPreviewForm* preview_ = nullptr; // made on the first preview
 };

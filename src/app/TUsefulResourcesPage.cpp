@@ -94,9 +94,9 @@ QString KeepWorkingLinks(const QString& markdown)
 
 } // namespace
 
-TUsefulResourcesPage::TUsefulResourcesPage(std::filesystem::path appFolder, QWidget* parent)
+TUsefulResourcesPage::TUsefulResourcesPage(std::filesystem::path dataFolder, QWidget* parent)
     : QWidget(parent)
-    , appFolder_(std::move(appFolder))
+    , dataFolder_(std::move(dataFolder))
 {
     setObjectName(QStringLiteral("UsefulResourcesPanel"));
     auto* box = new QGroupBox(QStringLiteral(" Useful Resources "), this);
@@ -124,7 +124,7 @@ QString TUsefulResourcesPage::GuideMarkdown() const
     text += QStringLiteral(
         "Your projects are kept in **%1**. Copy that file to keep them safe or to move them "
         "to another computer.\n\n")
-                .arg(PathText(appFolder_ / "Projects.ini"));
+                .arg(PathText(dataFolder_ / "Projects.ini"));
     text += QString::fromLatin1(kShortcuts) + u'\n';
     QFile readme(QStringLiteral(":/leafwright/README.md"));
     if (readme.open(QIODevice::ReadOnly))

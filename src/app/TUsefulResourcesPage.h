@@ -12,7 +12,7 @@ class QTextBrowser;
 class TUsefulResourcesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TUsefulResourcesPage(std::filesystem::path appFolder, QWidget* parent = nullptr);
+    explicit TUsefulResourcesPage(std::filesystem::path dataFolder, QWidget* parent = nullptr);
 
     // The page's text as Markdown.
     QString GuideMarkdown() const;
@@ -23,7 +23,7 @@ protected:
 private:
     // Scrolls the guide so the heading linked as "#anchor" stands at its top.
     void ScrollToHeading(const QString& anchor);
-    std::filesystem::path appFolder_;
+    std::filesystem::path dataFolder_;
     QTextBrowser* ResourcesText;
     bool filled_ = false;
 };

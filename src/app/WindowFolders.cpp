@@ -24,16 +24,18 @@ fs::path FromQt(const QString& path)
 
 leafwright::DataFolders WindowDataFolders(const fs::path& programFolder)
 {
-    const fs::path user
-        = (FromQt(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) / "leafwright")
-              .lexically_normal();
+    const auto own = [](QStandardPaths::StandardLocation where) {
+        return (FromQt(QStandardPaths::writableLocation(where)) / "leafwright").lexically_normal();
+    };
     // Qt makes up a runtime folder of its own when XDG_RUNTIME_DIR is unset; the core then
     // takes the temporary folder, and so does the window.
     QString runtime;
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const fs::path temp = FromQt(runtime.isEmpty() ? QDir::tempPath() : runtime).lexically_normal();
-    return leafwright::ResolveDataFolders(programFolder, user, temp);
+    return leafwright::ResolveDataFolders(programFolder,
+        leafwright::UserFolders {
+            own(QStandardPaths::GenericDataLocation), own(QStandardPaths::GenericCacheLocation), temp });
 }
 
 void FillHomeFromPasswordDatabase()

@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// The window's folders: the core's rules (leafwright::ResolveDataFolders) with the user's data
-// folder and runtime folder as QStandardPaths gives them, so the window and leafwright-cli use
+// The window's folders: the core's rules (leafwright::ResolveDataFolders) with the user's data,
+// cache and runtime folders as QStandardPaths gives them, so the window and leafwright-cli use
 // the same Projects.ini.
 leafwright::DataFolders WindowDataFolders(const std::filesystem::path& programFolder);
 

@@ -57,6 +57,7 @@ FolderEnvironment ReadFolderEnvironment()
 {
     FolderEnvironment env;
     env.xdgDataHome = Variable("XDG_DATA_HOME");
+    env.xdgCacheHome = Variable("XDG_CACHE_HOME");
     env.xdgRuntimeDir = Variable("XDG_RUNTIME_DIR");
     env.tmpDir = Variable("TMPDIR");
     env.home = Variable("HOME");
@@ -82,15 +83,40 @@ DataFolders SingleFolder(const fs::path& folder)
     f.sampleFolder = folder / "Sample";
     f.programFolder = folder;
     f.tempFolder = folder / "Temp";
+    f.cacheFolder = folder / "Cache";
     return f;
 }
 
+fs::path DataFolders::FeedCacheFolder() const
+{
+    return portable && !cacheFolder.empty() ? cacheFolder / "feeds" : cacheFolder;
+}
+
+fs::path DataFolders::BuildStampFolder() const
+{
+    return cacheFolder.empty() ? cacheFolder : cacheFolder / "builds";
+}
+
+namespace {
+
+    // <xdg>/leafwright when `xdg` is absolute, else <home>/<fallback>/leafwright.
+    fs::path XdgFolder(const std::string& xdg, const std::string& home, const char* fallback)
+    {
+        const fs::path base
+            = IsAbsolute(xdg) ? fs::path(xdg) : fs::path(home.empty() ? "/" : home) / fallback;
+        return (base / "leafwright").lexically_normal();
+    }
+
+} // namespace
+
 fs::path UserDataFolder(const FolderEnvironment& env)
 {
-    const fs::path base = IsAbsolute(env.xdgDataHome)
-        ? fs::path(env.xdgDataHome)
-        : fs::path(env.home.empty() ? "/" : env.home) / ".local/share";
-    return (base / "leafwright").lexically_normal();
+    return XdgFolder(env.xdgDataHome, env.home, ".local/share");
+}
+
+fs::path UserCacheFolder(const FolderEnvironment& env)
+{
+    return XdgFolder(env.xdgCacheHome, env.home, ".cache");
 }
 
 fs::path UserTempFolder(const FolderEnvironment& env)
@@ -109,11 +135,12 @@ fs::path UserTempFolder(const FolderEnvironment& env)
 DataFolders ResolveDataFolders(const fs::path& programFolder, const FolderEnvironment& env,
     const std::function<bool(const fs::path&)>& writable)
 {
-    return ResolveDataFolders(programFolder, UserDataFolder(env), UserTempFolder(env), writable);
+    return ResolveDataFolders(programFolder,
+        UserFolders { UserDataFolder(env), UserCacheFolder(env), UserTempFolder(env) }, writable);
 }
 
-DataFolders ResolveDataFolders(const fs::path& programFolder, const fs::path& userFolder,
-    const fs::path& userTemp, const std::function<bool(const fs::path&)>& writable)
+DataFolders ResolveDataFolders(const fs::path& programFolder, const UserFolders& user,
+    const std::function<bool(const fs::path&)>& writable)
 {
     if ((IsFolder(programFolder / "Themes") || IsFile(programFolder / "Projects.ini"))
         && writable(programFolder))
@@ -122,12 +149,13 @@ DataFolders ResolveDataFolders(const fs::path& programFolder, const fs::path& us
     const fs::path shared = (programFolder / ".." / "share" / "leafwright").lexically_normal();
     DataFolders f;
     f.portable = false;
-    f.userFolder = userFolder;
+    f.userFolder = user.data;
     f.rssFile = IsFile(f.userFolder / "RSS.INI") ? f.userFolder / "RSS.INI" : shared / "RSS.INI";
     f.themesFolder = IsFolder(f.userFolder / "Themes") ? f.userFolder / "Themes" : shared / "Themes";
     f.sampleFolder = shared / "Sample";
     f.programFolder = programFolder;
-    f.tempFolder = userTemp;
+    f.tempFolder = user.temp;
+    f.cacheFolder = user.cache;
     return f;
 }
 

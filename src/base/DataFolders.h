@@ -10,9 +10,11 @@ namespace leafwright {
 // Where the program finds its files and keeps the user's.
 //
 // Portable form: every path is in one folder, the program's own (or the one given with
-// --app-folder). Installed form: the read-only data is shared under <prefix>/share/leafwright,
-// found from the executable's folder <prefix>/bin, and the user's own data is in
-// $XDG_DATA_HOME/leafwright (~/.local/share/leafwright when unset).
+// --app-folder), the cache included. Installed form: the read-only data is shared under
+// <prefix>/share/leafwright, found from the executable's folder <prefix>/bin, the user's own
+// data is in $XDG_DATA_HOME/leafwright (~/.local/share/leafwright when unset) and the cache in
+// $XDG_CACHE_HOME/leafwright (~/.cache/leafwright). The form is decided here alone: what the
+// user keeps in the data folder (a Themes folder of their own) never moves the cache.
 struct DataFolders {
     bool portable = true;
     // The folder of Projects.ini. In the installed form it may not exist yet: the first save
@@ -29,13 +31,23 @@ struct DataFolders {
     // (mode 0700). Portable: <folder>/Temp, made when missing and removed again when empty;
     // installed: the user's runtime folder or the temporary folder, never made nor removed.
     std::filesystem::path tempFolder;
+    // What can be made again but is kept to save time: downloaded feeds and build stamps.
+    // Portable: <folder>/Cache. Empty keeps nothing.
+    std::filesystem::path cacheFolder;
 
     std::filesystem::path ProjectsFile() const { return userFolder / "Projects.ini"; }
+    // Downloaded feeds: <cache>/feeds in the portable form; the cache folder itself in the
+    // installed form, where earlier versions kept them. Empty when cacheFolder is.
+    std::filesystem::path FeedCacheFolder() const;
+    // The stamps of builds (what each output folder was last built from): <cache>/builds.
+    // Empty when cacheFolder is.
+    std::filesystem::path BuildStampFolder() const;
 };
 
 // The environment values the folder rules read. Unset variables are empty.
 struct FolderEnvironment {
     std::string xdgDataHome;
+    std::string xdgCacheHome;
     std::string xdgRuntimeDir;
     std::string tmpDir;
     // $HOME, or the home folder of the user's password entry when HOME is unset or empty;
@@ -59,6 +71,10 @@ DataFolders SingleFolder(const std::filesystem::path& folder);
 // empty or not absolute (the XDG rules ignore a relative one).
 std::filesystem::path UserDataFolder(const FolderEnvironment& env);
 
+// $XDG_CACHE_HOME/leafwright, or <home>/.cache/leafwright when XDG_CACHE_HOME is unset, empty
+// or not absolute.
+std::filesystem::path UserCacheFolder(const FolderEnvironment& env);
+
 // The parent of the conversions' private folders in the installed form: $XDG_RUNTIME_DIR when
 // it is absolute and a folder of the user's, else $TMPDIR when absolute, else /tmp.
 std::filesystem::path UserTempFolder(const FolderEnvironment& env);
@@ -69,10 +85,16 @@ std::filesystem::path UserTempFolder(const FolderEnvironment& env);
 DataFolders ResolveDataFolders(const std::filesystem::path& programFolder, const FolderEnvironment& env,
     const std::function<bool(const std::filesystem::path&)>& writable = IsWritableFolder);
 
-// ResolveDataFolders with the user's data folder and temporary folder decided by the caller
-// (the window asks QStandardPaths for them).
-DataFolders ResolveDataFolders(const std::filesystem::path& programFolder,
-    const std::filesystem::path& userFolder, const std::filesystem::path& userTemp,
+// The user's own folders of the installed form.
+struct UserFolders {
+    std::filesystem::path data; // UserDataFolder
+    std::filesystem::path cache; // UserCacheFolder
+    std::filesystem::path temp; // UserTempFolder
+};
+
+// ResolveDataFolders with the user's folders decided by the caller (the window asks
+// QStandardPaths for them).
+DataFolders ResolveDataFolders(const std::filesystem::path& programFolder, const UserFolders& user,
     const std::function<bool(const std::filesystem::path&)>& writable = IsWritableFolder);
 
 // The folders of this process: ResolveDataFolders for the executable's folder and the

@@ -45,23 +45,6 @@ namespace {
         }
     }
 
-    // Writes all of `bytes` from offset 0; false with errno set when the system refused.
-    bool WriteAll(int fd, std::string_view bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n
-                = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     [[noreturn]] void FailWrite(const fs::path& file, int err)
     {
         ThrowFileError("Cannot write file", file, err);
@@ -107,7 +90,7 @@ bool IsOwnPlainFile(const struct stat& st)
     return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
-bool ReadExactSize(int fd, char* into, std::size_t size)
+bool ReadExactSize(int fd, const fs::path& file, char* into, std::size_t size)
 {
     std::size_t done = 0;
     for (;;) {
@@ -116,7 +99,7 @@ bool ReadExactSize(int fd, char* into, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            ThrowFileError("Cannot read file", file, errno);
         done += static_cast<std::size_t>(n);
         if (n == 0 || static_cast<std::size_t>(n) < asked || done > size)
             break;
@@ -127,11 +110,14 @@ bool ReadExactSize(int fd, char* into, std::size_t size)
 bool WriteOverOwnFileAt(int folder, const char* name, const fs::path& file, std::string_view bytes)
 {
     FileDescriptor fd(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st { };
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !IsOwnPlainFile(st))
+    if (fd.get() < 0)
         return false;
-    if (!WriteAll(fd.get(), bytes))
+    struct stat st { };
+    if (::fstat(fd.get(), &st) != 0)
         FailWrite(file, errno);
+    if (!IsOwnPlainFile(st))
+        return false;
+    WriteAllAt(fd.get(), file, bytes, 0);
     if (static_cast<std::uint64_t>(st.st_size) > bytes.size()
         && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
         FailWrite(file, errno);
@@ -150,10 +136,23 @@ void ReplaceFileAt(int folder, const char* name, const fs::path& file, std::stri
     WriteAndClose(fd, file, bytes);
 }
 
+void WriteAllAt(int fd, const fs::path& file, std::string_view bytes, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n
+            = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            FailWrite(file, errno);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void WriteAndClose(FileDescriptor& fd, const fs::path& file, std::string_view bytes)
 {
-    if (!WriteAll(fd.get(), bytes))
-        FailWrite(file, errno);
+    WriteAllAt(fd.get(), file, bytes, 0);
     if (const int err = fd.Close(); err != 0)
         FailWrite(file, err);
 }

@@ -58,17 +58,22 @@ void WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes)
 // own: a regular file with no other names.
 bool IsOwnPlainFile(const struct stat& st);
 
-// Reads the open plain file `fd` from offset 0 into `into`, which has room for size + 1
-// bytes; true when it holds exactly `size` bytes. Asking for one byte more shows a file that
-// grew, in the same call: a plain file's read comes back short only at its end.
-bool ReadExactSize(int fd, char* into, std::size_t size);
+// Reads the open plain file `fd`, which is `file`, from offset 0 into `into`, which has room
+// for size + 1 bytes; whether it holds exactly `size` bytes. Asking for one byte more shows a
+// file that grew, in the same call: a plain file's read comes back short only at its end.
+// A read the system fails throws ("Cannot read file").
+bool ReadExactSize(int fd, const std::filesystem::path& file, char* into, std::size_t size);
 // Writes over the plain file of its own that `name` held when it was looked at just before
-// (so that opening never reaches a pipe or a device), and cuts it to the new length; false,
-// having written nothing, when the name holds anything else by the time it is open.
+// (so that opening never reaches a pipe or a device), and cuts it to the new length. False,
+// having written nothing, when the name can't be opened for writing without following a link
+// or holds anything else by the time it is open: the caller then replaces it, and that says
+// why when it can't be done. A write the system fails throws ("Cannot write file").
 bool WriteOverOwnFileAt(
     int folder, const char* name, const std::filesystem::path& file, std::string_view bytes);
 // Unlinks whatever has the name and writes the bytes to a new file there.
 void ReplaceFileAt(int folder, const char* name, const std::filesystem::path& file, std::string_view bytes);
+// Writes all of `bytes` through `fd`, which is `file`, from `offset` on.
+void WriteAllAt(int fd, const std::filesystem::path& file, std::string_view bytes, std::uint64_t offset);
 // Writes all of `bytes` through `fd`, opened on a new or emptied file, and closes it.
 void WriteAndClose(FileDescriptor& fd, const std::filesystem::path& file, std::string_view bytes);
 

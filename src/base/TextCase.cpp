@@ -1,84 +1,19 @@
 #include "base/TextCase.h"
 
 #include <bit>
-#include <clocale>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
+
+#include "base/AsciiCase.h"
+#include "base/TextFold.h"
 
 namespace {
 
-// Folded characters are code points; a byte outside any valid sequence gets a value above
-// every code point so it never equals a character.
-constexpr std::uint32_t RawByteBase = 0x110000;
-
-locale_t Utf8Locale()
-{
-    static const locale_t loc = [] {
-        for (const char* name : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
-            if (locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
-                return l;
-        }
-        return locale_t(nullptr);
-    }();
-    return loc;
-}
-
-inline std::uint32_t FoldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
-std::uint32_t FoldCodePoint(std::uint32_t cp)
-{
-    if (cp < 0x80)
-        return FoldAscii(static_cast<unsigned char>(cp));
-    const locale_t loc = Utf8Locale();
-    if (!loc)
-        return cp;
-    const wint_t upper = towupper_l(static_cast<wint_t>(cp), loc);
-    return static_cast<std::uint32_t>(towlower_l(upper, loc));
-}
-
 // The folded value of the character starting at s[i]; moves i past it.
-std::uint32_t NextUnit(std::string_view s, std::size_t& i)
+inline std::uint32_t NextUnit(std::string_view s, std::size_t& i)
 {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return FoldAscii(c);
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    std::uint32_t least;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2, cp = c & 0x1Fu, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, cp = c & 0x0Fu, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, cp = c & 0x07u, least = 0x10000;
-    } else {
-        ++i;
-        return RawByteBase + c;
-    }
-    if (len > s.size() - i) {
-        ++i;
-        return RawByteBase + c;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return RawByteBase + c;
-        }
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return RawByteBase + c;
-    }
-    i += len;
-    return FoldCodePoint(cp);
+    const leafwright::CodePoint unit = leafwright::FoldedAt(s, i);
+    i += unit.length;
+    return static_cast<std::uint32_t>(unit.value);
 }
 
 int CompareUnits(std::string_view a, std::string_view b)
@@ -110,7 +45,7 @@ bool SameText(std::string_view a, std::string_view b)
         const auto y = static_cast<unsigned char>(b[i]);
         if ((x | y) >= 0x80)
             return CompareUnits(a.substr(i), b.substr(i)) == 0;
-        if (x != y && FoldAscii(x) != FoldAscii(y))
+        if (x != y && LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     }
     // Every character is at least one byte, so a longer rest never folds to nothing.
@@ -200,7 +135,7 @@ void AppendFoldedText(std::string_view text, std::string& out)
             out.resize(at + (ascii - i));
             char* to = out.data() + at;
             for (std::size_t k = i; k < ascii; ++k)
-                *to++ = static_cast<char>(FoldAscii(static_cast<unsigned char>(text[k])));
+                *to++ = LowerAscii(text[k]);
             i = ascii;
             continue;
         }

@@ -7,10 +7,12 @@
 namespace leafwright {
 
 // Comparison of section names and keys without regard to letter case, letters outside A to Z
-// included. Text is UTF-8: each character is folded through the C.UTF-8 locale's case tables
-// (upper, then lower, so final sigma meets sigma), whatever locale the process runs under.
-// A byte that does not start a valid UTF-8 sequence stands for itself, so text in another
-// encoding still compares byte for byte with A to Z folded. Pure ASCII takes a fast path.
+// included. Text is UTF-8: each character is folded by Unicode simple case folding, the same
+// folding that finds keywords and placeholders (base/TextFold.h), whatever locale the process
+// runs under ("É" meets "é", final sigma meets sigma; the Turkish dotted capital I and dotless
+// small i each equal only themselves). A byte that does not start a valid UTF-8 sequence stands
+// for itself, so text in another encoding still compares byte for byte with A to Z folded.
+// Pure ASCII takes a fast path.
 
 // Whether `a` and `b` are equal without regard to case.
 bool SameText(std::string_view a, std::string_view b);

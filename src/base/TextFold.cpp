@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 
+#include "base/AsciiCase.h"
 #include "base/TextUnits.h"
 #include "base/Utf8.h"
 
@@ -12,9 +13,6 @@ using leafwright::DecodeUtf8;
 using leafwright::FoldCase;
 
 namespace {
-
-// A byte outside any valid sequence stands for itself, above every code point.
-constexpr std::int32_t kRawByteBase = 0x110000;
 
 std::int32_t FoldSlow(std::int32_t cp)
 {
@@ -39,21 +37,9 @@ const std::vector<std::int32_t>& BmpFolds()
     return table;
 }
 
-inline std::int32_t FoldAscii(unsigned char c)
+std::int32_t FoldAscii(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
-// The folded code point at s[i], and its length.
-inline CodePoint FoldedAt(std::string_view s, std::size_t i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80)
-        return { FoldAscii(c), 1 };
-    const CodePoint cp = DecodeUtf8(s, i);
-    if (cp.value < 0)
-        return { kRawByteBase + c, 1 };
-    return { FoldCase(cp.value), cp.length };
+    return static_cast<unsigned char>(leafwright::LowerAscii(static_cast<char>(c)));
 }
 
 // The start of the code point (or byte outside any valid sequence) that ends at s[end - 1],
@@ -123,6 +109,17 @@ bool IsBoundary(std::string_view s, std::size_t pos)
 
 namespace leafwright {
 
+CodePoint FoldedAt(std::string_view s, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return { FoldAscii(c), 1 };
+    const CodePoint cp = DecodeUtf8(s, i);
+    if (cp.value < 0)
+        return { kRawByteBase + c, 1 };
+    return { FoldCase(cp.value), cp.length };
+}
+
 std::int32_t FoldCase(std::int32_t cp)
 {
     if (cp < 0x80)
@@ -152,8 +149,7 @@ NoCaseFinder::NoCaseFinder(std::string_view needle)
     const std::span<const std::int32_t> folded = Folded();
     if (!folded.empty() && folded[0] < 0x80 && folded[0] != 'k' && folded[0] != 's') {
         firstLower_ = static_cast<char>(folded[0]);
-        firstUpper_ = (firstLower_ >= 'a' && firstLower_ <= 'z') ? static_cast<char>(firstLower_ - 'a' + 'A')
-                                                                 : firstLower_;
+        firstUpper_ = UpperAscii(firstLower_);
         if (folded.size() >= 2 && folded[1] > 0 && folded[1] < 0x80 && folded[1] != 'k' && folded[1] != 's')
             second_ = static_cast<char>(folded[1]);
     }
@@ -200,8 +196,7 @@ TextMatch NoCaseFinder::Find(std::string_view text, std::size_t from)
             // folds to second_, and no NUL is one of its folds.
             if (second_ != 0) {
                 const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-                const char folded = (next >= 'A' && next <= 'Z') ? static_cast<char>(next - 'A' + 'a') : next;
-                if (folded != second_) {
+                if (LowerAscii(next) != second_) {
                     from = at + 1;
                     continue;
                 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Utf8.h"
+
 // Finding text without regard to letter case, for every script and the same in every locale:
 // Unicode simple case folding ("ÉTÉ" and "été" match, final sigma meets sigma).
 //
@@ -19,6 +21,13 @@ namespace leafwright {
 
 // The simple case folding of a code point.
 std::int32_t FoldCase(std::int32_t cp);
+
+// A byte outside any valid UTF-8 sequence folds to kRawByteBase plus its value: above every
+// code point, so it equals only the same byte.
+inline constexpr std::int32_t kRawByteBase = 0x110000;
+
+// The folded code point of the character at s[i] (i < s.size()), and its length in bytes.
+CodePoint FoldedAt(std::string_view s, std::size_t i);
 
 struct TextMatch {
     std::size_t position; // npos when there is none

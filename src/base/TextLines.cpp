@@ -136,14 +136,6 @@ bool ReplaceAllNoCaseIn(std::string& text, std::string_view from, std::string_vi
     return true;
 }
 
-std::string ToUpperAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = UpperAscii(c);
-    return out;
-}
-
 std::string LfToCrLf(std::string_view text)
 {
     std::string out;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AsciiCase.h"
+
 namespace leafwright {
 
 // Line lists. A text is split into lines at CR LF, at a lone CR and at a lone LF; the breaks
@@ -32,13 +34,6 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
 // The same in place, in one pass: false, with `text` untouched, when `from` is not in it.
 bool ReplaceAllNoCaseIn(std::string& text, std::string_view from, std::string_view to);
-
-// The letters a to z turned to capitals; every other byte unchanged.
-std::string ToUpperAscii(std::string_view text);
-inline char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Text from a memo widget (lines separated by LF) to the core's form (CR LF), and back.
 std::string LfToCrLf(std::string_view text);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::int32_t kNone = -1; // before the first code point
 constexpr std::int32_t kBadByte = -2; // a byte outside any valid sequence
+constexpr std::uint64_t kAllCharacters = ~std::uint64_t { 0 };
 
 // The bound classes of the Basic Multilingual Plane, looked up once: the scripts of nearly
 // all running text live there.
@@ -103,77 +104,80 @@ bool StartsCjkWord(std::int32_t cp)
         && c != UTF8PROC_BOUNDCLASS_V && c != UTF8PROC_BOUNDCLASS_T;
 }
 
+// The one walk over characters: steps over text code point by code point (runs of ASCII at
+// once), counting the characters begun, and carries what the next piece of a text needs.
+struct GraphemeWalk {
+    std::int32_t previous = kNone; // the last code point stepped over
+    int previousClass = UTF8PROC_BOUNDCLASS_CONTROL;
+    std::int32_t state = 0; // utf8proc's grapheme state
+
+    // Steps from text[i] over up to `n` characters begun: ends where the next would begin.
+    leafwright::Step Step(std::string_view text, std::size_t i, std::uint64_t n)
+    {
+        const std::size_t size = text.size();
+        std::uint64_t count = 0;
+        while (i < size) {
+            if (IsAscii(text[i])) {
+                std::size_t stop = 0;
+                if (AsciiRun(text, i, n - count, count, stop))
+                    return { stop, n };
+                continue;
+            }
+            const CodePoint c = DecodeUtf8(text, i);
+            const std::int32_t cp = c.value < 0 ? kBadByte : c.value;
+            const int cpClass = cp < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(cp);
+            if (previous == kNone || Breaks(previous, previousClass, cp, cpClass, state)) {
+                if (count == n)
+                    return { i, n };
+                ++count;
+            }
+            previous = cp;
+            previousClass = cpClass;
+            i += c.length;
+        }
+        return { size, count };
+    }
+
+    // Every ASCII byte starts a character, unless the first of a run joins a character before
+    // it that is not ASCII (a prepended mark). The run at text[i] is looked at only as far as
+    // the characters still `wanted`: true, with `stop` where the next one begins, when the run
+    // holds more; else `count` grows by the run's characters and `i` moves past it.
+    bool AsciiRun(
+        std::string_view text, std::size_t& i, std::uint64_t wanted, std::uint64_t& count, std::size_t& stop)
+    {
+        const std::size_t left = text.size() - i;
+        const bool shortRun = wanted < left && left - wanted > 2; // wanted + 2 < left, never overflowing
+        const std::size_t limit = shortRun ? i + static_cast<std::size_t>(wanted) + 2 : text.size();
+        const std::size_t run = AsciiRunEnd(text.substr(0, limit), i);
+        const auto first = static_cast<std::int32_t>(text[i]);
+        const std::size_t joins
+            = previous >= 0x80 && !Breaks(previous, previousClass, first, BoundClass(first), state) ? 1 : 0;
+        const std::uint64_t starts = run - i - joins;
+        if (starts > wanted) {
+            stop = i + joins + static_cast<std::size_t>(wanted);
+            return true;
+        }
+        count += starts;
+        previous = static_cast<std::int32_t>(text[run - 1]);
+        previousClass = BoundClass(previous);
+        state = 0;
+        i = run;
+        return false;
+    }
+};
+
 } // namespace
 
 namespace leafwright {
 
 std::size_t NextCharacter(std::string_view text, std::size_t i)
 {
-    const std::size_t n = text.size();
-    const CodePoint first = DecodeUtf8(text, i);
-    std::size_t j = i + first.length;
-    if (first.value < 0 || first.value == '\r' || first.value == '\n')
-        return j;
-    if (first.value < 0x80 && (j == n || IsAscii(text[j])))
-        return j;
-    std::int32_t state = 0;
-    std::int32_t before = first.value;
-    int beforeClass = BoundClass(before);
-    while (j < n) {
-        const CodePoint next = DecodeUtf8(text, j);
-        const std::int32_t after = next.value < 0 ? kBadByte : next.value;
-        const int afterClass = after < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(after);
-        if (Breaks(before, beforeClass, after, afterClass, state))
-            break;
-        before = after;
-        beforeClass = afterClass;
-        j += next.length;
-    }
-    return j;
+    return GraphemeWalk {}.Step(text, i, 1).end;
 }
 
 Step StepCharacters(std::string_view text, std::size_t i, std::uint64_t n)
 {
-    const std::size_t size = text.size();
-    std::uint64_t count = 0; // characters begun
-    std::int32_t previous = kNone;
-    int previousClass = UTF8PROC_BOUNDCLASS_CONTROL;
-    std::int32_t state = 0;
-    while (i < size) {
-        if (IsAscii(text[i])) {
-            // Every ASCII byte starts a character, unless the first of a run joins a character
-            // before it that is not ASCII (a prepended mark). The run is looked at only as far
-            // as the characters still wanted.
-            const std::uint64_t wanted = n - count;
-            const std::size_t limit = wanted + 2 < size - i ? i + static_cast<std::size_t>(wanted) + 2 : size;
-            const std::size_t run = AsciiRunEnd(text.substr(0, limit), i);
-            const auto first = static_cast<std::int32_t>(text[i]);
-            const std::size_t joins
-                = previous >= 0x80 && !Breaks(previous, previousClass, first, BoundClass(first), state) ? 1
-                                                                                                        : 0;
-            const std::uint64_t starts = run - i - joins;
-            if (starts > wanted)
-                return { i + joins + static_cast<std::size_t>(wanted), n };
-            count += starts;
-            previous = static_cast<std::int32_t>(text[run - 1]);
-            previousClass = BoundClass(previous);
-            state = 0;
-            i = run;
-            continue;
-        }
-        const CodePoint c = DecodeUtf8(text, i);
-        const std::int32_t cp = c.value < 0 ? kBadByte : c.value;
-        const int cpClass = cp < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(cp);
-        if (previous == kNone || Breaks(previous, previousClass, cp, cpClass, state)) {
-            if (count == n)
-                return { i, n };
-            ++count;
-        }
-        previous = cp;
-        previousClass = cpClass;
-        i += c.length;
-    }
-    return { size, count };
+    return GraphemeWalk {}.Step(text, i, n);
 }
 
 std::string_view CutToBytes(std::string_view text, std::size_t maxBytes)
@@ -192,34 +196,11 @@ std::string_view CutToBytes(std::string_view text, std::size_t maxBytes)
 
 void CharacterCounter::Feed(std::string_view text)
 {
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    int previousClass = previous_ < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(previous_);
-    while (i < n) {
-        if (IsAscii(text[i])) {
-            const std::size_t end = AsciiRunEnd(text, i);
-            // Every ASCII byte starts a character, unless the first one joins a character
-            // before it that is not ASCII (a prepended mark).
-            std::uint64_t starts = end - i;
-            const auto first = static_cast<std::int32_t>(text[i]);
-            if (previous_ >= 0x80 && !Breaks(previous_, previousClass, first, BoundClass(first), state_))
-                --starts;
-            count_ += starts;
-            previous_ = static_cast<std::int32_t>(text[end - 1]);
-            previousClass = BoundClass(previous_);
-            state_ = 0;
-            i = end;
-            continue;
-        }
-        const CodePoint c = DecodeUtf8(text, i);
-        const std::int32_t cp = c.value < 0 ? kBadByte : c.value;
-        const int cpClass = cp < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(cp);
-        if (previous_ == kNone || Breaks(previous_, previousClass, cp, cpClass, state_))
-            ++count_;
-        previous_ = cp;
-        previousClass = cpClass;
-        i += c.length;
-    }
+    GraphemeWalk walk { previous_, previous_ < 0 ? UTF8PROC_BOUNDCLASS_CONTROL : BoundClass(previous_),
+        state_ };
+    count_ += walk.Step(text, 0, kAllCharacters).count;
+    previous_ = walk.previous;
+    state_ = walk.state;
 }
 
 std::uint64_t CountCharacters(std::string_view text)

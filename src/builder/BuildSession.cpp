@@ -84,9 +84,9 @@ namespace {
         return inputs;
     }
 
-    void StampLastRun(const fs::path& userFolder, const std::string& projectName, BuildReporter& reporter)
+    void StampLastRun(const fs::path& dataFolder, const std::string& projectName, BuildReporter& reporter)
     {
-        ProjectStore(userFolder, [&reporter](const std::string& text) {
+        ProjectStore(dataFolder, [&reporter](const std::string& text) {
             reporter.Warning(text);
         }).WriteValue(projectName, "LastRun", LastRunStamp());
     }
@@ -237,7 +237,7 @@ void BuildSession::ReadFeedBoxes()
         return;
     FeedOptions feedOptions;
     feedOptions.offline = options_.offline;
-    feedOptions.cacheFolder = FeedCacheFolder(folders_.userFolder);
+    feedOptions.cacheFolder = folders_.FeedCacheFolder();
     const std::size_t count = plan_.feeds.size();
     reporter_.Status(std::string(options_.offline ? "Reading " : "Fetching ") + std::to_string(count)
         + " feed" + (count == 1 ? "" : "s") + "...");

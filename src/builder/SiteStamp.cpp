@@ -62,7 +62,7 @@ SiteStamp::SiteStamp(const StampInputs& inputs, const DataFolders& folders, Line
     : texts_(texts)
     , seen_(DigestInputs(inputs))
 {
-    const fs::path folder = BuildStampFolder(folders.userFolder);
+    const fs::path folder = folders.BuildStampFolder();
     if (!folder.empty())
         file_ = BuildStampFile(folder, inputs.plan.outputFolder);
 }

@@ -8,6 +8,7 @@
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
+#include "base/Utf8.h"
 #include "store/ProjectStore.h"
 
 namespace leafwright {
@@ -34,52 +35,18 @@ namespace {
         std::fputc('\n', stream);
     }
 
-    // The length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
-    std::size_t Utf8Length(std::string_view text, std::size_t i)
-    {
-        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-        const unsigned char c = b(i);
-        std::size_t n = 0;
-        unsigned int min = 0;
-        if (c < 0x80)
-            return 1;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 2;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            min = 0x10000;
-        } else {
-            return 0;
-        }
-        if (i + n > text.size())
-            return 0;
-        unsigned int code = c & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((b(i + k) & 0xC0) != 0x80)
-                return 0;
-            code = (code << 6) | (b(i + k) & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return 0;
-        return n;
-    }
-
     std::string JsonString(std::string_view text)
     {
         std::string out = "\"";
         for (std::size_t i = 0; i < text.size();) {
             const char c = text[i];
-            const std::size_t n = Utf8Length(text, i);
-            if (n == 0) {
+            const CodePoint cp = DecodeUtf8(text, i);
+            if (cp.value < 0) {
                 out.append("\\ufffd");
                 ++i;
                 continue;
             }
-            if (n > 1) {
+            if (const std::size_t n = cp.length; n > 1) {
                 out.append(text.substr(i, n));
                 i += n;
                 continue;

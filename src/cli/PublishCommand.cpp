@@ -172,7 +172,7 @@ void PrintOutcome(const PublishResult& result, const PublishAddress& address, bo
 
 } // namespace
 
-int RunPublish(const ProjectSettings& settings, const std::filesystem::path& appFolder,
+int RunPublish(const ProjectSettings& settings, const std::filesystem::path& dataFolder,
     const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress)
 {
     const std::string& addressText = arguments.to.empty() ? settings.PublishTo : arguments.to;
@@ -199,8 +199,8 @@ int RunPublish(const ProjectSettings& settings, const std::filesystem::path& app
             && !FindPassword(address, connection, err))
             return kError;
         PublishOptions options;
-        options.manifestFolder = PublishManifestFolder(appFolder);
-        options.leaveOut = ProgramFilesOf(appFolder);
+        options.manifestFolder = PublishManifestFolder(dataFolder);
+        options.leaveOut = ProgramFilesOf(dataFolder);
         options.project = settings.ProjectName;
         options.shareDestination = arguments.shareDestination;
         options.verify = arguments.verify;

@@ -25,7 +25,7 @@ bool ParsePublishArguments(const std::vector<std::string>& words, PublishArgumen
 // progress on `err` when `showProgress`, what was done on `out`, failures on `err`.
 // Passwords for FTP and FTPS come from LEAFWRIGHT_PASSWORD, else ~/.netrc; SSH keys from the
 // agent or ~/.ssh; certificates for FTPS beside the system's from SSL_CERT_FILE.
-// The manifests are kept under appFolder. Gives the exit status: 0 published or nothing
+// The manifests are kept under dataFolder. Gives the exit status: 0 published or nothing
 // changed, 2 an error.
-int RunPublish(const leafwright::ProjectSettings& settings, const std::filesystem::path& appFolder,
+int RunPublish(const leafwright::ProjectSettings& settings, const std::filesystem::path& dataFolder,
     const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress);

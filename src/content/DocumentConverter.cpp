@@ -19,7 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/AsciiCase.h"
 #include "base/FileDescriptor.h"
+#include "base/FileIo.h"
+#include "base/InputFile.h"
 #include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
 #include "content/ContentIntake.h"
@@ -195,53 +198,23 @@ WaitResult WaitWithin(pid_t pid, std::chrono::milliseconds timeLimit,
 // Copies `from`, skipping a UTF-8 byte-order mark at its start, to `target`, replacing it.
 void CopyWithoutBom(const fs::path& from, const fs::path& target)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        leafwright::ThrowFileError("Cannot read file", from, errno);
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        leafwright::ThrowFileError("Cannot write file", target, err);
-    }
+    leafwright::InputFile in(from);
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        leafwright::ThrowFileError("Cannot write file", target, errno);
     std::vector<char> buffer(std::size_t { 1 } << 20);
+    std::uint64_t written = 0;
     bool first = true;
-    int readErr = 0;
-    int writeErr = 0;
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            readErr = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        std::size_t from_ = 0;
-        if (first && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
-            from_ = 3;
+    while (const std::size_t got = in.ReadSome(buffer.data(), buffer.size())) {
+        const std::size_t skip
+            = first && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         first = false;
-        while (from_ < static_cast<std::size_t>(got)) {
-            const ssize_t put = ::write(out, buffer.data() + from_, static_cast<std::size_t>(got) - from_);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                writeErr = errno;
-                break;
-            }
-            from_ += static_cast<std::size_t>(put);
-        }
-        if (writeErr)
-            break;
+        leafwright::WriteAllAt(
+            out.get(), target, std::string_view(buffer.data() + skip, got - skip), written);
+        written += got - skip;
     }
-    ::close(in);
-    if (::close(out) != 0 && !writeErr)
-        writeErr = errno;
-    if (readErr)
-        leafwright::ThrowFileError("Cannot read file", from, readErr);
-    if (writeErr)
-        leafwright::ThrowFileError("Cannot write file", target, writeErr);
+    if (const int err = out.Close(); err != 0)
+        leafwright::ThrowFileError("Cannot write file", target, err);
 }
 
 // LibreOffice does not say when an allocation fails (it crashes or gives up quietly): a failed
@@ -314,9 +287,7 @@ namespace {
     // handed a link (or a copy) with a plain name inside the private folder.
     fs::path PlaceDocument(const fs::path& source, const ConversionFolder& work)
     {
-        std::string extension = source.extension().string();
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string extension = leafwright::ToLowerAscii(source.extension().string());
         const fs::path document = work.path() / ("document" + extension);
         if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, document.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             std::error_code ec;

@@ -22,9 +22,10 @@ namespace {
     }
 
     // The whole of the open file `fd`, from offset 0, or its first limit + 1 bytes when it
-    // holds more; false when a read fails.
-    bool ReadAll(int fd, std::int64_t sizeHint, std::uint64_t limit, std::string& bytes)
+    // holds more. A failed read throws LeafwrightError naming `file`.
+    std::string ReadAll(int fd, const std::filesystem::path& file, std::int64_t sizeHint, std::uint64_t limit)
     {
+        std::string bytes;
         const std::uint64_t most = limit == kNoSizeLimit ? limit : limit + 1;
         bytes.resize(static_cast<std::size_t>(
             std::min<std::uint64_t>(sizeHint > 0 ? static_cast<std::uint64_t>(sizeHint) + 1 : 4096, most)));
@@ -38,13 +39,13 @@ namespace {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return false;
+                ThrowFileError("Cannot read file", file, errno);
             if (n == 0)
                 break;
             got += static_cast<std::size_t>(n);
         }
         bytes.resize(got);
-        return true;
+        return bytes;
     }
 
 } // namespace
@@ -55,15 +56,8 @@ bool LinesTextCache::Status::operator==(const Status& other) const
         && SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
-LinesTextCache::~LinesTextCache()
-{
-    for (const Entry& e : entries_)
-        ::close(e.fd);
-}
-
 void LinesTextCache::Forget(std::size_t i)
 {
-    ::close(entries_[i].fd);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -76,7 +70,7 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file, std::
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].file != file)
             continue;
-        if (::fstat(entries_[i].fd, &st) == 0 && statusOf(st) == entries_[i].status
+        if (::fstat(entries_[i].fd.get(), &st) == 0 && statusOf(st) == entries_[i].status
             && static_cast<std::uint64_t>(st.st_size) <= limit)
             return entries_[i].text;
         Forget(i);
@@ -87,28 +81,21 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file, std::
     ++reads_;
     Entry e;
     e.file = file;
-    e.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (e.fd < 0)
+    e.fd = FileDescriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (e.fd.get() < 0)
         ThrowFileError("Cannot read file", file, errno);
-    try {
-        if (::fstat(e.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            if (static_cast<std::uint64_t>(st.st_size) > limit)
-                ThrowTooLarge(file, limit);
-            std::string bytes;
-            if (!ReadAll(e.fd, st.st_size, limit, bytes))
-                ThrowFileError("Cannot read file", file, errno);
-            if (bytes.size() > limit)
-                ThrowTooLarge(file, limit);
-            e.status = statusOf(st);
-            e.text = ToLinesText(bytes);
-        } else {
-            // Not a plain file (a folder, a pipe): read by name, which says what it is, and
-            // kept with a status no file has, so it is read again next time.
-            e.text = ToLinesText(ReadFileBytes(file, limit));
-        }
-    } catch (...) {
-        ::close(e.fd);
-        throw;
+    if (::fstat(e.fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit)
+            ThrowTooLarge(file, limit);
+        const std::string bytes = ReadAll(e.fd.get(), file, st.st_size, limit);
+        if (bytes.size() > limit)
+            ThrowTooLarge(file, limit);
+        e.status = statusOf(st);
+        e.text = ToLinesText(bytes);
+    } else {
+        // Not a plain file (a folder, a pipe): read by name, which says what it is, and
+        // kept with a status no file has, so it is read again next time.
+        e.text = ToLinesText(ReadFileBytes(file, limit));
     }
     if (entries_.size() >= kMaxEntries)
         Forget(0);

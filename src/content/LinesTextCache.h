@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
 
 namespace leafwright {
@@ -19,7 +20,6 @@ namespace leafwright {
 class LinesTextCache {
 public:
     LinesTextCache() = default;
-    ~LinesTextCache();
     LinesTextCache(const LinesTextCache&) = delete;
     LinesTextCache& operator=(const LinesTextCache&) = delete;
 
@@ -44,7 +44,7 @@ private:
     };
     struct Entry {
         std::filesystem::path file;
-        int fd = -1; // the file as opened when its text was read
+        FileDescriptor fd; // the file as opened when its text was read
         Status status;
         std::string text;
     };

@@ -3,8 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 #include "base/AtomicFile.h"
 #include "base/FileIo.h"
@@ -56,39 +54,7 @@ namespace {
         }
     }
 
-    // The cache of the program: <appFolder>/Cache when the program is portable (`portable` set),
-    // else $XDG_CACHE_HOME/leafwright or ~/.cache/leafwright; empty when none can be told.
-    fs::path CacheRoot(const fs::path& appFolder, bool& portable)
-    {
-        std::error_code ec;
-        portable = !appFolder.empty() && fs::is_directory(appFolder / "Themes", ec)
-            && ::access(appFolder.c_str(), W_OK) == 0;
-        if (portable)
-            return appFolder / "Cache";
-        const char* xdg = std::getenv("XDG_CACHE_HOME");
-        if (xdg && fs::path(xdg).is_absolute())
-            return fs::path(xdg) / "leafwright";
-        const char* home = std::getenv("HOME");
-        if (home && fs::path(home).is_absolute())
-            return fs::path(home) / ".cache" / "leafwright";
-        return {};
-    }
-
 } // namespace
-
-fs::path FeedCacheFolder(const fs::path& appFolder)
-{
-    bool portable = false;
-    const fs::path root = CacheRoot(appFolder, portable);
-    return portable ? root / "feeds" : root;
-}
-
-fs::path BuildStampFolder(const fs::path& appFolder)
-{
-    bool portable = false;
-    const fs::path root = CacheRoot(appFolder, portable);
-    return root.empty() ? root : root / "builds";
-}
 
 FeedCache::FeedCache(fs::path folder)
     : folder_(std::move(folder))

@@ -9,18 +9,6 @@
 
 namespace leafwright {
 
-// Where downloaded feeds are kept between builds. The portable form (the app folder holds
-// Themes/ and the user may write to it, as when the program runs from its build or unpacked
-// folder) keeps them beside everything else, in <appFolder>/Cache/feeds; an installed program
-// uses $XDG_CACHE_HOME/leafwright, or ~/.cache/leafwright when that is unset or not absolute.
-// Empty when none of these can be worked out (no HOME): feeds are then fetched every build.
-std::filesystem::path FeedCacheFolder(const std::filesystem::path& appFolder);
-
-// Where builds keep their stamps (what each output folder was last built from), beside the
-// feeds: <appFolder>/Cache/builds, or the builds folder in $XDG_CACHE_HOME/leafwright. Empty
-// when FeedCacheFolder is.
-std::filesystem::path BuildStampFolder(const std::filesystem::path& appFolder);
-
 // One feed as last downloaded.
 struct CachedFeed {
     std::string address;

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include "base/AsciiCase.h"
 #include "base/PercentEncoding.h"
 #include "feeds/FeedNetwork.h"
 
@@ -18,18 +19,6 @@ namespace {
     {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
-
-    char LowerAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    std::string Lower(std::string_view text)
-    {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
-        return out;
     }
 
     std::string_view TrimSpace(std::string_view s)
@@ -76,7 +65,7 @@ namespace {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             return n;
-        const std::string name = Lower(TrimSpace(line.substr(0, colon)));
+        const std::string name = ToLowerAscii(TrimSpace(line.substr(0, colon)));
         const std::string_view value = TrimSpace(line.substr(colon + 1));
         if (name == "etag")
             t->validators.etag = value;
@@ -89,7 +78,7 @@ namespace {
 
     std::string CharsetOf(const std::string& contentType)
     {
-        const std::string lower = Lower(contentType);
+        const std::string lower = ToLowerAscii(contentType);
         const std::size_t at = lower.find("charset=");
         if (at == std::string::npos)
             return {};

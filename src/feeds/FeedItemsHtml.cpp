@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/AsciiCase.h"
+
 namespace leafwright {
 
 namespace {
@@ -12,16 +14,7 @@ namespace {
 
     bool StartsNoCase(std::string_view text, std::size_t at, std::string_view prefix)
     {
-        if (text.size() - at < prefix.size())
-            return false;
-        for (std::size_t k = 0; k < prefix.size(); ++k) {
-            char c = text[at + k];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != prefix[k])
-                return false;
-        }
-        return true;
+        return text.size() - at >= prefix.size() && SameAscii(text.substr(at, prefix.size()), prefix);
     }
 
     // The length of a token at `at` ("%RSSITEMS%" or "%RSSITEMS:N%") and its count, or 0.

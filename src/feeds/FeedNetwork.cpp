@@ -1,7 +1,6 @@
 #include "feeds/FeedNetwork.h"
 
-#include <algorithm>
-
+#include "base/AsciiCase.h"
 #include "base/LeafwrightError.h"
 #include "base/PrivateModule.h"
 #include "feeds/FeedParser.h"
@@ -22,14 +21,9 @@ namespace {
 
 bool IsHttpAddress(const std::string& address)
 {
-    const auto startsWith = [&address](std::string_view scheme) {
-        return address.size() > scheme.size()
-            && std::equal(scheme.begin(), scheme.end(), address.begin(), [](char s, char a) {
-                   return s == (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a);
-               });
-    };
-    const std::size_t hostAt = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
-    return hostAt != 0 && address[hostAt] != '/';
+    const std::string lower = ToLowerAscii(address.substr(0, 8));
+    const std::size_t hostAt = lower.rfind("http://", 0) == 0 ? 7 : lower.rfind("https://", 0) == 0 ? 8 : 0;
+    return hostAt != 0 && address.size() > hostAt && address[hostAt] != '/';
 }
 
 FetchAnswer FetchFeed(

@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "base/AsciiCase.h"
 #include "base/LeafwrightError.h"
 #include "base/PercentEncoding.h"
 #include "base/TextLines.h"
@@ -49,18 +50,6 @@ namespace {
     };
     using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
     using CtxtPtr = std::unique_ptr<xmlParserCtxt, CtxtFree>;
-
-    char LowerAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    bool SameAscii(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return LowerAscii(x) == LowerAscii(y);
-        });
-    }
 
     bool IsElement(const xmlNode* n, const char* localName)
     {
@@ -431,6 +420,35 @@ namespace {
         return std::nullopt;
     }
 
+    struct TimeOfDay {
+        int hh = 0, mm = 0, ss = 0;
+    };
+
+    // ":MM", then ":SS" when there, after the hours `h`; nothing when the minutes are missing.
+    std::optional<TimeOfDay> MinutesAndSeconds(Scan& sc, int h)
+    {
+        if (!sc.Take(':'))
+            return std::nullopt;
+        const auto mi = sc.Number(2, 2);
+        if (!mi)
+            return std::nullopt;
+        TimeOfDay t { h, *mi, 0 };
+        if (sc.Take(':'))
+            t.ss = sc.Number(2, 2).value_or(0);
+        return t;
+    }
+
+    // The zone and the end of a date whose other parts are read: its seconds since 1970, or
+    // nothing when it is not a valid date.
+    std::optional<std::int64_t> EndOfDate(Scan& sc, int y, int m, int d, const TimeOfDay& t)
+    {
+        const auto zone = Zone(sc);
+        sc.Spaces();
+        if (!zone || !sc.End() || !ValidDate(y, m, d, t.hh, t.mm, t.ss))
+            return std::nullopt;
+        return Seconds(y, m, d, t.hh, t.mm, t.ss, *zone);
+    }
+
     std::optional<std::int64_t> ParseIsoDate(std::string_view text)
     {
         Scan sc { text };
@@ -443,26 +461,17 @@ namespace {
         const auto d = sc.Number(2, 2);
         if (!d)
             return std::nullopt;
-        int hh = 0, mm = 0, ss = 0;
+        TimeOfDay t;
         if (sc.Take('T') || sc.Take('t') || sc.Take(' ')) {
             const auto h = sc.Number(2, 2);
-            if (!h || !sc.Take(':'))
+            const auto clock = h ? MinutesAndSeconds(sc, *h) : std::nullopt;
+            if (!clock)
                 return std::nullopt;
-            const auto mi = sc.Number(2, 2);
-            if (!mi)
-                return std::nullopt;
-            hh = *h;
-            mm = *mi;
-            if (sc.Take(':'))
-                ss = sc.Number(2, 2).value_or(0);
+            t = *clock;
             if (sc.Take('.'))
                 sc.Number(1, 9);
         }
-        const auto zone = Zone(sc);
-        sc.Spaces();
-        if (!zone || !sc.End() || !ValidDate(*y, *m, *d, hh, mm, ss))
-            return std::nullopt;
-        return Seconds(*y, *m, *d, hh, mm, ss, *zone);
+        return EndOfDate(sc, *y, *m, *d, t);
     }
 
     std::optional<std::int64_t> ParseRfc822Date(std::string_view text)
@@ -492,23 +501,14 @@ namespace {
         if (sc.i - yearStart == 2)
             *y += *y < 50 ? 2000 : 1900;
         sc.Spaces();
-        int hh = 0, mm = 0, ss = 0;
+        TimeOfDay t;
         if (const auto h = sc.Number(1, 2)) {
-            if (!sc.Take(':'))
+            const auto clock = MinutesAndSeconds(sc, *h);
+            if (!clock)
                 return std::nullopt;
-            const auto mi = sc.Number(2, 2);
-            if (!mi)
-                return std::nullopt;
-            hh = *h;
-            mm = *mi;
-            if (sc.Take(':'))
-                ss = sc.Number(2, 2).value_or(0);
+            t = *clock;
         }
-        const auto zone = Zone(sc);
-        sc.Spaces();
-        if (!zone || !sc.End() || !ValidDate(*y, m, *d, hh, mm, ss))
-            return std::nullopt;
-        return Seconds(*y, m, *d, hh, mm, ss, *zone);
+        return EndOfDate(sc, *y, m, *d, t);
     }
 
 } // namespace

@@ -340,9 +340,13 @@ bool FolderHolds(const fs::path& folder, std::span<const StampedFile> files,
             return false;
         if (scratch.size() < file.size + 1)
             scratch.resize(file.size + 1);
-        if (!ReadExactSize(fd.get(), scratch.data(), file.size)
-            || !(DigestOf(std::string_view(scratch.data(), file.size)) == file.digest))
-            return false;
+        try {
+            if (!ReadExactSize(fd.get(), folder / file.name, scratch.data(), file.size)
+                || !(DigestOf(std::string_view(scratch.data(), file.size)) == file.digest))
+                return false;
+        } catch (const LeafwrightError&) {
+            return false; // the pages are made again, and their writing reports a fault
+        }
     }
     if (progress)
         progress(files.size());

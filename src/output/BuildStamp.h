@@ -86,7 +86,8 @@ void WriteBuildStamp(const std::filesystem::path& file, const BuildStamp& stamp)
 void PruneBuildStamps(const std::filesystem::path& stampFolder, std::chrono::seconds unusedFor);
 
 // Whether every file of `files` stands in `folder` as a plain file of its own (one link)
-// holding exactly its stamped bytes: what a build finds there and leaves untouched.
+// holding exactly its stamped bytes: what a build finds there and leaves untouched. A file that
+// can't be read counts as not held: the pages are made again, and writing them says why.
 // `progress` (when set) is told how many files have been looked at, every 64 and at the end.
 bool FolderHolds(const std::filesystem::path& folder, std::span<const StampedFile> files,
     const std::function<void(std::size_t)>& progress = {});

@@ -25,8 +25,9 @@ namespace {
     // for every page of a rebuild): what the name holds by then is only read, never blocking,
     // and anything but exactly those bytes (a file changed or replaced meanwhile, a pipe, a
     // failed read) counts as different, which sends the page to the writing, whose own checks
-    // make sure it reaches only a plain file of its own.
-    bool SameBytes(int folder, const char* name, std::string_view bytes, std::string& scratch)
+    // make sure it reaches only a plain file of its own, and report a real fault of the file.
+    bool SameBytes(int folder, const std::filesystem::path& file, const char* name, std::string_view bytes,
+        std::string& scratch)
     {
         const FileDescriptor fd(
             ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -34,8 +35,12 @@ namespace {
             return false;
         if (scratch.size() < bytes.size() + 1)
             scratch.resize(bytes.size() + 1);
-        return ReadExactSize(fd.get(), scratch.data(), bytes.size())
-            && std::memcmp(scratch.data(), bytes.data(), bytes.size()) == 0;
+        try {
+            return ReadExactSize(fd.get(), file, scratch.data(), bytes.size())
+                && std::memcmp(scratch.data(), bytes.data(), bytes.size()) == 0;
+        } catch (const LeafwrightError&) {
+            return false;
+        }
     }
 
 } // namespace
@@ -44,20 +49,15 @@ PageFolder::PageFolder(std::filesystem::path folder)
     : path_(std::move(folder))
     , fd_(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
 {
-    if (fd_ < 0)
+    if (fd_.get() < 0)
         ThrowFileError("Cannot open folder", path_, errno);
-}
-
-PageFolder::~PageFolder()
-{
-    ::close(fd_);
 }
 
 bool PageFolder::Holds(const std::string& name, std::string_view bytes)
 {
     struct stat st { };
-    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnPlainFile(st)
-        && HoldsSize(st, bytes) && SameBytes(fd_, name.c_str(), bytes, scratch_);
+    return ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnPlainFile(st)
+        && HoldsSize(st, bytes) && SameBytes(fd_.get(), path_ / name, name.c_str(), bytes, scratch_);
 }
 
 bool PageFolder::Write(const std::string& name, std::string_view bytes)
@@ -76,29 +76,30 @@ bool PageFolder::WriteUnrecorded(const std::string& name, std::string_view bytes
     if (expectNew_ && CreateNew(name, bytes))
         return true;
     struct stat st { };
-    if (::fstatat(fd_, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int folder = fd_.get();
+    if (::fstatat(folder, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT && CreateNew(name, bytes)) {
             expectNew_ = true;
             return true;
         }
-        ReplaceFileAt(fd_, n, path_ / name, bytes);
+        ReplaceFileAt(folder, n, path_ / name, bytes);
         return true;
     }
     expectNew_ = false;
     if (IsOwnPlainFile(st)) {
-        if (HoldsSize(st, bytes) && SameBytes(fd_, n, bytes, scratch_))
+        if (HoldsSize(st, bytes) && SameBytes(folder, path_ / name, n, bytes, scratch_))
             return false;
-        if (WriteOverOwnFileAt(fd_, n, path_ / name, bytes))
+        if (WriteOverOwnFileAt(folder, n, path_ / name, bytes))
             return true;
     }
-    ReplaceFileAt(fd_, n, path_ / name, bytes);
+    ReplaceFileAt(folder, n, path_ / name, bytes);
     return true;
 }
 
 bool PageFolder::CreateNew(const std::string& name, std::string_view bytes)
 {
     FileDescriptor fd(
-        ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        ::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         if (errno != EEXIST)
             ThrowFileError("Cannot write file", path_ / name, errno);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "output/BuildStamp.h"
 
 namespace leafwright {
@@ -19,7 +20,6 @@ class PageFolder {
 public:
     // Throws LeafwrightError naming the folder and the system's reason when it can't be opened.
     explicit PageFolder(std::filesystem::path folder);
-    ~PageFolder();
     PageFolder(const PageFolder&) = delete;
     PageFolder& operator=(const PageFolder&) = delete;
 
@@ -51,7 +51,7 @@ private:
     bool WriteUnrecorded(const std::string& name, std::string_view bytes);
 
     std::filesystem::path path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string scratch_; // reading space for the comparisons
     bool expectNew_ = false; // the last file written was new
     std::vector<StampedFile>* record_ = nullptr;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "base/FileDescriptor.h"
 #include "base/LeafwrightError.h"
 #include "publish/Digest.h"
@@ -16,15 +17,6 @@
 namespace leafwright {
 
 namespace {
-
-    std::string Lower(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
 
     bool GlobMatch(std::string_view pattern, std::string_view text)
     {
@@ -72,7 +64,7 @@ namespace {
             if (negated)
                 pattern.remove_prefix(1);
             const bool hit = pattern.starts_with("|1|") ? HashedMatch(pattern, hostName)
-                                                        : GlobMatch(Lower(pattern), hostName);
+                                                        : GlobMatch(ToLowerAscii(pattern), hostName);
             if (hit && negated)
                 return false;
             matched = matched || hit;
@@ -135,7 +127,7 @@ namespace {
                 return {};
             ThrowFileError("Cannot read the known hosts file", file, err);
         }
-        const std::string name = Lower(hostName);
+        const std::string name = ToLowerAscii(hostName);
         std::vector<HostLine> lines;
         std::string line;
         while (std::getline(in, line)) {
@@ -215,7 +207,7 @@ void AddKnownHost(const std::filesystem::path& file, const std::string& hostName
         if (reader.get() >= 0 && ::pread(reader.get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
             text = "\n";
     }
-    text += Lower(hostName) + " " + KeyTypeOfBlob(keyBlob) + " " + Base64Encode(keyBlob) + "\n";
+    text += ToLowerAscii(hostName) + " " + KeyTypeOfBlob(keyBlob) + " " + Base64Encode(keyBlob) + "\n";
     if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         ThrowFileError("Cannot add the host to the known hosts file", file, errno);
     if (const int err = fd.Close(); err != 0)

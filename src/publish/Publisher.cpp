@@ -260,9 +260,9 @@ namespace {
 
 } // namespace
 
-std::filesystem::path PublishManifestFolder(const std::filesystem::path& appFolder)
+std::filesystem::path PublishManifestFolder(const std::filesystem::path& dataFolder)
 {
-    return appFolder / "Published";
+    return dataFolder / "Published";
 }
 
 std::vector<std::filesystem::path> ProgramFilesOf(const std::filesystem::path& appFolder)

@@ -73,7 +73,7 @@ PublishResult PublishSite(const std::filesystem::path& siteFolder, const Publish
 void TestPublishConnection(const PublishAddress& address, const PublishConnection& connection);
 
 // The folder of the manifests beside Projects.ini.
-std::filesystem::path PublishManifestFolder(const std::filesystem::path& appFolder);
+std::filesystem::path PublishManifestFolder(const std::filesystem::path& dataFolder);
 
 // The program's own files and folders beside Projects.ini (Projects.ini, Cache/, Temp/,
 // Published/), never sent even when the output folder holds them.

@@ -175,15 +175,15 @@ std::string DecodeListValue(const std::string& value)
     return ReplaceAll(value, ListMarker, "\r\n");
 }
 
-ProjectStore::ProjectStore(std::filesystem::path appFolder, WarningSink warn)
-    : appFolder_(std::move(appFolder))
+ProjectStore::ProjectStore(std::filesystem::path dataFolder, WarningSink warn)
+    : dataFolder_(std::move(dataFolder))
     , warn_(std::move(warn))
 {
 }
 
 std::filesystem::path ProjectStore::FilePath() const
 {
-    return appFolder_ / "Projects.ini";
+    return dataFolder_ / "Projects.ini";
 }
 
 std::chrono::milliseconds ProjectStore::lockWait_ { std::chrono::seconds(10) };
@@ -198,7 +198,7 @@ leafwright::FolderLock ProjectStore::LockForChange() const
     const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(lockWait_).count() / 1000.0;
     char waited[32];
     std::snprintf(waited, sizeof waited, "%g", seconds);
-    return leafwright::FolderLock(appFolder_, lockWait_,
+    return leafwright::FolderLock(dataFolder_, lockWait_,
         "\"" + FilePath().string() + "\" is being changed by another program: it stayed locked for " + waited
             + " seconds, so nothing was changed. Try again once the other program is done.");
 }

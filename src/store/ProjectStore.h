@@ -33,12 +33,12 @@ struct ProjectRowView {
     std::string_view outputLocation;
 };
 
-// The owner of appFolder/Projects.ini. Keeps nothing between calls: every operation opens
+// The owner of dataFolder/Projects.ini. Keeps nothing between calls: every operation opens
 // its own store on the file and closes it before it returns. Operations throw
 // LeafwrightError when the file exists but can't be read.
 class ProjectStore {
 public:
-    ProjectStore(std::filesystem::path appFolder, WarningSink warn);
+    ProjectStore(std::filesystem::path dataFolder, WarningSink warn);
 
     std::filesystem::path FilePath() const;
 
@@ -97,7 +97,7 @@ private:
     leafwright::FolderLock LockForChange() const;
     static std::chrono::milliseconds lockWait_;
 
-    std::filesystem::path appFolder_;
+    std::filesystem::path dataFolder_;
     WarningSink warn_;
 };
 

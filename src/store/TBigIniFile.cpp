@@ -389,11 +389,11 @@ void TBigIniFile::Flush()
     }
     try {
         WriteWhole();
-    } catch (const LeafwrightError&) {
-        Warn(WriteFailureMessage(fileName_));
+    } catch (const LeafwrightError& e) {
+        Warn(WriteFailureMessage(fileName_, e.code() ? e.code().message() : e.what()));
         return;
     } catch (const std::bad_alloc&) {
-        Warn(WriteFailureMessage(fileName_));
+        Warn(WriteFailureMessage(fileName_, std::generic_category().message(ENOMEM)));
         return;
     }
     modified_ = false;
@@ -466,12 +466,12 @@ fs::path TBigIniFile::BackupName(const fs::path& fileName)
     return leafwright::AtomicFile::BackupName(fileName);
 }
 
-std::string TBigIniFile::WriteFailureMessage(const fs::path& fileName)
+std::string TBigIniFile::WriteFailureMessage(const fs::path& fileName, const std::string& reason)
 {
-    return "Leafwright is unable to write to the " + ToUpperAscii(fileName.filename().string())
-        + " file. \rPlease check to see whether this file is available. In order for \r"
-          "Leafwright to work properly, this file's attributes must \r"
-          "be set to Archive and it must not be used by any other programs.";
+    return "Leafwright is unable to write to the " + ToUpperAscii(fileName.filename().string()) + " file.\n\""
+        + fileName.string() + "\": " + reason
+        + "\nCheck that you may write to this file and to its folder, that the disk has free space, "
+          "and that no other program is holding the file.";
 }
 
 void TBigIniFile::Warn(const std::string& text) const

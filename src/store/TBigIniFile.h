@@ -88,8 +88,10 @@ public:
     // Where the old file is kept when a rewrite leaves text of it out: fileName + ".bak".
     static std::filesystem::path BackupName(const std::filesystem::path& fileName);
 
-    // The write-failure warning for `fileName`: four pieces joined by a single CR.
-    static std::string WriteFailureMessage(const std::filesystem::path& fileName);
+    // The write-failure warning for `fileName`, which the system refused for `reason` (its
+    // text, e.g. "No space left on device"): three lines joined by LF, the file's name in
+    // capitals, then the whole path with the reason, then what to check.
+    static std::string WriteFailureMessage(const std::filesystem::path& fileName, const std::string& reason);
 
 private:
     struct KeyPlace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "base/AsciiCase.h"
 #include "base/InputFile.h"
 #include "base/MappedBuffer.h"
 #include "base/TextCase.h"
@@ -216,11 +217,8 @@ TIniSectionReader::TIniSectionReader(std::vector<std::string> keys, std::size_t 
         const auto c = static_cast<unsigned char>(key.empty() ? '=' : key[0]);
         if (c >= 0x80)
             lookAt_.fill(true);
-        lookAt_[c] = true;
-        if (c >= 'a' && c <= 'z')
-            lookAt_[c - 'a' + 'A'] = true;
-        if (c >= 'A' && c <= 'Z')
-            lookAt_[c - 'A' + 'a'] = true;
+        lookAt_[static_cast<unsigned char>(leafwright::LowerAscii(static_cast<char>(c)))] = true;
+        lookAt_[static_cast<unsigned char>(leafwright::UpperAscii(static_cast<char>(c)))] = true;
     }
     for (int b = 0; b < 0x80; ++b) {
         if (!lookAt_[static_cast<std::size_t>(b)])

@@ -71,12 +71,11 @@ std::vector<std::string> WrittenSince(
 }
 
 // A project with a logo, keyword links, feeds, the header on every second page and the
-// one-page version, its stamps kept in a cache of its own.
+// one-page version, its stamps kept in the cache of its own folder (Cache beside Projects.ini).
 class BuildStampTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
         WriteBytes(app / "RSS.INI", "<a href=\"%RSSURL%\">news</a>");
         WriteBytes(app / "Projects.ini", "[Site]\r\nProjectName=Site\r\nLastRun=old\r\n");
         WriteBytes(dir / "template.html", "<img src=\"%HEADERIMAGE%\">%RSS%|%ARTICLE%|%PAGES%|%ALLPAGE%\n");
@@ -191,7 +190,7 @@ TEST_F(BuildStampTest, AnyChangeRebuildsAsANewFolderWould)
             [&] { fs::create_hard_link(out / "index.html", dir / "link.html"); } },
         { "the stamp damaged",
             [&] {
-                for (const auto& e : fs::directory_iterator(dir / "cache" / "leafwright" / "builds"))
+                for (const auto& e : fs::directory_iterator(app / "Cache" / "builds"))
                     WriteBytes(e.path(), ReadBytes(e.path()).substr(0, 60));
                 WriteBytes(out / "index.html", "stale");
             } },
@@ -252,7 +251,7 @@ TEST_F(BuildStampTest, NotesOnTheContentComeEveryBuild)
 
 TEST_F(BuildStampTest, StampsOfFoldersNoLongerBuiltAreRemovedInTime)
 {
-    const fs::path stamps = dir / "cache" / "leafwright" / "builds";
+    const fs::path stamps = app / "Cache" / "builds"; // a build given its folder keeps everything there
     const auto writeAged = [](const fs::path& file, int days) {
         WriteBytes(file, "x");
         const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * days);

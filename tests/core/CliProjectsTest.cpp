@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +164,35 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
             EXPECT_EQ(r.err, "") << what;
         }
     }
+}
+
+// A Projects.ini that can't be written: the warning names the file and the system's reason,
+// line by line (no CR between its pieces, which a terminal would show over each other), and
+// nothing is written.
+TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
+{
+    ASSERT_EQ(Cli({ "new", "Kept" }).exit, 0);
+    const std::string before = Ini();
+    struct Case {
+        const char* what;
+        V args;
+    };
+    const Case cases[] = {
+        { "new in a read-only folder", { "new", "Other" } },
+        { "set in a read-only folder", { "set", "Kept", "HeaderTitle=x" } },
+    };
+    ::chmod(app.c_str(), 0555);
+    for (const Case& c : cases) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.exit, 2) << c.what;
+        EXPECT_EQ(run.err,
+            "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + File().string()
+                + "\": Permission denied\nCheck that you may write to this file and to its folder, that the "
+                  "disk has free space, and that no other program is holding the file.\n")
+            << c.what;
+    }
+    ::chmod(app.c_str(), 0755);
+    EXPECT_EQ(Ini(), before);
 }
 
 TEST_F(CliProjectsTest, WrongArgumentsShowTheUsage)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RecordingBuildReporter.h"
 #include "TestSupport.h"
 #include "base/DataFolders.h"
 #include "base/LeafwrightError.h"
@@ -189,6 +190,81 @@ TEST(DataFolders, InstalledUserFolderFollowsXdgDataHome)
         env.home = c.home;
         EXPECT_EQ(leafwright::UserDataFolder(env), fs::path(c.userFolder)) << c.xdgDataHome;
     }
+}
+
+TEST(DataFolders, TheCacheIsTheUsersOrInTheOneFolder)
+{
+    struct Case {
+        const char* xdgCacheHome;
+        const char* cacheFolder;
+    };
+    const Case cases[] = {
+        { "/var/cache/ann", "/var/cache/ann/leafwright" }, { "", "/home/ann/.cache/leafwright" },
+        { "relative/cache", "/home/ann/.cache/leafwright" }, // ignored, as the XDG rules say
+    };
+    for (const Case& c : cases) {
+        Installed inst;
+        FolderEnvironment env;
+        env.xdgCacheHome = c.xdgCacheHome;
+        env.home = "/home/ann";
+        EXPECT_EQ(leafwright::UserCacheFolder(env), fs::path(c.cacheFolder)) << c.xdgCacheHome;
+        const DataFolders f = leafwright::ResolveDataFolders(inst.bin, env, ReadOnly);
+        EXPECT_EQ(f.cacheFolder, fs::path(c.cacheFolder)) << c.xdgCacheHome;
+        EXPECT_EQ(f.FeedCacheFolder(), fs::path(c.cacheFolder)) << c.xdgCacheHome;
+        EXPECT_EQ(f.BuildStampFolder(), fs::path(c.cacheFolder) / "builds") << c.xdgCacheHome;
+    }
+    // --app-folder DIR, and a portable program folder, keep the cache in the folder too.
+    const DataFolders given = leafwright::SingleFolder("/srv/site");
+    EXPECT_EQ(given.FeedCacheFolder(), fs::path("/srv/site/Cache/feeds"));
+    EXPECT_EQ(given.BuildStampFolder(), fs::path("/srv/site/Cache/builds"));
+    Installed inst;
+    fs::create_directories(inst.bin / "Themes");
+    FolderEnvironment env;
+    env.home = inst.home.string();
+    EXPECT_EQ(leafwright::ResolveDataFolders(inst.bin, env, Writable).BuildStampFolder(),
+        inst.bin / "Cache" / "builds");
+}
+
+// The README invites the user to make a Themes folder of their own in the data folder: doing
+// so after a build changes which templates are offered, never where the cache is, so the next
+// build of the same site finds its stamp and writes no page.
+TEST(DataFolders, MakingTheUsersThemesFolderMovesNeitherCacheNorStamps)
+{
+    Installed inst;
+    FolderEnvironment env;
+    env.home = inst.home.string();
+    env.xdgCacheHome = (inst.tmp / "cache").string();
+    WriteBytes(inst.tmp / "article.txt", "A short article about bees and the flowers they visit.\n");
+    WriteBytes(inst.tmp / "page.html", "<html>%ARTICLE%%PAGES%</html>\n");
+    ProjectSettings settings;
+    settings.ProjectName = "Bees";
+    settings.ContentFile = (inst.tmp / "article.txt").string();
+    settings.PageTemplate = (inst.tmp / "page.html").string();
+    settings.OutputLocation = (inst.tmp / "site").string();
+    settings.CharsPerPage = "20";
+    settings.HeaderOnPage = "0";
+    settings.Prefix = "bees";
+    settings.PrefixType = 1;
+
+    const DataFolders before = leafwright::ResolveDataFolders(inst.bin, env, ReadOnly);
+    leafwright::MakePrivateFolders(before.userFolder);
+    ASSERT_EQ(ProjectStore(before.userFolder, {}).SaveProject(settings), SaveOutcome::Written);
+    RecordingBuildReporter reporter;
+    const leafwright::BuildResult first = BuildPages(settings, "Bees", before, reporter);
+    ASSERT_EQ(first.status, leafwright::BuildStatus::Built) << ::testing::PrintToString(reporter.warnings);
+    EXPECT_FALSE(first.unchanged);
+
+    fs::create_directories(before.userFolder / "Themes");
+    const DataFolders after = leafwright::ResolveDataFolders(inst.bin, env, ReadOnly);
+    EXPECT_EQ(after.themesFolder, before.userFolder / "Themes");
+    EXPECT_FALSE(after.portable);
+    EXPECT_EQ(after.cacheFolder, before.cacheFolder);
+    EXPECT_EQ(after.FeedCacheFolder(), before.FeedCacheFolder());
+    EXPECT_EQ(after.BuildStampFolder(), inst.tmp / "cache/leafwright/builds");
+    EXPECT_FALSE(fs::exists(before.userFolder / "Cache"));
+    const leafwright::BuildResult again = BuildPages(settings, "Bees", after, reporter);
+    EXPECT_TRUE(again.unchanged) << "the stamp of the first build is found";
+    EXPECT_EQ(again.pageCount, first.pageCount);
 }
 
 TEST(DataFolders, TheUsersOwnThemesAndFeedSnippetComeFirst)

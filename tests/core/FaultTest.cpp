@@ -168,7 +168,7 @@ TEST(DiskFull, SavingLeavesProjectsFileAsItWasAndWarns)
     ProjectStore store(app, [&](const std::string& text) { warnings.push_back(text); });
     EXPECT_EQ(store.SaveProject(large), SaveOutcome::WriteFailed);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], TBigIniFile::WriteFailureMessage(app / "Projects.ini"));
+    EXPECT_EQ(warnings[0], TBigIniFile::WriteFailureMessage(app / "Projects.ini", "No space left on device"));
     EXPECT_NE(warnings[0].find("PROJECTS.INI"), std::string::npos);
     EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
     EXPECT_TRUE(OtherFilesIn(app, "Projects.ini").empty()) << "no temporary file stays on the full disk";
@@ -202,7 +202,8 @@ TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
         bool rightText = true;
         ProjectStore store(app.path(), [&](const std::string& text) {
             ++warnings;
-            rightText = rightText && text == TBigIniFile::WriteFailureMessage(app / "Projects.ini");
+            rightText = rightText
+                && text == TBigIniFile::WriteFailureMessage(app / "Projects.ini", "File too large");
         });
         const SaveOutcome outcome = store.SaveProject(large);
         ::_exit(outcome == SaveOutcome::WriteFailed && warnings == 1 && rightText ? 0 : 11);
@@ -254,7 +255,8 @@ TEST(DiskFull, StampOnAFullDiskWarnsAndKeepsProjectsFile)
     RecordingBuildReporter reporter;
     BuildPages(setup.settings, "Faults", setup.app, reporter);
     ASSERT_FALSE(reporter.warnings.empty());
-    EXPECT_EQ(reporter.warnings[0], TBigIniFile::WriteFailureMessage(setup.app / "Projects.ini"));
+    EXPECT_EQ(reporter.warnings[0],
+        TBigIniFile::WriteFailureMessage(setup.app / "Projects.ini", "No space left on device"));
     EXPECT_EQ(ReadBytes(setup.app / "Projects.ini"), setup.projectsBefore);
 }
 

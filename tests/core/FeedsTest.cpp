@@ -439,23 +439,6 @@ TEST_F(FeedDownload, EachDistinctFeedOncePerBuildInListOrder)
     EXPECT_EQ(Count("/feeds/atom.xml?build"), 1);
 }
 
-TEST(FeedCacheFolder, PortableBesideTheProgramElseTheUsersCache)
-{
-    TempFolder app;
-    const char* savedXdg = std::getenv("XDG_CACHE_HOME");
-    const std::string saved = savedXdg ? savedXdg : "";
-    setenv("XDG_CACHE_HOME", (app / "xdg").c_str(), 1);
-    EXPECT_EQ(FeedCacheFolder(app.path()), app / "xdg" / "leafwright");
-    setenv("XDG_CACHE_HOME", "relative/cache", 1);
-    EXPECT_EQ(FeedCacheFolder(app.path()), fs::path(std::getenv("HOME")) / ".cache" / "leafwright");
-    fs::create_directory(app / "Themes");
-    EXPECT_EQ(FeedCacheFolder(app.path()), app / "Cache" / "feeds");
-    if (savedXdg)
-        setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CACHE_HOME");
-}
-
 TEST(FeedCache, DamagedOrForeignFilesReadAsNoCopy)
 {
     TempFolder folder;

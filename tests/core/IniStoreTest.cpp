@@ -40,10 +40,13 @@ struct Warnings {
     }
 };
 
-const std::string ProjectsWarning = "Leafwright is unable to write to the PROJECTS.INI file. \r"
-                                    "Please check to see whether this file is available. In order for \r"
-                                    "Leafwright to work properly, this file's attributes must \r"
-                                    "be set to Archive and it must not be used by any other programs.";
+// The write-failure warning for `file`, refused as a read-only file or folder is.
+std::string ProjectsWarning(const fs::path& file)
+{
+    return "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + file.string()
+        + "\": Permission denied\nCheck that you may write to this file and to its folder, that the disk "
+          "has free space, and that no other program is holding the file.";
+}
 
 std::vector<std::string> FolderEntries(const fs::path& folder)
 {
@@ -81,6 +84,34 @@ TEST(IniReading, FixturesReadByTheLineRules)
         EXPECT_EQ(Export(ini), c.image) << c.fixture;
         EXPECT_FALSE(ini.Modified()) << c.fixture;
     }
+}
+
+// Section names outside ASCII meet their other cases by Unicode simple case folding, the one
+// folding of keywords and placeholders too. Every pair below read the same with the C library's
+// case tables used before, except the Turkish dotted capital I and dotless small i: "İzmir"
+// and "izmir", "Iğdır" and "IĞDIR" were one section each and are now two.
+TEST(IniReading, SectionNamesOutsideAsciiFoldByUnicode)
+{
+    TBigIniFile ini(IniData / "non_ascii_sections.ini");
+    EXPECT_EQ(Export(ini),
+        (std::vector<std::string> { "[Café]", "k=1", "", "[ΣΊΣΥΦΟΣ]", "k=3", "", "[Москва]", "k=5", "",
+            "[Straße]", "k=7", "", "[STRASSE]", "k=8", "", "[\u212a]", "k=10", "", "[Ǆemal]", "k=12", "",
+            "[Երևան]", "k=14", "", "[İzmir]", "k=16", "", "[izmir]", "k=17", "", "[Iğdır]", "k=18", "",
+            "[IĞDIR]", "k=19", "" }));
+    const std::pair<const char*, const char*> lookups[] = {
+        { "café", "1" },
+        { "σίσυφοσ", "3" },
+        { "москва", "5" },
+        { "STRAẞE", "7" },
+        { "strasse", "8" },
+        { "K", "10" },
+        { "ǅEMAL", "12" },
+        { "երևան", "14" },
+        { "İZMIR", "16" },
+        { "IZMIR", "17" },
+    };
+    for (const auto& [name, value] : lookups)
+        EXPECT_EQ(ini.ReadString(name, "k", "none"), value) << name;
 }
 
 // The reading rules written the plain way, line by line, to check the fast reader against.
@@ -628,7 +659,7 @@ TEST(IniWriting, FailedWriteWarnsAndLeavesTheOldFileAsItWas)
             ini.Flush();
             EXPECT_TRUE(ini.Modified()) << c.what;
             ASSERT_EQ(warnings.texts.size(), 1u) << c.what;
-            EXPECT_EQ(warnings.texts[0], ProjectsWarning) << c.what;
+            EXPECT_EQ(warnings.texts[0], ProjectsWarning(file)) << c.what;
             ini.Flush(); // tries again, warns again
             EXPECT_EQ(warnings.texts.size(), 2u) << c.what;
             ini.DiscardChanges();
@@ -644,8 +675,9 @@ TEST(IniWriting, FailedWriteWarnsAndLeavesTheOldFileAsItWas)
 
 TEST(IniWriting, WarningNamesTheFileInCapitals)
 {
-    const std::string prefix = "Leafwright is unable to write to the MüLL.INI file. \r";
-    EXPECT_EQ(TBigIniFile::WriteFailureMessage("/x/Müll.ini").substr(0, prefix.size()), prefix);
+    const std::string prefix = "Leafwright is unable to write to the MüLL.INI file.\n";
+    EXPECT_EQ(TBigIniFile::WriteFailureMessage("/x/Müll.ini", "Permission denied").substr(0, prefix.size()),
+        prefix);
 }
 
 TEST(IniWriting, DestructorFlushesAndAFailureThereOnlyWarns)
@@ -659,7 +691,7 @@ TEST(IniWriting, DestructorFlushesAndAFailureThereOnlyWarns)
         TBigIniFile ini(file, warnings.Sink());
         ini.WriteString("A", "k", "2");
     }
-    EXPECT_EQ(warnings.texts, std::vector<std::string> { ProjectsWarning });
+    EXPECT_EQ(warnings.texts, std::vector<std::string> { ProjectsWarning(file) });
     EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
 }
 

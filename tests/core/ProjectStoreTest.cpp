@@ -45,10 +45,13 @@ ProjectSettings FullSettings()
     return s;
 }
 
-const std::string ProjectsWarning = "Leafwright is unable to write to the PROJECTS.INI file. \r"
-                                    "Please check to see whether this file is available. In order for \r"
-                                    "Leafwright to work properly, this file's attributes must \r"
-                                    "be set to Archive and it must not be used by any other programs.";
+// The write-failure warning for `file`, refused as a read-only file or folder is.
+std::string ProjectsWarning(const fs::path& file)
+{
+    return "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + file.string()
+        + "\": Permission denied\nCheck that you may write to this file and to its folder, that the disk "
+          "has free space, and that no other program is holding the file.";
+}
 
 } // namespace
 
@@ -301,7 +304,7 @@ TEST(ProjectStore, WriteFailureWarnsOnceAndKeepsTheOldFile)
     EXPECT_EQ(f.store.SaveProject(changed), SaveOutcome::WriteFailed);
     f.store.WriteValue("My Site", "LastRun", "now");
     f.store.DeleteProject("My Site");
-    EXPECT_EQ(f.warnings, std::vector<std::string>(3, ProjectsWarning)); // one each
+    EXPECT_EQ(f.warnings, std::vector<std::string>(3, ProjectsWarning(f.file()))); // one each
     EXPECT_EQ(ReadBytes(f.file()), old);
 }
 
