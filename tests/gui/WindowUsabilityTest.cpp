@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -297,9 +299,13 @@ private slots:
     void cancelStopsTheConversion()
     {
         ShowWindow();
-        qputenv("LEAFWRIGHT_FAKE_HOLD", "60");
         WriteFile(App() + "/article.doc", "not really a document");
         PrepareDocumentBuild(App() + "/article.doc");
+        // The totals are counted from a conversion of their own: let it end first, so that the
+        // converter seen below is the build's.
+        QTRY_VERIFY_WITH_TIMEOUT(!Find<QLabel>("lblTotalW")->text().startsWith("counting"), 20000);
+        QFile::remove(App() + "/bin/soffice.pid");
+        qputenv("LEAFWRIGHT_FAKE_HOLD", "60");
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, this, [&] {
             auto* status = window_->findChild<QProgressDialog*>("BuildStatus");
@@ -325,7 +331,10 @@ private slots:
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
         QVERIFY(pid > 0);
-        QCOMPARE(::kill(pid, 0), -1); // stopped and reaped
+        // Stopped and reaped: no child of ours, running or not, has that id any more (the id
+        // itself may already be another process's on a busy machine).
+        QCOMPARE(::waitpid(pid, nullptr, WNOHANG), pid_t(-1));
+        QCOMPARE(errno, ECHILD);
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
     }
 
