@@ -27,8 +27,8 @@ namespace {
 
 } // namespace
 
-void WriteSiteFiles(
-    PageFolder& outputFolder, std::string_view base, const std::vector<std::string>& pageNames, std::time_t buildTime)
+void WriteSiteFiles(PageFolder& outputFolder, std::string_view base,
+    const std::vector<std::string>& pageNames, std::time_t buildTime)
 {
     outputFolder.Write("sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
     if (RobotsIsOurs(outputFolder.path() / "robots.txt"))

@@ -468,7 +468,8 @@ TEST_F(PageBuilderTest, AStoppedBuildLeavesTheFolderAsItWas)
     };
     for (const PageWriting writer : { PageWriting::Inline, PageWriting::Background })
         for (const auto& stop : stops) {
-            SCOPED_TRACE(std::string(stop.how) + (writer == PageWriting::Inline ? ", inline" : ", background"));
+            SCOPED_TRACE(
+                std::string(stop.how) + (writer == PageWriting::Inline ? ", inline" : ", background"));
             fs::remove_all(out);
             WriteBytes(dir / "template.html", "%ARTICLE%|%PAGES%\n");
             WriteBytes(dir / "content.txt", "abcdefgh\n");

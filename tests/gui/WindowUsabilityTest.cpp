@@ -314,9 +314,8 @@ private slots:
         canceller.stop();
 
         QCOMPARE(ui_.messages,
-            QStringList(
-                { "Information|The build was cancelled. The site in \"" + App()
-                    + "/site\" is as it was before the build.|information" }));
+            QStringList({ "Information|The build was cancelled. The site in \"" + App()
+                + "/site\" is as it was before the build.|information" }));
         QCOMPARE(Find<QLabel>("lblBuildStatus")->text(), QString("The build was cancelled."));
         QCOMPARE(QFile::exists(App() + "/site"), false);
         QFile pidFile(App() + "/bin/soffice.pid");
