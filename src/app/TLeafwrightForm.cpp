@@ -337,8 +337,7 @@ void TLeafwrightForm::ReportBuildFailure(const std::exception_ptr& failure, cons
         buildStep_->progressBar()->setValue(0);
         buildStep_->statusLabel()->setText(QStringLiteral("The build was cancelled."));
         UiServices::instance().ShowMessage(this, QStringLiteral("Information"),
-            QStringLiteral("The build was cancelled. The pages it wrote before it stopped are in \"%1\", "
-                           "but its index.html was not made again: build again to finish the site.")
+            QStringLiteral("The build was cancelled. The site in \"%1\" is as it was before the build.")
                 .arg(FromCore(outputFolder)),
             UiServices::Icon::Information);
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
@@ -152,20 +153,43 @@ BuildResult BuildSession::Run()
         reporter_.Progress(0);
         return { BuildStatus::Built, *unchangedCount, true };
     }
-    PrepareOutputFolder(true);
-    std::vector<std::string> pageNames = WritePages(cutter);
-    const auto pageCount = static_cast<long long>(pageNames.size());
-    WriteIndexAndAllPage(pageNames);
-    if (!plan_.allPageName.empty())
-        pageNames.push_back(plan_.allPageName); // the sitemap lists it after the pages
-    if (!plan_.siteBase.empty())
-        WriteSiteFiles(plan_.outputFolder, plan_.siteBase, pageNames, std::time(nullptr));
-    else
-        pageNames.clear(); // no sitemap to write again
-    stamp.Keep(pageCount, std::move(pageNames), std::move(written_));
+    const long long pageCount = WriteSite(cutter, stamp);
     reporter_.Information(PagesCreatedMessage(pageCount));
     reporter_.Progress(0);
     return { BuildStatus::Built, pageCount };
+}
+
+// Writes every file of the site, staged (PageFolder::Stage): the folder changes only once all
+// of them are written, so a cancel or a failure on the way leaves it as it was, with the files
+// and folders this build made removed. The page count.
+long long BuildSession::WriteSite(ContentCutter& cutter, SiteStamp& stamp)
+{
+    const MadeFolders made = PrepareOutputFolder();
+    PageFolder folder(plan_.outputFolder);
+    folder.Stage();
+    std::vector<std::string> pageNames;
+    long long pageCount = 0;
+    try {
+        CopyLogo(folder);
+        folder.RecordInto(&written_);
+        pageNames = WritePages(folder, cutter);
+        pageCount = static_cast<long long>(pageNames.size());
+        WriteIndexAndAllPage(folder, pageNames);
+        folder.RecordInto(nullptr); // the sitemap carries the build's time: never the same again
+        if (!plan_.allPageName.empty())
+            pageNames.push_back(plan_.allPageName); // the sitemap lists it after the pages
+        if (!plan_.siteBase.empty())
+            WriteSiteFiles(folder, plan_.siteBase, pageNames, std::time(nullptr));
+        else
+            pageNames.clear(); // no sitemap to write again
+        folder.Commit();
+    } catch (...) {
+        folder.Discard();
+        made.Remove();
+        throw;
+    }
+    stamp.Keep(pageCount, std::move(pageNames), std::move(written_));
+    return pageCount;
 }
 
 const std::string& BuildSession::Text(const fs::path& file, std::uint64_t limit)
@@ -261,21 +285,51 @@ std::optional<long long> BuildSession::ReuseUnchangedSite(SiteStamp& stamp)
           });
     if (!last)
         return std::nullopt;
-    PrepareOutputFolder(false);
-    if (!plan_.siteBase.empty())
-        WriteSiteFiles(plan_.outputFolder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+    PrepareOutputFolder();
+    if (!plan_.siteBase.empty()) {
+        PageFolder folder(plan_.outputFolder);
+        WriteSiteFiles(folder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+    }
     stamp.Touch();
     return last->pageCount;
 }
 
-// The output folder and its Images folder made, and the header logo copied into Images when
-// the pages show it and `copyLogo` is set.
-void BuildSession::PrepareOutputFolder(bool copyLogo)
+void BuildSession::MadeFolders::Remove() const noexcept
 {
+    if (!images.empty())
+        ::rmdir(images.c_str()); // only when empty
+    if (!output.empty())
+        ::rmdir(output.c_str());
+}
+
+// The output folder and its Images folder made; those that did not stand there before.
+BuildSession::MadeFolders BuildSession::PrepareOutputFolder()
+{
+    MadeFolders made;
+    const fs::path images = plan_.outputFolder / "Images";
+    std::error_code ec;
+    if (!fs::exists(plan_.outputFolder, ec) && !ec)
+        made.output = plan_.outputFolder;
+    if (!fs::exists(images, ec) && !ec)
+        made.images = images;
     CreateFolders(plan_.outputFolder);
-    CreateFolders(plan_.outputFolder / "Images");
-    if (copyLogo && !plan_.logo.empty())
-        CopyFileSilently(plan_.logo, plan_.outputFolder / "Images" / plan_.logo.filename());
+    CreateFolders(images);
+    return made;
+}
+
+// The header logo copied into Images when the pages show it; a logo that can't be read is left
+// out, as the pages then show none.
+void BuildSession::CopyLogo(PageFolder& folder)
+{
+    if (plan_.logo.empty())
+        return;
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(plan_.logo);
+    } catch (const LeafwrightError&) {
+        return;
+    }
+    folder.Write((fs::path("Images") / plan_.logo.filename()).string(), bytes);
 }
 
 // Whether the pages are written by a second thread: as the options ask, or as the size of the
@@ -298,43 +352,36 @@ bool BuildSession::Background(const ContentCutter& cutter)
 // whole text is placed. A page that takes a line break's LF past its share leaves one page
 // fewer than counted, so each page's progress is taken once it is cut, from what is left: the
 // last page shows 100.
-std::vector<std::string> BuildSession::WritePages(ContentCutter& cutter)
+std::vector<std::string> BuildSession::WritePages(PageFolder& folder, ContentCutter& cutter)
 {
-    PageWriter writer(plan_.outputFolder, recipe_.site, &written_, Background(cutter));
+    PageWriter writer(folder, recipe_.site, Background(cutter));
     PageNames names;
     MergedTemplates merged(plan_.settings);
     if (!plan_.allPageName.empty())
         names.Reserve(plan_.allPageName);
-    try {
-        for (long long h = 1; !cutter.AtEnd(); ++h) {
-            reporter_.ProcessEvents();
-            std::string page = Text(plan_.templateFile);
-            NamedPage cut
-                = CutNamedPage(cutter, static_cast<std::uint64_t>(h), plan_.naming, plan_.prefix, names);
-            reporter_.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
-            writer.Name(cut.name);
-            if (!plan_.allPageName.empty()) {
-                if (h > 1)
-                    wholeArticle_.append(cutter.Joint());
-                wholeArticle_.append(cut.article);
-            }
-            std::string article = plan_.siteBase.empty() ? std::string() : cut.article;
-            MergePage(page, recipe_, Text(folders_.rssFile, kFeedFileLimit), static_cast<std::uint64_t>(h),
-                std::move(cut.article), merged);
-            writer.Hold(std::move(page), std::move(article));
+    for (long long h = 1; !cutter.AtEnd(); ++h) {
+        reporter_.ProcessEvents();
+        std::string page = Text(plan_.templateFile);
+        NamedPage cut
+            = CutNamedPage(cutter, static_cast<std::uint64_t>(h), plan_.naming, plan_.prefix, names);
+        reporter_.Progress(ProgressPercent(h, h + static_cast<long long>(cutter.PagesLeft())));
+        writer.Name(cut.name);
+        if (!plan_.allPageName.empty()) {
+            if (h > 1)
+                wholeArticle_.append(cutter.Joint());
+            wholeArticle_.append(cut.article);
         }
-        writer.Finish();
-    } catch (...) {
-        writer.SaveHeld();
-        throw;
+        std::string article = plan_.siteBase.empty() ? std::string() : cut.article;
+        MergePage(page, recipe_, Text(folders_.rssFile, kFeedFileLimit), static_cast<std::uint64_t>(h),
+            std::move(cut.article), merged);
+        writer.Hold(std::move(page), std::move(article));
     }
+    writer.Finish();
     return writer.Names();
 }
 
-void BuildSession::WriteIndexAndAllPage(const std::vector<std::string>& pageNames)
+void BuildSession::WriteIndexAndAllPage(PageFolder& folder, const std::vector<std::string>& pageNames)
 {
-    PageFolder folder(plan_.outputFolder);
-    folder.RecordInto(&written_);
     std::string index = Text(plan_.templateFile);
     MergeIndexPage(index, recipe_, Text(folders_.rssFile, kFeedFileLimit), pageNames,
         std::string_view(source_).substr(0, kDescribedStart));

@@ -15,6 +15,7 @@
 
 namespace leafwright {
 
+class PageFolder;
 class SiteStamp;
 
 // Keeps the output folder of a running build from every other build of this process for as
@@ -55,9 +56,17 @@ private:
     std::optional<std::string> PageOnAnInput();
     void ReadFeedBoxes();
     std::optional<long long> ReuseUnchangedSite(SiteStamp& stamp);
-    void PrepareOutputFolder(bool copyLogo);
-    std::vector<std::string> WritePages(ContentCutter& cutter);
-    void WriteIndexAndAllPage(const std::vector<std::string>& pageNames);
+    // The folders a build made (empty: it stood there before), removed again when it stops.
+    struct MadeFolders {
+        std::filesystem::path output;
+        std::filesystem::path images;
+        void Remove() const noexcept;
+    };
+    MadeFolders PrepareOutputFolder();
+    long long WriteSite(ContentCutter& cutter, SiteStamp& stamp);
+    void CopyLogo(PageFolder& folder);
+    std::vector<std::string> WritePages(PageFolder& folder, ContentCutter& cutter);
+    void WriteIndexAndAllPage(PageFolder& folder, const std::vector<std::string>& pageNames);
     bool Background(const ContentCutter& cutter);
 
     const BuildPlan plan_;

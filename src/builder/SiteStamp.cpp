@@ -111,21 +111,11 @@ std::optional<BuildStamp> SiteStamp::Reusable(
         && FolderHolds(
             outputFolder, stamp->files, [&](std::size_t done) { progress(done, stamp->files.size()); }))
         return stamp;
-    ::unlink(file_.c_str());
     outputFolder_ = outputFolder;
     if (stamp)
-        RememberEarlierFiles(std::move(stamp->files));
+        earlier_ = std::move(stamp->files);
     textReads_ = texts_.Reads();
     return std::nullopt;
-}
-
-void SiteStamp::RememberEarlierFiles(std::vector<StampedFile> files)
-{
-    earlier_ = std::move(files);
-    try {
-        WriteBuildStamp(file_, { {}, 0, {}, earlier_ });
-    } catch (const LeafwrightError&) {
-    }
 }
 
 void SiteStamp::RemoveEarlierFiles(const std::vector<StampedFile>& made)
@@ -150,10 +140,17 @@ void SiteStamp::Keep(
     if (seen_ && seen_->logo)
         files.push_back(*seen_->logo);
     RemoveEarlierFiles(files);
-    if (!seen_ || file_.empty() || texts_.Reads() != textReads_)
+    if (file_.empty())
         return;
+    // A stamp whose inputs match none still tells the next build which files this one made.
+    BuildStamp kept { {}, 0, {}, std::move(files) };
+    if (seen_ && texts_.Reads() == textReads_) {
+        kept.inputs = seen_->digest;
+        kept.pageCount = pageCount;
+        kept.sitemapNames = std::move(sitemapNames);
+    }
     try {
-        WriteBuildStamp(file_, { seen_->digest, pageCount, std::move(sitemapNames), std::move(files) });
+        WriteBuildStamp(file_, kept);
     } catch (const LeafwrightError&) {
     }
     PruneBuildStamps(file_.parent_path(), kStampsKeptFor);

@@ -37,8 +37,9 @@ public:
 
     // The stamp of the last build when `outputFolder` still holds every file it wrote and
     // these inputs are the same: the build then has nothing to write. `progress` hears how many
-    // files were looked at. Otherwise nothing, and the old stamp is gone, since the folder is
-    // about to change.
+    // files were looked at. Otherwise nothing; the old stamp stays until Keep, since the build
+    // changes the folder only once all its files are written, and one that stops leaves the
+    // folder, and so the stamp, as they were.
     std::optional<BuildStamp> Reusable(const std::filesystem::path& outputFolder,
         const std::function<void(std::size_t done, std::size_t all)>& progress);
 
@@ -59,9 +60,6 @@ private:
     };
     std::optional<Seen> DigestInputs(const StampInputs& in) const;
 
-    // Until this build is kept, its stamp records the files of the earlier build (with inputs
-    // that match none), so that a build stopped half-way still knows them next time.
-    void RememberEarlierFiles(std::vector<StampedFile> files);
     // Removes the files an earlier build made that this one did not (pages of a longer
     // article, a one-page version no longer wanted), each only while it still holds the bytes
     // that build wrote: a file someone else put there or changed stays.

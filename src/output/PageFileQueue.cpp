@@ -25,8 +25,8 @@ bool PageFileQueue::BackgroundPays(std::uint64_t files, std::uint64_t bytes)
     return usable >= 2;
 }
 
-PageFileQueue::PageFileQueue(std::filesystem::path folder, bool background)
-    : folder_(std::move(folder))
+PageFileQueue::PageFileQueue(PageFolder& folder, bool background)
+    : folder_(folder)
 {
     if (!background)
         return;
@@ -39,7 +39,7 @@ PageFileQueue::PageFileQueue(std::filesystem::path folder, bool background)
 
 PageFileQueue::~PageFileQueue()
 {
-    Stop();
+    Stop(true);
 }
 
 void PageFileQueue::Put(std::string name, std::string bytes)
@@ -71,7 +71,7 @@ void PageFileQueue::Put(std::string name, std::string bytes)
 
 void PageFileQueue::Finish()
 {
-    Stop();
+    Stop(false);
     if (failure_)
         std::rethrow_exception(failure_);
 }
@@ -126,13 +126,17 @@ void PageFileQueue::Run()
     }
 }
 
-void PageFileQueue::Stop() noexcept
+void PageFileQueue::Stop(bool drop) noexcept
 {
     if (!thread_.joinable())
         return;
     {
         const std::lock_guard lock(mutex_);
         closing_ = true;
+        if (drop) {
+            queue_.clear();
+            queuedBytes_ = 0;
+        }
     }
     wake_.notify_one();
     thread_.join();

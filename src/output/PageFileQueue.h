@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,10 +33,11 @@ public:
     static constexpr std::uint64_t kBackgroundFiles = 256;
     static constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
 
-    // A second thread that can't be started leaves the writing to Put. Throws LeafwrightError
-    // when the folder can't be opened.
-    PageFileQueue(std::filesystem::path folder, bool background);
-    // Waits for the writing to end; the files still queued are written, failures unsaid.
+    // Writes into `folder`, which must outlive the queue. A second thread that can't be started
+    // leaves the writing to Put.
+    PageFileQueue(PageFolder& folder, bool background);
+    // Without Finish (a build that stopped): the files still queued are dropped, and the file
+    // being written is waited for.
     ~PageFileQueue();
     PageFileQueue(const PageFileQueue&) = delete;
     PageFileQueue& operator=(const PageFileQueue&) = delete;
@@ -53,9 +53,6 @@ public:
     // Whether a write has failed (known so far); its files and all after them stay unwritten.
     bool Failed();
 
-    // The folder, to write into at once once Finish has returned.
-    PageFolder& Folder() { return folder_; }
-
     // Files written, and files left untouched because they already held their bytes.
     std::size_t WrittenCount() const { return written_; }
     std::size_t UntouchedCount() const { return untouched_; }
@@ -67,9 +64,10 @@ private:
     };
     void Write(Item& item);
     void Run();
-    void Stop() noexcept;
+    // Ends the writing thread; the files still queued are written, or dropped with `drop` set.
+    void Stop(bool drop) noexcept;
 
-    PageFolder folder_;
+    PageFolder& folder_;
     std::mutex mutex_;
     std::condition_variable wake_; // the writer: work, or the end
     std::condition_variable room_; // the maker: room in the queue, or everything written

@@ -82,18 +82,80 @@ bool PageFolder::WriteUnrecorded(const std::string& name, std::string_view bytes
             expectNew_ = true;
             return true;
         }
-        ReplaceFileAt(folder, n, path_ / name, bytes);
+        Replace(name, bytes, nullptr);
         return true;
     }
     expectNew_ = false;
     if (IsOwnPlainFile(st)) {
         if (HoldsSize(st, bytes) && SameBytes(folder, path_ / name, n, bytes, scratch_))
             return false;
-        if (WriteOverOwnFileAt(folder, n, path_ / name, bytes))
+        if (!staging_ && WriteOverOwnFileAt(folder, n, path_ / name, bytes))
             return true;
     }
-    ReplaceFileAt(folder, n, path_ / name, bytes);
+    Replace(name, bytes, &st);
     return true;
+}
+
+void PageFolder::Replace(const std::string& name, std::string_view bytes, const struct stat* st)
+{
+    if (!staging_) {
+        ReplaceFileAt(fd_.get(), name.c_str(), path_ / name, bytes);
+        return;
+    }
+    if (st && S_ISDIR(st->st_mode))
+        ThrowFileError("Cannot write file", path_ / name, EISDIR);
+    StageReplacement(name, bytes, st);
+}
+
+// The temporary file stands in the folder of `name`, under a name no page takes (pages never
+// start with a dot) and that no other writer uses (the process and a count), whatever the
+// length of `name`.
+void PageFolder::StageReplacement(const std::string& name, std::string_view bytes, const struct stat* st)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    for (;;) {
+        std::string temp = folder + ".leafwright-" + std::to_string(::getpid()) + "-"
+            + std::to_string(++temporaries_) + ".tmp";
+        FileDescriptor fd(
+            ::openat(fd_.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            ThrowFileError("Cannot write file", path_ / name, errno);
+        }
+        staged_.push_back({ std::move(temp), name }); // before the write: a failed one is removed too
+        if (st && S_ISREG(st->st_mode))
+            ::fchmod(fd.get(), st->st_mode & 07777);
+        WriteAndClose(fd, path_ / name, bytes);
+        return;
+    }
+}
+
+void PageFolder::Commit()
+{
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        if (::renameat(fd_.get(), staged_[i].temp.c_str(), fd_.get(), staged_[i].name.c_str()) != 0) {
+            const int error = errno;
+            const std::filesystem::path file = path_ / staged_[i].name;
+            staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
+            ThrowFileError("Cannot write file", file, error);
+        }
+    }
+    staged_.clear();
+    created_.clear();
+    staging_ = false;
+}
+
+void PageFolder::Discard() noexcept
+{
+    for (const Staged& file : staged_)
+        ::unlinkat(fd_.get(), file.temp.c_str(), 0);
+    for (const std::string& name : created_)
+        ::unlinkat(fd_.get(), name.c_str(), 0);
+    staged_.clear();
+    created_.clear();
+    staging_ = false;
 }
 
 bool PageFolder::CreateNew(const std::string& name, std::string_view bytes)
@@ -106,6 +168,8 @@ bool PageFolder::CreateNew(const std::string& name, std::string_view bytes)
         expectNew_ = false;
         return false;
     }
+    if (staging_)
+        created_.push_back(name); // before the write: a failed one is removed too
     WriteAndClose(fd, path_ / name, bytes);
     return true;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/FileDescriptor.h"
 #include "output/BuildStamp.h"
 
@@ -45,16 +47,45 @@ public:
     // the comparison (no such file, a file that can't be read) counts as different.
     bool Holds(const std::string& name, std::string_view bytes);
 
+    // From now on the folder keeps what it holds until Commit, so that a build stopped or failed
+    // part way leaves it as it was. A file whose bytes change is written to a new file of a
+    // temporary name beside it (the mode of the one it replaces), and a file made where nothing
+    // stood is noted. A file is never written over in place then; unchanged files cost what
+    // they cost before, new ones nothing more. A folder at a file's name is an error at once.
+    void Stage() { staging_ = true; }
+
+    // Renames every staged file over its name, in the order they were written, and ends the
+    // staging. Throws LeafwrightError naming the file when a rename fails: the files renamed
+    // before it stay, the rest stay staged for Discard.
+    void Commit();
+
+    // Removes every staged file and every file made since Stage: only files this object made.
+    void Discard() noexcept;
+
 private:
+    // A new file written under `temp`, to be renamed over `name`.
+    struct Staged {
+        std::string temp;
+        std::string name;
+    };
+
     // Makes `name` as a new file holding `bytes`; false when something of that name exists.
     bool CreateNew(const std::string& name, std::string_view bytes);
     bool WriteUnrecorded(const std::string& name, std::string_view bytes);
+    // Replaces what `name` holds (its status `st`, or null when unknown) by `bytes`: at once, or
+    // staged.
+    void Replace(const std::string& name, std::string_view bytes, const struct stat* st);
+    void StageReplacement(const std::string& name, std::string_view bytes, const struct stat* st);
 
     std::filesystem::path path_;
     FileDescriptor fd_;
     std::string scratch_; // reading space for the comparisons
     bool expectNew_ = false; // the last file written was new
     std::vector<StampedFile>* record_ = nullptr;
+    bool staging_ = false;
+    std::vector<Staged> staged_;
+    std::vector<std::string> created_;
+    unsigned long temporaries_ = 0; // temporary names tried
 };
 
 } // namespace leafwright

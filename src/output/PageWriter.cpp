@@ -5,12 +5,10 @@
 
 namespace leafwright {
 
-PageWriter::PageWriter(const std::filesystem::path& outputFolder, const SiteTags& site,
-    std::vector<StampedFile>* written, bool background)
+PageWriter::PageWriter(PageFolder& folder, const SiteTags& site, bool background)
     : site_(site)
-    , files_(outputFolder, background)
+    , files_(folder, background)
 {
-    files_.Folder().RecordInto(written);
 }
 
 void PageWriter::Name(const std::string& name)
@@ -31,17 +29,6 @@ void PageWriter::Finish()
     if (held_)
         WriteHeld({});
     files_.Finish();
-}
-
-void PageWriter::SaveHeld()
-{
-    files_.Finish();
-    if (!held_)
-        return;
-    try {
-        files_.Folder().Write(names_.back(), *held_);
-    } catch (...) {
-    }
 }
 
 void PageWriter::WriteHeld(std::string_view next)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +12,12 @@ namespace leafwright {
 
 // Writes the pages of a build in order, each file once: a merged page is held until the page
 // after it is named, since its navigation (%PAGES%) and its tags link to that page. The files go
-// out through a PageFileQueue (`background` as it takes it), so making pages and writing them
-// can overlap. Every file written is recorded into `written` (when set).
+// out through a PageFileQueue (`background` as it takes it) into `folder`, so making pages and
+// writing them can overlap. A writer given up without Finish (a build that stopped) writes
+// nothing more.
 class PageWriter {
 public:
-    PageWriter(const std::filesystem::path& outputFolder, const SiteTags& site,
-        std::vector<StampedFile>* written, bool background);
+    PageWriter(PageFolder& folder, const SiteTags& site, bool background);
 
     // Names the next page; the page held before it now knows its next page and is written.
     void Name(const std::string& name);
@@ -29,12 +28,6 @@ public:
 
     // Writes the last page, which has no next page, and waits for every page to be written.
     void Finish();
-
-    // After a failure: the pages queued are written and the page merged last as it stands, so
-    // no merged page is lost. When writing a page failed, that failure came first (the pages
-    // queued were all made before the one that failed to be made): it is thrown, and nothing
-    // after that page is written. A later failure to write is left unsaid behind the first.
-    void SaveHeld();
 
     const std::vector<std::string>& Names() const { return names_; }
 

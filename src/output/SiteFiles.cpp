@@ -3,7 +3,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "base/FileIo.h"
 #include "output/PageFolder.h"
 #include "render/SiteMetadata.h"
 
@@ -28,13 +27,12 @@ namespace {
 
 } // namespace
 
-void WriteSiteFiles(const std::filesystem::path& outputFolder, std::string_view base,
+void WriteSiteFiles(PageFolder& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime)
 {
-    WriteFileInPlace(outputFolder / "sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
-    const std::filesystem::path robots = outputFolder / "robots.txt";
-    if (RobotsIsOurs(robots))
-        PageFolder(outputFolder).Write("robots.txt", RobotsTxt(base)); // untouched when the same
+    outputFolder.Write("sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
+    if (RobotsIsOurs(outputFolder.path() / "robots.txt"))
+        outputFolder.Write("robots.txt", RobotsTxt(base)); // untouched when the same
 }
 
 } // namespace leafwright

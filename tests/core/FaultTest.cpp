@@ -231,7 +231,7 @@ TEST(DiskFull, BuildingStopsWithAnErrorNamingThePageAndKeepsProjectsFile)
     EXPECT_NE(error.find((temp / "disk" / "site").string()), std::string::npos)
         << "names the page file: " << error;
     EXPECT_TRUE(reporter.information.empty()) << "no page count after a failure";
-    EXPECT_FALSE(fs::exists(temp / "disk" / "site" / "index.html"));
+    EXPECT_FALSE(fs::exists(temp / "disk" / "site")) << "nothing of the build stays";
     setup.ExpectProjectsWhole();
 }
 
@@ -286,10 +286,8 @@ TEST(BuildFaults, TemplateThatDisappearsDuringTheBuild)
     EXPECT_NE(error.find((setup.files / "template.html").string()), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_TRUE(reporter.information.empty());
-    // The pages merged before stay; the index page is not written.
-    EXPECT_TRUE(fs::exists(temp / "site" / "page1.html"));
-    EXPECT_TRUE(fs::exists(temp / "site" / "page2.html"));
-    EXPECT_FALSE(fs::exists(temp / "site" / "index.html"));
+    // Nothing of the build stays, not even the folder it made.
+    EXPECT_FALSE(fs::exists(temp / "site"));
     setup.ExpectProjectsWhole();
 }
 

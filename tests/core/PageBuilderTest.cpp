@@ -345,8 +345,8 @@ TEST_F(PageBuilderTest, RebuildWritesOnlyThePagesThatChange)
         for (const auto& [name, stamp] : before) {
             struct stat st { };
             EXPECT_EQ(::stat((out / name).c_str(), &st), 0);
-            EXPECT_EQ(st.st_ino, stamp.first) << name;
-            if (st.st_mtim.tv_sec != stamp.second)
+            // A changed file is a new one renamed over the old; an untouched one keeps both.
+            if (st.st_ino != stamp.first || st.st_mtim.tv_sec != stamp.second)
                 names.push_back(name);
         }
         return names;
@@ -449,17 +449,56 @@ TEST_F(PageBuilderTest, FailuresNameTheFile)
     }
 }
 
-TEST_F(PageBuilderTest, AFailureMidBuildKeepsThePagesMerged)
+// A build stopped part way, by a cancel (as the window's Cancel ends it, between pages) or by a
+// failure, leaves the output folder as it was, whichever thread writes the pages: no trace of
+// it where there was no folder, and over an earlier build that site byte for byte, its stamp
+// still telling the next build that nothing needs writing.
+TEST_F(PageBuilderTest, AStoppedBuildLeavesTheFolderAsItWas)
 {
-    // The template goes away while page 2 is made: page 1 is written as it stands.
-    reporter.onEvents = [&](int events) {
-        if (events == 2)
-            fs::remove(s.PageTemplate);
+    WriteBytes(dir / "logo.png", "logo");
+    s.HeaderLogo = (dir / "logo.png").string();
+    s.AllPage = 1;
+    s.SiteAddress = "https://example.org/";
+    const struct {
+        const char* how;
+        std::function<void()> stop;
+    } stops[] = {
+        { "cancelled", [] { throw OperationCancelled(); } },
+        { "failed", [&] { fs::remove(s.PageTemplate); } },
     };
-    EXPECT_THROW(Build(), LeafwrightError);
-    EXPECT_EQ(Page("p1.html"), "abcd|%PAGES%\r\n");
-    EXPECT_FALSE(fs::exists(out / "p2.html"));
-    EXPECT_FALSE(fs::exists(out / "index.html"));
+    for (const PageWriting writer : { PageWriting::Inline, PageWriting::Background })
+        for (const auto& stop : stops) {
+            SCOPED_TRACE(
+                std::string(stop.how) + (writer == PageWriting::Inline ? ", inline" : ", background"));
+            fs::remove_all(out);
+            WriteBytes(dir / "template.html", "%ARTICLE%|%PAGES%\n");
+            WriteBytes(dir / "content.txt", "abcdefgh\n");
+            const auto buildStoppedAt = [&](int page) {
+                reporter.onEvents = [&](int events) {
+                    if (events == page)
+                        stop.stop();
+                };
+                reporter.events = 0;
+                EXPECT_THROW(BuildPages(s, "Site", app, reporter, { false, writer }), LeafwrightError);
+                reporter.onEvents = nullptr;
+                WriteBytes(dir / "template.html", "%ARTICLE%|%PAGES%\n");
+            };
+            buildStoppedAt(2);
+            EXPECT_FALSE(fs::exists(out));
+
+            ASSERT_EQ(BuildPages(s, "Site", app, reporter, { false, writer }).status, BuildStatus::Built);
+            const auto before = FilesUnder(out);
+            // Three pages, the index, the one-page version, the logo, sitemap.xml and robots.txt.
+            ASSERT_EQ(before.size(), 8u);
+            // Every page changes and two are added; the logo too.
+            WriteBytes(dir / "content.txt", "ABCDEFGHIJKLMNOP\n");
+            WriteBytes(dir / "logo.png", "another logo");
+            buildStoppedAt(4);
+            EXPECT_EQ(FilesUnder(out), before);
+            WriteBytes(dir / "content.txt", "abcdefgh\n");
+            WriteBytes(dir / "logo.png", "logo");
+            EXPECT_TRUE(BuildPages(s, "Site", app, reporter, { false, writer }).unchanged);
+        }
 }
 
 TEST_F(PageBuilderTest, AFileInTheWayIsAnErrorNamingIt)
@@ -472,7 +511,7 @@ TEST_F(PageBuilderTest, AFileInTheWayIsAnErrorNamingIt)
     } catch (const LeafwrightError& e) {
         EXPECT_NE(std::string(e.what()).find((out / "p2.html").string()), std::string::npos) << e.what();
     }
-    EXPECT_EQ(Page("p1.html"), "abcd|<a href=\"p2.html\">Next Page >></a>\r\n");
+    EXPECT_FALSE(fs::exists(out / "p1.html"));
     EXPECT_EQ(Page("p2.html/keep"), "x");
 }
 

@@ -129,8 +129,9 @@ TEST(PageFileQueue, WritesInOrderAndStopsAtTheFirstFailure)
         SCOPED_TRACE(background ? "background" : "at once");
         TempFolder dir;
         WriteBytes(dir / "p2.html", "page 2");
+        PageFolder folder(dir.path());
         {
-            PageFileQueue queue(dir.path(), background);
+            PageFileQueue queue(folder, background);
             for (int i = 1; i <= 300; ++i)
                 queue.Put("p" + std::to_string(i) + ".html", "page " + std::to_string(i));
             queue.Finish();
@@ -141,7 +142,7 @@ TEST(PageFileQueue, WritesInOrderAndStopsAtTheFirstFailure)
 
         // Page 150 can't be written: the pages before it are, none after it.
         fs::create_directories(dir / "q150.html/inside");
-        PageFileQueue queue(dir.path(), background);
+        PageFileQueue queue(folder, background);
         std::string error;
         try {
             for (int i = 1; i <= 300; ++i)

@@ -320,13 +320,10 @@ private slots:
         canceller.stop();
 
         QCOMPARE(ui_.messages,
-            QStringList(
-                { "Information|The build was cancelled. The pages it wrote before it stopped are in \""
-                    + App()
-                    + "/site\", but its index.html was not made again: build again to finish the "
-                      "site.|information" }));
+            QStringList({ "Information|The build was cancelled. The site in \"" + App()
+                + "/site\" is as it was before the build.|information" }));
         QCOMPARE(Find<QLabel>("lblBuildStatus")->text(), QString("The build was cancelled."));
-        QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
+        QCOMPARE(QFile::exists(App() + "/site"), false);
         QFile pidFile(App() + "/bin/soffice.pid");
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
