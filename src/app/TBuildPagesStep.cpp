@@ -27,7 +27,6 @@ TBuildPagesStep::TBuildPagesStep(leafwright::DataFolders folders, QWidget* paren
     , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("BuildPagesPanel"));
-    setFixedSize(621, 359);
 
     // The parts are built in the Tab key's order: the focus chain follows the order of creation.
     BuildHeadlineRows();

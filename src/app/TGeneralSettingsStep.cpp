@@ -36,7 +36,6 @@ TGeneralSettingsStep::TGeneralSettingsStep(leafwright::DataFolders folders, QWid
     , folders_(std::move(folders))
 {
     setObjectName(QStringLiteral("GeneralSettingsPanel"));
-    setFixedSize(621, 359);
 
     BuildProjectRows();
     const TemplateButtons templates = BuildTemplateRows();

@@ -125,6 +125,24 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
     // The cut corners of the bottom tabs are drawn by the skin.
     BigPages->setDocumentMode(false);
 
+    QWidget* settingsPage = BuildSettingsPage();
+    savedProjects_ = new TSavedProjectsPage;
+    auto* resourcesPage = new TUsefulResourcesPage(folders_.userFolder);
+
+    BigPages->addTab(settingsPage, QStringLiteral("Project Settings"));
+    BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));
+    BigPages->addTab(resourcesPage, QStringLiteral("Useful Resources"));
+
+    ConnectPages();
+
+    CentreOnScreen(*this);
+
+    // An unreadable Projects.ini is reported and the window opens with an empty list.
+    RunGuarded(this, [this] { FillProjectsList(); });
+}
+
+QWidget* TLeafwrightForm::BuildSettingsPage()
+{
     auto* settingsPage = new QWidget;
     MainPages = new QTabWidget(settingsPage);
     MainPages->setObjectName(QStringLiteral("MainPages"));
@@ -144,14 +162,11 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
         connect(steps_[step], &TWizardStep::nextStep, this,
             [this, step] { MainPages->setCurrentIndex(step + 1); });
     }
+    return settingsPage;
+}
 
-    savedProjects_ = new TSavedProjectsPage;
-    auto* resourcesPage = new TUsefulResourcesPage(folders_.userFolder);
-
-    BigPages->addTab(settingsPage, QStringLiteral("Project Settings"));
-    BigPages->addTab(TabPage(savedProjects_), QStringLiteral("Saved Projects"));
-    BigPages->addTab(resourcesPage, QStringLiteral("Useful Resources"));
-
+void TLeafwrightForm::ConnectPages()
+{
     connect(
         Image1, &TBannerImage::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
 
@@ -170,11 +185,6 @@ TLeafwrightForm::TLeafwrightForm(leafwright::DataFolders folders, QWidget* paren
         Guarded(this, [this] { btnDeleteProjectClick(); }));
     connect(savedProjects_, &TSavedProjectsPage::createRequested, this,
         Guarded(this, [this] { btnCreateNewProjectClick(); }));
-
-    CentreOnScreen(*this);
-
-    // An unreadable Projects.ini is reported and the window opens with an empty list.
-    RunGuarded(this, [this] { FillProjectsList(); });
 }
 
 void TLeafwrightForm::setFormBuilder(THTMLForm* form)

@@ -51,6 +51,10 @@ public:
     void FillProjectsList();
 
 private:
+    // The constructor's parts: the wizard's tab page with its steps; the pages' signals wired.
+    QWidget* BuildSettingsPage();
+    void ConnectPages();
+
     void btnSave4Click();
     void btnSaveAndCreatePagesClick();
     void btnRunProjectClick();

@@ -32,7 +32,6 @@ TLinksFormStep::TLinksFormStep(QWidget* parent)
     : TWizardStep(parent)
 {
     setObjectName(QStringLiteral("LinksFormPanel"));
-    setFixedSize(621, 359);
 
     PlaceHelpPanel(this, 411, 8, 201, 345,
         { QStringLiteral("1. Use the Form Builder to easily add Sign-up Forms to your pages. You may also "

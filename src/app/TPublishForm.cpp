@@ -381,13 +381,19 @@ bool TPublishForm::AskToAcceptHost(const PublishError& error, PublishConnection&
     return true;
 }
 
-void TPublishForm::btnTestConnectionClick()
+void TPublishForm::StartWithTarget(
+    void (TPublishForm::*start)(const PublishAddress& address, const PublishConnection& connection))
 {
     PublishAddress address;
     PublishConnection connection;
     if (!ReadAddress(address) || !MakeConnection(address, connection))
         return;
-    StartTest(address, connection);
+    (this->*start)(address, connection);
+}
+
+void TPublishForm::btnTestConnectionClick()
+{
+    StartWithTarget(&TPublishForm::StartTest);
 }
 
 void TPublishForm::StartTest(const PublishAddress& address, const PublishConnection& connection)
@@ -434,11 +440,7 @@ void TPublishForm::TestFinished(const Outcome& outcome)
 
 void TPublishForm::btnPublishClick()
 {
-    PublishAddress address;
-    PublishConnection connection;
-    if (!ReadAddress(address) || !MakeConnection(address, connection))
-        return;
-    StartPublish(address, connection);
+    StartWithTarget(&TPublishForm::StartPublish);
 }
 
 void TPublishForm::StartPublish(const PublishAddress& address, const PublishConnection& connection)

@@ -64,6 +64,10 @@ private:
 
     bool ReadAddress(leafwright::PublishAddress& address); // a warning box for a bad one
     bool MakeConnection(const leafwright::PublishAddress& address, leafwright::PublishConnection& connection);
+    // Reads the address and makes the connection, then hands them to `start`; does nothing more
+    // when either is refused (the user has been told why).
+    void StartWithTarget(void (TPublishForm::*start)(
+        const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection));
     void btnTestConnectionClick();
     void StartTest(
         const leafwright::PublishAddress& address, const leafwright::PublishConnection& connection);

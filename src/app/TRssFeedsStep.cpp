@@ -23,7 +23,6 @@ TRssFeedsStep::TRssFeedsStep(std::filesystem::path feedCacheFolder, QWidget* par
     , feedCacheFolder_(std::move(feedCacheFolder))
 {
     setObjectName(QStringLiteral("RssFeedsPanel"));
-    setFixedSize(621, 359);
 
     PlaceHelpPanel(this, 411, 16, 201, 337,
         { QStringLiteral("If you choose more than one RSS feed, they will be rotated on pages."),

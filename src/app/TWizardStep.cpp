@@ -12,6 +12,7 @@ constexpr int kNavigationRowTop = 320;
 TWizardStep::TWizardStep(QWidget* parent)
     : QWidget(parent)
 {
+    setFixedSize(621, 359);
 }
 
 void TWizardStep::PlaceNavigationRow(const NavigationButton& startOver,

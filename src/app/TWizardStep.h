@@ -9,10 +9,11 @@
 
 class QPushButton;
 
-// One step of the settings wizard: a fixed-size panel holding some of the project's fields and,
-// at its bottom, the navigation row (Start Over, and the steps' << Previous and Next >>
-// buttons where the step has them). The window loops over its steps: it moves between them
-// on previousStep/nextStep and gathers and spreads the settings through the steps.
+// One step of the settings wizard: a fixed-size panel (621 by 359) holding some of the
+// project's fields and, at its bottom, the navigation row (Start Over, and the steps'
+// << Previous and Next >> buttons where the step has them). The window loops over its steps:
+// it moves between them on previousStep/nextStep and gathers and spreads the settings through
+// the steps.
 class TWizardStep : public QWidget {
     Q_OBJECT
 public:

@@ -3,16 +3,13 @@
 #include <string>
 
 #include <QApplication>
-#include <QFont>
 #include <QTimer>
 
+#include "app/DesktopApplication.h"
 #include "app/TLeafwrightForm.h"
 #include "app/WindowFolders.h"
 #include "base/AppFolder.h"
 #include "dialogs/THTMLForm.h"
-#include "ui/DesktopUiServices.h"
-#include "ui/TWebPreview.h"
-#include "ui/UiServices.h"
 
 using namespace leafwright;
 
@@ -58,14 +55,7 @@ int main(int argc, char* argv[])
             appFolder.empty() ? leafwright::DefaultDataFolders() : leafwright::SingleFolder(appFolder)))
         return 0;
 
-    TWebPreview::PrepareApplication();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Leafwright"));
-    // No display name: Qt would append it to every window title ("Information — Leafwright"),
-    // and the boxes are titled as they are.
-    QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
-    DesktopUiServices desktop;
-    const ScopedUiServices services(desktop);
+    DesktopApplication desktop(argc, argv);
 
     const leafwright::DataFolders folders
         = appFolder.empty() ? WindowDataFolders(ExecutableFolder()) : leafwright::SingleFolder(appFolder);
@@ -80,10 +70,10 @@ int main(int argc, char* argv[])
     // For the start-up benchmark: say "shown" on standard output once the window is first
     // shown, and end.
     if (qEnvironmentVariableIsSet("LEAFWRIGHT_EXIT_AFTER_SHOW"))
-        QTimer::singleShot(0, &app, [] {
+        QTimer::singleShot(0, desktop.application(), [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
             QApplication::quit();
         });
-    return app.exec();
+    return desktop.exec();
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 
 namespace fs = std::filesystem;
@@ -143,15 +144,7 @@ void AtomicFile::Drain()
 
 void AtomicFile::WriteAll(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd_.get(), bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
+    WriteToEnd(fd_.get(), bytes, [this](int err) { Fail(err); });
 }
 
 // Links the synced unnamed file under its temporary name. False when the system can't (no

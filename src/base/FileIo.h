@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,42 @@ void ReplaceFileAt(int folder, const char* name, const std::filesystem::path& fi
 void WriteAllAt(int fd, const std::filesystem::path& file, std::string_view bytes, std::uint64_t offset);
 // Writes all of `bytes` through `fd`, opened on a new or emptied file, and closes it.
 void WriteAndClose(FileDescriptor& fd, const std::filesystem::path& file, std::string_view bytes);
+
+// Reads `fd` from where it stands to its end through `buffer`, handing each piece to
+// `take(data, size)`; an interrupted read is asked again. A read the system fails calls
+// `fail(errno)`, which throws the caller's error (so that it names the file as its layer does).
+template <typename Take, typename Fail>
+void ReadToEnd(int fd, std::span<char> buffer, Take&& take, Fail&& fail)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+            return;
+        }
+        if (n == 0)
+            return;
+        take(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+// Writes all of `bytes` through `fd` from where it stands; an interrupted write is made again.
+// A write the system fails calls `fail(errno)`, which throws the caller's error.
+template <typename Fail> void WriteToEnd(int fd, std::string_view bytes, Fail&& fail)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
 
 // Creates `folder` and its missing parents; fails with "Cannot create folder" when that is
 // impossible or something other than a folder stands at its name.

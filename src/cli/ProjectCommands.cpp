@@ -333,6 +333,51 @@ std::string FieldText(const ProjectSettings& settings, const ProjectField& field
     return settings.*field.text;
 }
 
+namespace {
+
+    // Takes the first "--from OTHER" out of `args` into `from`; false when it has no value.
+    bool TakeFromOption(std::vector<std::string>& args, std::optional<std::string>& from)
+    {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--from")
+                continue;
+            if (from || i + 1 >= args.size())
+                return false;
+            from = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;
+        }
+        return true;
+    }
+
+    // "new NAME [KEY=VALUE...]" and "set NAME KEY=VALUE...".
+    int NewOrSet(const std::string& command, const std::vector<std::string>& args,
+        const std::optional<std::string>& from, ProjectStore& store, const CommandStreams& s,
+        const std::function<int(const std::string&)>& wrongArguments)
+    {
+        if (args.empty())
+            return wrongArguments(command + " needs a project name");
+        if (command == "set" && args.size() < 2)
+            return wrongArguments("set needs KEY=VALUE after the project name");
+        const std::string name = args[0];
+        try {
+            const std::vector<Assignment> assignments
+                = ParseAssignments(std::vector<std::string>(args.begin() + 1, args.end()));
+            // The values are checked before anything is written: a refused one leaves the file as it was.
+            ProjectSettings checked;
+            Apply(checked, assignments);
+            if (command == "new")
+                return New(store, name, from, assignments, s);
+            return Outcome(
+                store.UpdateProject(name, [&](ProjectSettings& settings) { Apply(settings, assignments); }));
+        } catch (const LeafwrightError& e) {
+            return Fail(s, e.what());
+        }
+    }
+
+} // namespace
+
 int RunProjectCommand(const std::string& command, const std::vector<std::string>& argsGiven,
     ProjectStore& store, const CommandStreams& s,
     const std::function<int(const std::string&)>& wrongArguments)
@@ -341,18 +386,8 @@ int RunProjectCommand(const std::string& command, const std::vector<std::string>
     const bool json = (command == "list" || command == "show") && TakeFlag(args, "--json");
     const bool yes = command == "delete" && TakeFlag(args, "--yes");
     std::optional<std::string> from;
-    if (command == "new") {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] != "--from")
-                continue;
-            if (from || i + 1 >= args.size())
-                return wrongArguments("new takes one --from OTHER");
-            from = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            break;
-        }
-    }
+    if (command == "new" && !TakeFromOption(args, from))
+        return wrongArguments("new takes one --from OTHER");
     for (const auto& a : args)
         if (a.size() > 1 && a[0] == '-' && a[1] == '-')
             return wrongArguments(command + ": unknown option " + Quoted(a));
@@ -381,24 +416,7 @@ int RunProjectCommand(const std::string& command, const std::vector<std::string>
             return wrongArguments("delete takes one project name");
         return Delete(store, args[0], yes, s);
     }
-    if (args.empty())
-        return wrongArguments(command + " needs a project name");
-    if (command == "set" && args.size() < 2)
-        return wrongArguments("set needs KEY=VALUE after the project name");
-    const std::string name = args[0];
-    try {
-        const std::vector<Assignment> assignments
-            = ParseAssignments(std::vector<std::string>(args.begin() + 1, args.end()));
-        // The values are checked before anything is written: a refused one leaves the file as it was.
-        ProjectSettings checked;
-        Apply(checked, assignments);
-        if (command == "new")
-            return New(store, name, from, assignments, s);
-        return Outcome(
-            store.UpdateProject(name, [&](ProjectSettings& settings) { Apply(settings, assignments); }));
-    } catch (const LeafwrightError& e) {
-        return Fail(s, e.what());
-    }
+    return NewOrSet(command, args, from, store, s, wrongArguments);
 }
 
 } // namespace leafwright

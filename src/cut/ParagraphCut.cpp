@@ -194,10 +194,95 @@ std::size_t BackOverWhiteSpace(std::string_view text, std::size_t lo, std::size_
     return BackOverWhite(text, lo, end);
 }
 
+namespace {
+
+    constexpr std::size_t kNoCut = std::string_view::npos;
+
+    // The start of the last run of white space that starts after `start` and at or before
+    // `limit`; 0 when there is none.
+    inline std::size_t LastSpaceCut(std::string_view text, std::size_t start, std::size_t limit)
+    {
+        std::size_t space = 0;
+        if (WhiteLength(text, limit) > 0) {
+            space = BackOverWhite(text, start, limit);
+        } else {
+            const std::size_t wordStart = BackOverText(text, start, limit);
+            if (wordStart > start)
+                space = BackOverWhite(text, start, wordStart);
+        }
+        return space <= start ? 0 : space;
+    }
+
+    // The last paragraph end past `half`: the start of the last run there holding two line
+    // feeds, looked for backwards from `space` (LastSpaceCut's); kNoCut when there is none.
+    inline std::size_t LastParagraphCut(
+        std::string_view text, std::size_t start, std::size_t half, std::size_t space)
+    {
+        if (space > half && LineFeedsInRun(text, space, text.size()) >= 2)
+            return space;
+        std::size_t below = space > half ? space : 0;
+        while (below > half) {
+            const void* found = ::memrchr(text.data() + half, '\n', below - half);
+            if (found == nullptr)
+                break;
+            const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+            const std::size_t runStart = BackOverWhite(text, start, lf);
+            if (runStart <= half)
+                break;
+            if (LineFeedsInRun(text, runStart, below) >= 2)
+                return runStart;
+            below = runStart;
+        }
+        return kNoCut;
+    }
+
+    // Where the closing quotes and brackets that follow text[at] end.
+    inline std::size_t PastClosings(std::string_view text, std::size_t at)
+    {
+        while (at < text.size()) {
+            const PauseUnit u = PauseUnitAt(text, at);
+            if (u.kind != kClosing)
+                break;
+            at += u.length;
+        }
+        return at;
+    }
+
+    // The last sentence end past `half` and at or before `limit`; kNoCut when there is none.
+    // Its mark and closing quotes stand in the text just before the cut, which lies past the
+    // half: so the mark lies at or after the start of the text (no white space) that holds the
+    // half.
+    inline std::size_t LastSentenceCut(
+        std::string_view text, std::size_t start, std::size_t half, std::size_t limit)
+    {
+        const std::size_t from = BackOverText(text, start, half);
+        std::size_t hi = limit;
+        while (hi > from) {
+            const std::size_t at = LastMarkByte(text, from, hi);
+            if (at == std::string_view::npos)
+                break;
+            std::size_t lead = at;
+            while (lead > from && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+                --lead;
+            hi = lead;
+            const PauseUnit mark = PauseUnitAt(text, lead);
+            if (mark.kind != kMark)
+                continue;
+            const std::size_t cut = PastClosings(text, lead + mark.length);
+            if (cut > limit || cut == text.size())
+                continue;
+            const PauseUnit after = PauseUnitAt(text, cut);
+            if (after.kind == kWhite || (mark.fullWidthMark && after.kind != kClosing))
+                return cut > half ? cut : kNoCut;
+        }
+        return kNoCut;
+    }
+
+} // namespace
+
 std::size_t ParagraphPageEnd(
     std::string_view text, std::size_t start, std::uint64_t perPage, std::size_t stop)
 {
-    const std::size_t n = text.size();
     perPage = std::max<std::uint64_t>(perPage, 1);
     // Up to a compulsory break the page is stepped as if the text ended there; past it the
     // cuts are looked for in the whole text, all of them at or before the limit.
@@ -209,67 +294,11 @@ std::size_t ParagraphPageEnd(
 
     // The cuts are looked for from the page's end backwards, so that a page costs little more
     // than stepping over its characters: the last white space, then line breaks, then marks.
-    // The last run of white space that starts at or before the limit.
-    std::size_t space = 0;
-    if (WhiteLength(text, limit) > 0) {
-        space = BackOverWhite(text, start, limit);
-    } else {
-        const std::size_t wordStart = BackOverText(text, start, limit);
-        if (wordStart > start)
-            space = BackOverWhite(text, start, wordStart);
-    }
-    if (space <= start)
-        space = 0;
-
-    // The last paragraph end past the half: the last run there holding two line feeds.
-    if (space > half && LineFeedsInRun(text, space, n) >= 2)
-        return space;
-    std::size_t below = space > half ? space : 0;
-    while (below > half) {
-        const void* found = ::memrchr(text.data() + half, '\n', below - half);
-        if (found == nullptr)
-            break;
-        const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        const std::size_t runStart = BackOverWhite(text, start, lf);
-        if (runStart <= half)
-            break;
-        if (LineFeedsInRun(text, runStart, below) >= 2)
-            return runStart;
-        below = runStart;
-    }
-
-    // The last sentence end past the half. Its mark and closing quotes stand in the text just
-    // before the cut, which lies past the half: so the mark lies at or after the start of the
-    // text (no white space) that holds the half.
-    const std::size_t from = BackOverText(text, start, half);
-    std::size_t hi = limit;
-    while (hi > from) {
-        const std::size_t at = LastMarkByte(text, from, hi);
-        if (at == std::string_view::npos)
-            break;
-        std::size_t lead = at;
-        while (lead > from && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        hi = lead;
-        const PauseUnit mark = PauseUnitAt(text, lead);
-        if (mark.kind != kMark)
-            continue;
-        std::size_t cut = lead + mark.length;
-        while (cut < n) {
-            const PauseUnit u = PauseUnitAt(text, cut);
-            if (u.kind != kClosing)
-                break;
-            cut += u.length;
-        }
-        if (cut > limit || cut == n)
-            continue;
-        const PauseUnit after = PauseUnitAt(text, cut);
-        if (after.kind == kWhite || (mark.fullWidthMark && after.kind != kClosing)) {
-            if (cut > half)
-                return cut;
-            break;
-        }
-    }
+    const std::size_t space = LastSpaceCut(text, start, limit);
+    if (const std::size_t paragraph = LastParagraphCut(text, start, half, space); paragraph != kNoCut)
+        return paragraph;
+    if (const std::size_t sentence = LastSentenceCut(text, start, half, limit); sentence != kNoCut)
+        return sentence;
     return space != 0 ? space : limit;
 }
 

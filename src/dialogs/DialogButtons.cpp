@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
+
+#include "ui/PlainTextHint.h"
 
 QHBoxLayout* MakeOkCancelRow(QDialog* dialog)
 {
@@ -20,4 +23,14 @@ QHBoxLayout* MakeOkCancelRow(QDialog* dialog)
     QObject::connect(btnOK, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(btnCancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return row;
+}
+
+QToolButton* MakeIconButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(PlainTextHint(hint));
+    return button;
 }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -28,25 +29,25 @@ QIcon Draw(const std::function<void(QPainter&)>& paint)
     return icon;
 }
 
+// The lines through `points` in turn; `closed` joins the last to the first.
+QPainterPath Lines(std::initializer_list<QPointF> points, bool closed)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        path.lineTo(*point);
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
 void Page(QPainter& p)
 {
-    QPainterPath page;
-    page.moveTo(3.5, 1.5);
-    page.lineTo(9.5, 1.5);
-    page.lineTo(13.5, 5.5);
-    page.lineTo(13.5, 14.5);
-    page.lineTo(3.5, 14.5);
-    page.closeSubpath();
     p.setPen(QPen(QColor(90, 90, 90), 1));
     p.setBrush(Qt::white);
-    p.drawPath(page);
+    p.drawPath(Lines({ { 3.5, 1.5 }, { 9.5, 1.5 }, { 13.5, 5.5 }, { 13.5, 14.5 }, { 3.5, 14.5 } }, true));
     p.setBrush(QColor(220, 220, 220));
-    QPainterPath fold;
-    fold.moveTo(9.5, 1.5);
-    fold.lineTo(9.5, 5.5);
-    fold.lineTo(13.5, 5.5);
-    fold.closeSubpath();
-    p.drawPath(fold);
+    p.drawPath(Lines({ { 9.5, 1.5 }, { 9.5, 5.5 }, { 13.5, 5.5 } }, true));
 }
 
 void Letter(QPainter& p, const QString& letter, bool bold, bool italic, bool underline)
@@ -129,11 +130,7 @@ QIcon LineBreak()
         Page(p);
         p.setPen(QPen(QColor(0, 90, 200), 1.5));
         p.setBrush(Qt::NoBrush);
-        QPainterPath arrow;
-        arrow.moveTo(11, 6);
-        arrow.lineTo(11, 11);
-        arrow.lineTo(6, 11);
-        p.drawPath(arrow);
+        p.drawPath(Lines({ { 11, 6 }, { 11, 11 }, { 6, 11 } }, false));
         p.drawLine(QPointF(6, 11), QPointF(8, 9));
         p.drawLine(QPointF(6, 11), QPointF(8, 13));
     });
@@ -144,23 +141,11 @@ QIcon OpenFolder()
     return Draw([](QPainter& p) {
         p.setPen(QPen(QColor(150, 110, 20), 1));
         p.setBrush(QColor(240, 200, 90));
-        QPainterPath back;
-        back.moveTo(1.5, 3.5);
-        back.lineTo(6.5, 3.5);
-        back.lineTo(7.5, 5.5);
-        back.lineTo(12.5, 5.5);
-        back.lineTo(12.5, 13.5);
-        back.lineTo(1.5, 13.5);
-        back.closeSubpath();
-        p.drawPath(back);
+        p.drawPath(
+            Lines({ { 1.5, 3.5 }, { 6.5, 3.5 }, { 7.5, 5.5 }, { 12.5, 5.5 }, { 12.5, 13.5 }, { 1.5, 13.5 } },
+                true));
         p.setBrush(QColor(255, 225, 130));
-        QPainterPath front;
-        front.moveTo(1.5, 13.5);
-        front.lineTo(4.5, 7.5);
-        front.lineTo(15.5, 7.5);
-        front.lineTo(12.5, 13.5);
-        front.closeSubpath();
-        p.drawPath(front);
+        p.drawPath(Lines({ { 1.5, 13.5 }, { 4.5, 7.5 }, { 15.5, 7.5 }, { 12.5, 13.5 } }, true));
     });
 }
 
@@ -173,11 +158,7 @@ QIcon CheckMark()
 {
     return Draw([](QPainter& p) {
         p.setPen(QPen(QColor(20, 150, 40), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPainterPath tick;
-        tick.moveTo(3, 8.5);
-        tick.lineTo(6.5, 12);
-        tick.lineTo(13, 4);
-        p.drawPath(tick);
+        p.drawPath(Lines({ { 3, 8.5 }, { 6.5, 12 }, { 13, 4 } }, false));
     });
 }
 

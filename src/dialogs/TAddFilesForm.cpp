@@ -1,9 +1,9 @@
 #include "dialogs/TAddFilesForm.h"
 #include "dialogs/DialogButtons.h"
+#include "dialogs/DialogFrame.h"
 
 #include "base/AppFolder.h"
 #include "dialogs/DialogIcons.h"
-#include "ui/PlainTextHint.h"
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
 
@@ -33,11 +33,7 @@ bool IsBlankText(const QString& text)
 
 QToolButton* MakeSmallButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(icon);
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(PlainTextHint(hint));
+    QToolButton* button = MakeIconButton(parent, name, icon, hint);
     button->setFixedHeight(23);
     return button;
 }
@@ -47,22 +43,11 @@ QToolButton* MakeSmallButton(QWidget* parent, const char* name, const QIcon& ico
 TAddFilesForm::TAddFilesForm(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName("AddFilesForm");
-    setWindowTitle("Choose Multiple Files");
-    setModal(true);
-    setFont(QFont("Verdana", 8));
+    StartDialog(this, "AddFilesForm", "Choose Multiple Files", "Verdana");
     setFixedSize(426, 201);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 6, 8, 8);
-    outer->setSpacing(6);
-
-    auto* frame = new QGroupBox(this);
-    frame->setObjectName("FilesFrame");
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(5);
+    const FramedBody body = MakeFramedBody(this, "FilesFrame", 6);
+    QWidget* frame = body.frame;
+    QGridLayout* grid = body.grid;
 
     FilesList = new QListWidget(frame);
     FilesList->setObjectName("FilesList");
@@ -94,9 +79,7 @@ TAddFilesForm::TAddFilesForm(QWidget* parent)
     grid->addWidget(btnAddFile, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
-    outer->addWidget(frame, 1);
-
-    outer->addLayout(MakeOkCancelRow(this));
+    body.outer->addLayout(MakeOkCancelRow(this));
 
     connect(btnRemoveFile, &QToolButton::clicked, this, &TAddFilesForm::btnRemoveFileClick);
     connect(btnSelectFile, &QToolButton::clicked, this, &TAddFilesForm::btnSelectFileClick);

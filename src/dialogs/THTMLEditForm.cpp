@@ -1,9 +1,10 @@
 #include "dialogs/THTMLEditForm.h"
 
 #include "base/FileIo.h"
+#include "dialogs/DialogButtons.h"
+#include "dialogs/DialogFrame.h"
 #include "dialogs/DialogIcons.h"
 #include "ui/ErrorBoundary.h"
-#include "ui/PlainTextHint.h"
 #include "ui/TWebPreview.h"
 #include "ui/UiServices.h"
 #include "ui/WindowCentring.h"
@@ -79,11 +80,7 @@ QString DecodeFileText(const QByteArray& bytes)
 
 QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(icon);
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(PlainTextHint(hint));
+    QToolButton* button = MakeIconButton(parent, name, icon, hint);
     button->setAutoRaise(true);
     button->setFixedSize(25, 23);
     // Like the editor's own tool buttons: clicking leaves the keyboard focus where it was.
@@ -96,10 +93,7 @@ QToolButton* MakeTagButton(QWidget* parent, const char* name, const QIcon& icon,
 THTMLEditForm::THTMLEditForm(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName("HTMLEditForm");
-    setWindowTitle("HTML Editor");
-    setModal(true);
-    setFont(QFont("Tahoma", 8));
+    StartDialog(this, "HTMLEditForm", "HTML Editor", "Tahoma");
     setSizeGripEnabled(true);
 
     auto* outer = new QVBoxLayout(this);

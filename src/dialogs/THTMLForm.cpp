@@ -1,5 +1,6 @@
 #include "dialogs/THTMLForm.h"
 #include "dialogs/DialogButtons.h"
+#include "dialogs/DialogFrame.h"
 
 #include "base/TextLines.h"
 #include "ui/WindowCentring.h"
@@ -40,22 +41,11 @@ std::string Utf8(const QLineEdit* edit)
 THTMLForm::THTMLForm(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName("HTMLForm");
-    setWindowTitle("Form Builder");
-    setModal(true);
-    setFont(QFont("Verdana", 8));
+    StartDialog(this, "HTMLForm", "Form Builder", "Verdana");
     setFixedSize(481, 235);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 6, 8, 8);
-    outer->setSpacing(6);
-
-    auto* frame = new QGroupBox(this);
-    frame->setObjectName("FormFrame");
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(5);
+    const FramedBody body = MakeFramedBody(this, "FormFrame", 8);
+    QWidget* frame = body.frame;
+    QGridLayout* grid = body.grid;
 
     auto makeEdit = [frame](const QString& name) {
         auto* edit = new QLineEdit(frame);
@@ -85,9 +75,7 @@ THTMLForm::THTMLForm(QWidget* parent)
     grid->addWidget(FormCaption, 5, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    outer->addWidget(frame, 1);
-
-    outer->addLayout(MakeOkCancelRow(this));
+    body.outer->addLayout(MakeOkCancelRow(this));
     // Every field is one line: Enter in any of them makes the form, as OK does.
     findChild<QPushButton*>(QStringLiteral("btnOK"))->setDefault(true);
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -259,48 +260,59 @@ namespace {
 
 } // namespace
 
-FeedItems ParseFeedDocument(
-    std::string_view document, const std::string& address, const std::string& encoding)
-{
-    InitXml();
-    if (document.size() > static_cast<std::size_t>(INT_MAX))
-        throw LeafwrightError("Feed \"" + address + "\": the document is too large to read");
-    if (IsBlank(document))
-        throw LeafwrightError("Feed \"" + address + "\": the document is empty");
-    std::string error;
-    DocPtr doc = ReadXml(document, address, nullptr, error);
-    if (!doc && !encoding.empty()) {
-        std::string ignored;
-        doc = ReadXml(document, address, encoding.c_str(), ignored);
-    }
-    if (!doc)
-        throw LeafwrightError("Feed \"" + address + "\": " + error);
+namespace {
 
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    std::vector<const xmlNode*> entries;
-    bool atom = false;
-    if (root && IsElement(root, "rss")) {
-        if (const xmlNode* channel = FirstChild(root, "channel"))
-            for (const xmlNode* c = channel->children; c; c = c->next)
-                if (IsElement(c, "item"))
-                    entries.push_back(c);
-    } else if (root && IsElement(root, "RDF")) {
-        for (const xmlNode* c = root->children; c; c = c->next)
-            if (IsElement(c, "item"))
-                entries.push_back(c);
-    } else if (root && IsElement(root, "feed")) {
-        atom = true;
-        for (const xmlNode* c = root->children; c; c = c->next)
-            if (IsElement(c, "entry"))
-                entries.push_back(c);
-    } else {
-        const std::string name = root ? reinterpret_cast<const char*>(root->name) : "";
-        throw LeafwrightError(
-            "Feed \"" + address + "\": not an RSS or Atom feed (its root element is <" + name + ">)");
+    // The parsed document: as it says it is encoded, else as the server said; checked to be
+    // neither too large nor blank first.
+    DocPtr ReadFeedXml(std::string_view document, const std::string& address, const std::string& encoding)
+    {
+        if (document.size() > static_cast<std::size_t>(INT_MAX))
+            throw LeafwrightError("Feed \"" + address + "\": the document is too large to read");
+        if (IsBlank(document))
+            throw LeafwrightError("Feed \"" + address + "\": the document is empty");
+        std::string error;
+        DocPtr doc = ReadXml(document, address, nullptr, error);
+        if (!doc && !encoding.empty()) {
+            std::string ignored;
+            doc = ReadXml(document, address, encoding.c_str(), ignored);
+        }
+        if (!doc)
+            throw LeafwrightError("Feed \"" + address + "\": " + error);
+        return doc;
     }
 
-    FeedItems items;
-    for (const xmlNode* entry : entries) {
+    // The children of `parent` named `name`.
+    void AddChildren(const xmlNode* parent, const char* name, std::vector<const xmlNode*>& entries)
+    {
+        for (const xmlNode* c = parent->children; c; c = c->next)
+            if (IsElement(c, name))
+                entries.push_back(c);
+    }
+
+    // The items of an RSS 2, RSS 1 (RDF) or Atom feed, in document order; `atom` says which.
+    std::vector<const xmlNode*> FeedEntries(const xmlNode* root, const std::string& address, bool& atom)
+    {
+        std::vector<const xmlNode*> entries;
+        atom = false;
+        if (root && IsElement(root, "rss")) {
+            if (const xmlNode* channel = FirstChild(root, "channel"))
+                AddChildren(channel, "item", entries);
+        } else if (root && IsElement(root, "RDF")) {
+            AddChildren(root, "item", entries);
+        } else if (root && IsElement(root, "feed")) {
+            atom = true;
+            AddChildren(root, "entry", entries);
+        } else {
+            const std::string name = root ? reinterpret_cast<const char*>(root->name) : "";
+            throw LeafwrightError(
+                "Feed \"" + address + "\": not an RSS or Atom feed (its root element is <" + name + ">)");
+        }
+        return entries;
+    }
+
+    // The entry as an item; nothing when its title is empty.
+    std::optional<FeedItem> ReadEntry(const xmlNode* entry, bool atom, const std::string& address)
+    {
         FeedItem item;
         const xmlNode* title = FirstChild(entry, "title");
         item.title = TextOf(title);
@@ -308,12 +320,26 @@ FeedItems ParseFeedDocument(
             item.title = FoldSpace(HtmlToText(item.title));
         item.title = CutTitle(std::move(item.title));
         if (item.title.empty())
-            continue;
+            return std::nullopt;
         item.link = SafeLink(atom ? AtomLink(entry) : RssLink(entry), address);
         item.date = atom ? FirstDate(entry, { "updated", "published", "issued", "modified" })
                          : FirstDate(entry, { "pubDate", "date" });
-        items.push_back(std::move(item));
+        return item;
     }
+
+} // namespace
+
+FeedItems ParseFeedDocument(
+    std::string_view document, const std::string& address, const std::string& encoding)
+{
+    InitXml();
+    const DocPtr doc = ReadFeedXml(document, address, encoding);
+    bool atom = false;
+    const std::vector<const xmlNode*> entries = FeedEntries(xmlDocGetRootElement(doc.get()), address, atom);
+    FeedItems items;
+    for (const xmlNode* entry : entries)
+        if (std::optional<FeedItem> item = ReadEntry(entry, atom, address))
+            items.push_back(std::move(*item));
     const bool allDated
         = std::all_of(items.begin(), items.end(), [](const FeedItem& i) { return i.date.has_value(); });
     if (allDated)

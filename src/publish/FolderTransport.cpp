@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileIo.h"
 #include "publish/PublishError.h"
 #include "publish/PublishFiles.h"
 
@@ -25,18 +26,10 @@ namespace {
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (fd.get() < 0)
             ThrowServer("Cannot write", file, errno);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int err = errno;
-                ::unlink(file.c_str());
-                ThrowServer("Cannot write", file, err);
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        WriteToEnd(fd.get(), bytes, [&](int err) {
+            ::unlink(file.c_str());
+            ThrowServer("Cannot write", file, err);
+        });
         if (const int err = fd.Close(); err != 0) {
             ::unlink(file.c_str());
             ThrowServer("Cannot write", file, err);

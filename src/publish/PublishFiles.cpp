@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileIo.h"
 #include "publish/Digest.h"
 #include "publish/PublishError.h"
 
@@ -25,17 +26,7 @@ namespace {
     template <typename Take>
     void ReadInPieces(int fd, const std::filesystem::path& file, std::vector<char>& buffer, Take&& take)
     {
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowLocal("Cannot read the file", file, errno);
-            }
-            if (n == 0)
-                return;
-            take(buffer.data(), static_cast<std::size_t>(n));
-        }
+        ReadToEnd(fd, buffer, take, [&](int err) { ThrowLocal("Cannot read the file", file, err); });
     }
 
     bool IsPage(const std::string& path)

@@ -28,17 +28,9 @@ namespace {
         }
         std::string text;
         char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowFileError("Cannot read the publish manifest", file, errno);
-            }
-            if (n == 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
+        ReadToEnd(
+            fd.get(), buffer, [&](const char* data, std::size_t n) { text.append(data, n); },
+            [&](int err) { ThrowFileError("Cannot read the publish manifest", file, err); });
         return text;
     }
 
@@ -66,15 +58,8 @@ namespace {
 
     void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file)
     {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowFileError("Cannot write the publish manifest", file, errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        WriteToEnd(
+            fd, bytes, [&](int err) { ThrowFileError("Cannot write the publish manifest", file, err); });
     }
 
 } // namespace

@@ -69,65 +69,56 @@ MappedBuffer LineTable(const char* buf, std::size_t n)
     }
 }
 
-// Splits the file image into sections. Headers and lines go, in file order, into one table of
-// views into the buffer; a section's lines are the run that follows its header. A line holding
-// a lone CR is compacted in place, which only ever shortens it. True when text was left out:
-// lines without "=" or before the first header, or anything but line ends after a Ctrl-Z.
-bool ParseInto(char* buf, std::size_t n, TSectionList& list)
+// Ends the file image at its first Ctrl-Z, if any (`n` becomes its offset); true when anything
+// but line ends and Ctrl-Z stood after it.
+bool CutAtCtrlZ(const char* buf, std::size_t& n)
 {
+    const void* z = std::memchr(buf, CtrlZ, n);
+    if (z == nullptr)
+        return false;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
     bool leftOut = false;
-    if (const void* z = std::memchr(buf, CtrlZ, n)) {
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
-        for (std::size_t i = at; i < n && !leftOut; ++i)
-            leftOut = buf[i] != CtrlZ && buf[i] != '\r' && buf[i] != '\n';
-        n = at;
+    for (std::size_t i = at; i < n && !leftOut; ++i)
+        leftOut = buf[i] != CtrlZ && buf[i] != '\r' && buf[i] != '\n';
+    n = at;
+    return leftOut;
+}
+
+// The line starting at buf[pos], without its end (CR LF, LF, or the image's end), and `pos`
+// moved past it. A line holding a lone CR is compacted in place: it and every other CR up to
+// the line's LF are dropped.
+inline std::string_view NextLine(char* buf, std::size_t n, std::size_t& pos)
+{
+    char* s = buf + pos;
+    // One pass finds the line's end in the common case: the first CR or LF is the end,
+    // unless it is a CR with no LF after it.
+    const char* brk = FindCrOrLf(s, buf + n);
+    std::size_t len = static_cast<std::size_t>(brk - s);
+    if (brk == buf + n) {
+        pos = n;
+    } else if (*brk == '\n') {
+        pos += len + 1;
+    } else if (brk + 1 < buf + n && brk[1] == '\n') {
+        pos += len + 2;
+    } else {
+        const auto* nl = static_cast<const char*>(std::memchr(brk, '\n', n - pos - len));
+        const std::size_t end = nl ? static_cast<std::size_t>(nl - buf) : n;
+        pos = nl ? end + 1 : n;
+        len = end - static_cast<std::size_t>(s - buf);
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < len; ++r)
+            if (s[r] != '\r')
+                s[w++] = s[r];
+        len = w;
     }
+    return { s, len };
+}
 
-    MappedBuffer tableBuffer = LineTable(buf, n);
-    auto* table = reinterpret_cast<std::string_view*>(tableBuffer.data());
-    std::size_t used = 0;
-    std::size_t headers = 0;
-
-    std::size_t pos = 0;
-    while (pos < n) {
-        char* s = buf + pos;
-        // One pass finds the line's end in the common case: the first CR or LF is the end,
-        // unless it is a CR with no LF after it.
-        const char* brk = FindCrOrLf(s, buf + n);
-        std::size_t len = static_cast<std::size_t>(brk - s);
-        if (brk == buf + n) {
-            pos = n;
-        } else if (*brk == '\n') {
-            pos += len + 1;
-        } else if (brk + 1 < buf + n && brk[1] == '\n') {
-            pos += len + 2;
-        } else {
-            // A lone CR: it and every other CR up to the line's LF are dropped, the line
-            // compacted in place.
-            const auto* nl = static_cast<const char*>(std::memchr(brk, '\n', n - pos - len));
-            const std::size_t end = nl ? static_cast<std::size_t>(nl - buf) : n;
-            pos = nl ? end + 1 : n;
-            len = end - static_cast<std::size_t>(s - buf);
-            std::size_t w = 0;
-            for (std::size_t r = 0; r < len; ++r)
-                if (s[r] != '\r')
-                    s[w++] = s[r];
-            len = w;
-        }
-        if (len == 0)
-            continue;
-        const std::string_view line(s, len);
-        if (IsHeader(line)) {
-            ++headers;
-            new (table + used++) std::string_view(line);
-        } else if (headers > 0 && std::memchr(s, '=', len)) {
-            new (table + used++) std::string_view(line);
-        } else {
-            leftOut = true;
-        }
-    }
-
-    // Every stored line has its header before it, and no stored line has a header's form.
+// Hands the table's sections to `list`: each header with the run of lines that follows it.
+// Every stored line has its header before it, and no stored line has a header's form.
+void AddSections(TSectionList& list, MappedBuffer tableBuffer, std::size_t used, std::size_t headers)
+{
+    const auto* table = reinterpret_cast<const std::string_view*>(tableBuffer.data());
     list.Reserve(headers);
     std::size_t i = 0;
     while (i < used) {
@@ -138,6 +129,34 @@ bool ParseInto(char* buf, std::size_t n, TSectionList& list)
         list.AddRead(h.substr(1, h.size() - 2), table + header + 1, i - header - 1);
     }
     list.AdoptBuffer(std::move(tableBuffer));
+}
+
+// Splits the file image into sections. Headers and lines go, in file order, into one table of
+// views into the buffer; a section's lines are the run that follows its header. A line holding
+// a lone CR is compacted in place, which only ever shortens it. True when text was left out:
+// lines without "=" or before the first header, or anything but line ends after a Ctrl-Z.
+bool ParseInto(char* buf, std::size_t n, TSectionList& list)
+{
+    bool leftOut = CutAtCtrlZ(buf, n);
+    MappedBuffer tableBuffer = LineTable(buf, n);
+    auto* table = reinterpret_cast<std::string_view*>(tableBuffer.data());
+    std::size_t used = 0;
+    std::size_t headers = 0;
+    std::size_t pos = 0;
+    while (pos < n) {
+        const std::string_view line = NextLine(buf, n, pos);
+        if (line.empty())
+            continue;
+        if (IsHeader(line)) {
+            ++headers;
+            new (table + used++) std::string_view(line);
+        } else if (headers > 0 && std::memchr(line.data(), '=', line.size())) {
+            new (table + used++) std::string_view(line);
+        } else {
+            leftOut = true;
+        }
+    }
+    AddSections(list, std::move(tableBuffer), used, headers);
     return leftOut;
 }
 

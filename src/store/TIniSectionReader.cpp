@@ -283,6 +283,44 @@ void TIniSectionReader::Read(const fs::path& file, const SectionFn& section)
     give_ = nullptr;
 }
 
+namespace {
+
+    // The starts of the lines of a block of n bytes that are to be looked at (a line starts
+    // after each LF of `lf`, and at 0 when `lineStart`; `look` marks the bytes to look at),
+    // written to `starts` in order; gives how many. A line starting at n is the next block's.
+    inline std::size_t GatherLineStarts(const std::uint64_t* lf, const std::uint64_t* look, std::size_t n,
+        bool lineStart, std::uint32_t* starts)
+    {
+        const std::size_t words = (n + Chunk - 1) / Chunk;
+        std::size_t count = 0;
+        std::uint64_t startsNext = lineStart ? 1 : 0;
+        for (std::size_t k = 0; k < words; ++k) {
+            std::uint64_t bits = ((lf[k] << 1) | startsNext) & look[k];
+            startsNext = lf[k] >> 63;
+            const auto base = static_cast<std::uint32_t>(k * Chunk);
+            for (; bits != 0; bits &= bits - 1)
+                starts[count++] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        }
+        while (count > 0 && starts[count - 1] >= n)
+            --count;
+        return count;
+    }
+
+    // Where the line starting at s ends: the first LF from s, in s's word or found from the next
+    // of the block's `words` on; n when the block holds none.
+    inline std::size_t LineEndFrom(const std::uint64_t* lf, std::size_t words, std::size_t s, std::size_t n)
+    {
+        const std::size_t word = s / Chunk;
+        if (const std::uint64_t later = lf[word] & (~std::uint64_t { 0 } << (s % Chunk)))
+            return word * Chunk + static_cast<std::size_t>(std::countr_zero(later));
+        for (std::size_t k = word + 1; k < words; ++k)
+            if (lf[k] != 0)
+                return k * Chunk + static_cast<std::size_t>(std::countr_zero(lf[k]));
+        return n;
+    }
+
+} // namespace
+
 bool TIniSectionReader::Block(std::size_t size)
 {
     const char* p = buffer_.get();
@@ -305,36 +343,15 @@ bool TIniSectionReader::Block(std::size_t size)
 
     // The lines to look at: their starts gathered first, in a loop that calls nothing.
     const std::size_t words = (n + Chunk - 1) / Chunk;
-    std::uint32_t* starts = starts_.data();
-    std::size_t count = 0;
-    std::uint64_t startsNext = lineStart_ ? 1 : 0;
-    for (std::size_t k = 0; k < words; ++k) {
-        std::uint64_t bits = ((lf[k] << 1) | startsNext) & look[k];
-        startsNext = lf[k] >> 63;
-        const auto base = static_cast<std::uint32_t>(k * Chunk);
-        for (; bits != 0; bits &= bits - 1)
-            starts[count++] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
-    }
-    // A line starting at n is the next block's.
-    while (count > 0 && starts[count - 1] >= n)
-        --count;
+    const std::uint32_t* starts = starts_.data();
+    const std::size_t count = GatherLineStarts(lf, look, n, lineStart_, starts_.data());
 
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t s = starts[i];
         const char first = p[s];
         if (!lookAt_[static_cast<unsigned char>(first)] || (first == '\r' && s + 1 < n && p[s + 1] == '\n'))
             continue; // not one to look at, or an empty line
-        // The line ends at the first LF from s: in s's word, or found from the next on.
-        const std::size_t word = s / Chunk;
-        std::size_t e = n;
-        if (const std::uint64_t later = lf[word] & (~std::uint64_t { 0 } << (s % Chunk)))
-            e = word * Chunk + static_cast<std::size_t>(std::countr_zero(later));
-        else
-            for (std::size_t k = word + 1; k < words; ++k)
-                if (lf[k] != 0) {
-                    e = k * Chunk + static_cast<std::size_t>(std::countr_zero(lf[k]));
-                    break;
-                }
+        const std::size_t e = LineEndFrom(lf, words, s, n);
         if (e == n) {
             // The line goes on in the next block (or ends the file).
             carried_.assign(p + s, n - s);

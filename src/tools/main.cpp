@@ -1,16 +1,14 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QFont>
 #include <QTimer>
 
+#include "app/DesktopApplication.h"
 #include "app/TLeafwrightForm.h"
 #include "base/PrivateModule.h"
 #include "dialogs/THTMLForm.h"
 #include "tools/TScreenshotTour.h"
-#include "ui/DesktopUiServices.h"
 #include "ui/TWebPreview.h"
-#include "ui/UiServices.h"
 
 // leafwright-screenshot-tour PROGRAM_FOLDER OUTPUT_FOLDER
 // Opens the window on PROGRAM_FOLDER (a scratch copy of a built program folder: the tour saves
@@ -22,12 +20,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s PROGRAM_FOLDER OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    TWebPreview::PrepareApplication();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Leafwright"));
-    QApplication::setFont(QFont(QStringLiteral("Verdana"), 8));
-    DesktopUiServices desktop;
-    const ScopedUiServices services(desktop);
+    DesktopApplication desktop(argc, argv);
 
     const std::filesystem::path programFolder = argv[1];
     TWebPreview::setModuleFolder(QString::fromLocal8Bit(argv[1]));
@@ -41,5 +34,5 @@ int main(int argc, char* argv[])
         TakeScreenshotTour(window, programFolder, outputFolder);
         QApplication::quit();
     });
-    return app.exec();
+    return desktop.exec();
 }
