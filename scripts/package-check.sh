@@ -59,7 +59,7 @@ for library in libcurl4 libssh-4 libxml2 libssl3; do
 done
 [ -f "$work/root/usr/lib/leafwright/leafwright_net.so" ] || fail "no usr/lib/leafwright/leafwright_net.so"
 for program in "$work/root/usr/bin/"*; do
-  ! readelf -d "$program" | grep -Eq 'NEEDED.*(curl|ssh2|xml2|crypto)' || fail "$program names a network library"
+  ! readelf -d "$program" | grep -Eq 'NEEDED.*(curl|ssh|xml2|crypto)' || fail "$program names a network library"
 done
 for module in "$work/root/usr/lib/leafwright/"*.so; do
   ! readelf -d "$module" | grep -Eq 'RUNPATH|RPATH' || fail "$module carries a run path"
