@@ -109,13 +109,13 @@ namespace {
         void RemoveTemporaries()
         {
             const std::map<std::string, std::string> temporaries = manifest_.Temporaries();
-            for (const auto& [path, temporary] : temporaries) {
+            for (const auto& entry : temporaries) {
                 ThrowIfCancelled(options_, address_);
                 WithRetries(options_, address_, reporter_, confirmedCount_, connected_, [&] {
                     ConnectIfNeeded();
-                    transport_->Remove(temporary);
+                    transport_->Remove(entry.second);
                 });
-                manifest_.TemporaryGone(path);
+                manifest_.TemporaryGone(entry.first);
             }
         }
 
