@@ -8,7 +8,8 @@
 # install writes, replaces or removes a Projects.ini.
 #
 # `cmake --build build --target package` (or `cpack` in the build folder) makes the Debian
-# package leafwright_<version>_amd64.deb of the same build.
+# package leafwright_<version>_amd64.deb of the same build; scripts/package.sh makes it with
+# Debian's hardening flags.
 include(GNUInstallDirs)
 
 # The release date of PROJECT_VERSION, for the metainfo, the man pages and the changelog.
@@ -19,6 +20,13 @@ set(LEAFWRIGHT_PACKAGING_SOURCE ${CMAKE_SOURCE_DIR}/packaging)
 set(LEAFWRIGHT_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 set(LEAFWRIGHT_APP_ID org.leafwright.Leafwright)
 
+# The metainfo counts the templates and header logos the install ships; the globs run again on
+# every build, so a file added or removed changes the counts of the next build.
+file(GLOB LEAFWRIGHT_SHIPPED_TEMPLATES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/Themes/*.html)
+file(GLOB LEAFWRIGHT_SHIPPED_LOGOS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/assets/Themes/Images/*.gif ${CMAKE_SOURCE_DIR}/assets/Themes/Images/*.jpg)
+list(LENGTH LEAFWRIGHT_SHIPPED_TEMPLATES LEAFWRIGHT_TEMPLATE_COUNT)
+list(LENGTH LEAFWRIGHT_SHIPPED_LOGOS LEAFWRIGHT_LOGO_COUNT)
 configure_file(${LEAFWRIGHT_PACKAGING_SOURCE}/${LEAFWRIGHT_APP_ID}.metainfo.xml.in
   ${LEAFWRIGHT_PACKAGING_OUT}/${LEAFWRIGHT_APP_ID}.metainfo.xml @ONLY)
 set(LEAFWRIGHT_COMPRESSED)
@@ -66,7 +74,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME leafwright)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Leafwright developers")
-set(CPACK_PACKAGE_CONTACT "The Leafwright developers <maintainers@leafwright.org>")
+# The project has no mail address or web site of its own yet: the package names none.
+set(CPACK_PACKAGE_CONTACT "The Leafwright developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/COPYING)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn long article text into a small static web site")
 # The extended description; CPack puts the summary above it and indents every line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Leafwright cuts a long text into pages of the size you choose, dresses every
@@ -78,10 +88,19 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://leafwright.org/)
 # Every dependency comes from the programs and the private modules (lib/leafwright), which name
 # the libraries they use: the network module names libcurl, libxml2, libssh and libcrypto.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# cmake/DebianDepends.cmake finds them when cpack runs.
+set(LEAFWRIGHT_ELF_FILES)
+foreach(target ${LEAFWRIGHT_INSTALL_TARGETS} leafwright_net leafwright_webpreview)
+  if(TARGET ${target})
+    list(APPEND LEAFWRIGHT_ELF_FILES "$<TARGET_FILE:${target}>")
+  endif()
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake CONTENT
+  "set(LEAFWRIGHT_ELF_FILES \"${LEAFWRIGHT_ELF_FILES}\")\ninclude(${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libreoffice-writer-nogui)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

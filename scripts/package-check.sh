@@ -16,7 +16,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-package}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}"
 
 fail() {
   echo "package-check: $*" >&2
@@ -27,13 +26,7 @@ version="$(sed -n 's/^project(Leafwright VERSION \([0-9.]*\).*/\1/p' "$here/CMak
 [ -n "$version" ] || fail "no version in $here/CMakeLists.txt"
 
 echo "== package: build $version"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEAFWRIGHT_WERROR=ON \
-  -DLEAFWRIGHT_BUILD_TESTS=OFF -DLEAFWRIGHT_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-rm -f "$build"/leafwright_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+bash "$here/scripts/package.sh" "$build" -DLEAFWRIGHT_WERROR=ON
 deb="$build/leafwright_${version}_amd64.deb"
 [ -f "$deb" ] || fail "no $deb: $(ls "$build"/*.deb 2>/dev/null)"
 
@@ -50,6 +43,16 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no rel
   fail "leafwright-cli --version says $("$build/Leafwright/leafwright-cli" --version)"
 dpkg-deb -f "$deb" Recommends | grep -qx "libreoffice-writer-nogui" || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 
+echo "== package: the metainfo's counts and the menu entry"
+# The counts are those of the files the package ships; the program folder's menu entry is the
+# packaged one.
+templates="$(find "$work/root/usr/share/leafwright/Themes" -maxdepth 1 -name '*.html' | wc -l)"
+logos="$(find "$work/root/usr/share/leafwright/Themes/Images" -maxdepth 1 \( -name '*.gif' -o -name '*.jpg' \) | wc -l)"
+grep -q "<li>$templates ready-made templates and $logos header logos</li>" "$metainfo" ||
+  fail "the metainfo does not say $templates templates and $logos header logos: $(grep 'header logos' "$metainfo")"
+cmp -s "$build/Leafwright/leafwright.desktop" "$work/root/usr/share/applications/org.leafwright.Leafwright.desktop" ||
+  fail "the program folder's leafwright.desktop is not the packaged menu entry"
+
 echo "== package: dependencies and private modules"
 # dpkg-shlibdeps finds the network libraries in the network module; the programs name none of
 # them, and the private modules need no run path.
@@ -61,9 +64,31 @@ done
 for program in "$work/root/usr/bin/"*; do
   ! readelf -d "$program" | grep -Eq 'NEEDED.*(curl|ssh|xml2|crypto)' || fail "$program names a network library"
 done
-for module in "$work/root/usr/lib/leafwright/"*.so; do
-  ! readelf -d "$module" | grep -Eq 'RUNPATH|RPATH' || fail "$module carries a run path"
+# The programs load the modules by their path: nothing in the package carries a run path.
+for elf in "$work/root/usr/bin/"* "$work/root/usr/lib/leafwright/"*.so; do
+  ! readelf -d "$elf" | grep -Eq 'RUNPATH|RPATH' || fail "$elf carries a run path"
 done
+
+echo "== package: hardening and maintainer scripts"
+# Debian's hardening flags reached every program and module: a relocation table made read-only
+# at start (-z relro -z now), the stack protector, _FORTIFY_SOURCE's checked functions, and
+# position-independent programs.
+for elf in "$work/root/usr/bin/"* "$work/root/usr/lib/leafwright/"*.so; do
+  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$elf has no RELRO segment"
+  readelf -dW "$elf" | grep -Eq 'BIND_NOW|FLAGS.*[^_]NOW' || fail "$elf is not bound at start (-z now)"
+  readelf --dyn-syms -W "$elf" | grep -q ' __stack_chk_fail' || fail "$elf has no stack protector"
+done
+for program in "$work/root/usr/bin/"*; do
+  readelf -hW "$program" | grep -Eq 'Type: +DYN' && readelf -dW "$program" | grep -q 'FLAGS_1.*PIE' ||
+    fail "$program is not position-independent"
+  readelf --dyn-syms -W "$program" | grep -Eq ' __[a-z_]+_chk(@|$)' || fail "$program calls no _FORTIFY_SOURCE checked function"
+done
+# The private modules are found by their path, never through the linker's cache: no ldconfig
+# call, and no maintainer script or trigger at all.
+dpkg-deb -e "$deb" "$work/control"
+scripts="$(cd "$work/control" && ls -d preinst postinst prerm postrm triggers 2>/dev/null || true)"
+[ -z "$scripts" ] || fail "the package carries maintainer scripts: $scripts"
+! grep -rq ldconfig "$work/control" || fail "the package's control files call ldconfig"
 
 echo "== package: lintian"
 # A failing status for errors only; the warnings and infos are listed.

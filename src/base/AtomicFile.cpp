@@ -120,7 +120,8 @@ void AtomicFile::OpenNamedFile()
 void AtomicFile::FillAttributes(int fd) const
 {
     if (exists_) {
-        (void)::fchown(fd, old_.st_uid, old_.st_gid); // only root can; others own it already
+        // Only root may give the file away; anyone else owns it already, so a refusal is fine.
+        [[maybe_unused]] const int given = ::fchown(fd, old_.st_uid, old_.st_gid);
         ::fchmod(fd, old_.st_mode & 07777);
     } else {
         ::fchmod(fd, 0666 & ~CurrentUmask());

@@ -36,5 +36,9 @@ for template in "${templates[@]}"; do
   grep -q "\`$(basename "$template")\`" "$readme" || fail "$readme does not list $(basename "$template")"
 done
 
+# The counts written in the sample folder's README.txt are those of the files.
+grep -q "The ${#templates[@]} finished templates are in the Themes folder, the ${#logos[@]} header logos" \
+  "$assets/Sample/README.txt" || fail "$assets/Sample/README.txt does not count ${#templates[@]} templates and ${#logos[@]} logos"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "${#templates[@]} templates, ${#logos[@]} logos of 728x90"
