@@ -2,9 +2,12 @@
 # Builds the Debian package and checks it.
 #
 # Everywhere: the package builds as leafwright_<version>_amd64.deb; the version of
-# CMakeLists.txt reaches the package, the metainfo and `leafwright-cli --version`; lintian
-# reports no error; appstreamcli validates the metainfo; the man pages render without warnings;
-# the bash completion offers the commands and the saved project names.
+# CMakeLists.txt reaches the package, the metainfo and `leafwright-cli --version`; the metainfo
+# counts the shipped templates and logos; the program folder's menu entry is the packaged one;
+# the programs and modules are built with Debian's hardening flags and carry no run path; the
+# package has no maintainer scripts (no ldconfig); lintian --pedantic reports nothing but what
+# the missing mail address causes; appstreamcli validates the metainfo; the man pages render
+# without warnings; the bash completion offers the commands and the saved project names.
 #
 # Only when CI=true (it changes the system): installs the package with apt, then as two fresh
 # non-root users runs `leafwright-cli --version`, saves and builds the sample project through the
@@ -73,15 +76,20 @@ echo "== package: hardening and maintainer scripts"
 # Debian's hardening flags reached every program and module: a relocation table made read-only
 # at start (-z relro -z now), the stack protector, _FORTIFY_SOURCE's checked functions, and
 # position-independent programs.
+# (The output is read whole: grep -q would stop readelf early, and pipefail would take that as
+# a failure.)
 for elf in "$work/root/usr/bin/"* "$work/root/usr/lib/leafwright/"*.so; do
-  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$elf has no RELRO segment"
-  readelf -dW "$elf" | grep -Eq 'BIND_NOW|FLAGS.*[^_]NOW' || fail "$elf is not bound at start (-z now)"
-  readelf --dyn-syms -W "$elf" | grep -q ' __stack_chk_fail' || fail "$elf has no stack protector"
-done
-for program in "$work/root/usr/bin/"*; do
-  readelf -hW "$program" | grep -Eq 'Type: +DYN' && readelf -dW "$program" | grep -q 'FLAGS_1.*PIE' ||
-    fail "$program is not position-independent"
-  readelf --dyn-syms -W "$program" | grep -Eq ' __[a-z_]+_chk(@|$)' || fail "$program calls no _FORTIFY_SOURCE checked function"
+  segments="$(readelf -lW "$elf")" dynamic="$(readelf -dW "$elf")" symbols="$(readelf --dyn-syms -W "$elf")"
+  grep -q GNU_RELRO <<<"$segments" || fail "$elf has no RELRO segment"
+  grep -Eq 'BIND_NOW|FLAGS.*[^_]NOW' <<<"$dynamic" || fail "$elf is not bound at start (-z now)"
+  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$elf has no stack protector"
+  case "$elf" in
+  */usr/bin/*)
+    grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "$elf is not position-independent"
+    # A module may call only functions whose sizes the compiler cannot see; the programs do not.
+    grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$elf calls no _FORTIFY_SOURCE checked function"
+    ;;
+  esac
 done
 # The private modules are found by their path, never through the linker's cache: no ldconfig
 # call, and no maintainer script or trigger at all.
@@ -91,11 +99,15 @@ scripts="$(cd "$work/control" && ls -d preinst postinst prerm postrm triggers 2>
 ! grep -rq ldconfig "$work/control" || fail "the package's control files call ldconfig"
 
 echo "== package: lintian"
-# A failing status for errors only; the warnings and infos are listed.
+# Errors, warnings and pedantic notes fail the check, but for the two that come from the project
+# having no mail address of its own (the package names none rather than one that does not
+# exist): Debian's Maintainer field and the changelog's trailer line want one. Infos are listed.
+accepted=malformed-contact,syntax-error-in-debian-changelog
 status=0
-lintian --info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || status=$?
+lintian --pedantic --display-experimental --info --fail-on error,warning,pedantic \
+  --suppress-tags "$accepted" "$deb" >"$work/lintian.log" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian.log" || true
-[ "$status" -eq 0 ] || fail "lintian reports errors (status $status)"
+[ "$status" -eq 0 ] || fail "lintian reports errors, warnings or pedantic notes (status $status)"
 
 echo "== package: appstreamcli"
 appstreamcli validate --no-net "$metainfo"
