@@ -17,7 +17,6 @@
 #include <QToolButton>
 
 #include "app/FileFilter.h"
-#include "app/HomePage.h"
 #include "app/WidgetPlacing.h"
 #include "app/WindowFolders.h"
 #include "base/LeafwrightError.h"
@@ -151,7 +150,7 @@ void TGeneralSettingsStep::ConnectSignals(const TemplateButtons& templates)
     connect(templates.viewSamples, &QPushButton::clicked, this,
         Guarded(this, [this] { OpenFolder(this, folders_.sampleFolder); }));
     connect(templates.purchase, &QPushButton::clicked, this,
-        Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
+        Guarded(this, [this] { OpenWelcomePage(this, folders_); }));
 }
 
 QString TGeneralSettingsStep::outputLocation() const

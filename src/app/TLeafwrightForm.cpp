@@ -18,7 +18,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/HomePage.h"
 #include "app/TBannerImage.h"
 #include "app/TBuildPagesStep.h"
 #include "app/TGeneralSettingsStep.h"
@@ -28,6 +27,7 @@
 #include "app/TSavedProjectsPage.h"
 #include "app/TUsefulResourcesPage.h"
 #include "app/TWindowBuildReporter.h"
+#include "app/WindowFolders.h"
 #include "base/LeafwrightError.h"
 #include "base/TextCase.h"
 #include "builder/PageBuilder.h"
@@ -167,8 +167,7 @@ QWidget* TLeafwrightForm::BuildSettingsPage()
 
 void TLeafwrightForm::ConnectPages()
 {
-    connect(
-        Image1, &TBannerImage::clicked, this, Guarded(this, [] { UiServices::instance().Open(HomePage()); }));
+    connect(Image1, &TBannerImage::clicked, this, Guarded(this, [this] { OpenWelcomePage(this, folders_); }));
 
     connect(buildStep_, &TBuildPagesStep::saveRequested, this, Guarded(this, [this] { btnSave4Click(); }));
     connect(buildStep_, &TBuildPagesStep::buildRequested, this,

@@ -47,13 +47,26 @@ void FillHomeFromPasswordDatabase()
     ::setenv("HOME", fromPasswd.empty() ? "/" : fromPasswd.c_str(), 1);
 }
 
-void OpenFolder(QWidget* parent, const fs::path& folder)
+namespace {
+void OpenShipped(QWidget* parent, const fs::path& path, bool isFolder, const QString& missing)
 {
     std::error_code ec;
-    if (fs::is_directory(folder, ec)) {
-        UiServices::instance().Open(PathText(folder));
+    if (isFolder ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec)) {
+        UiServices::instance().Open(PathText(path));
         return;
     }
-    UiServices::instance().ShowMessage(parent, QStringLiteral("Warning"),
-        QStringLiteral("The folder \"%1\" is missing.").arg(PathText(folder)), UiServices::Icon::Warning);
+    UiServices::instance().ShowMessage(
+        parent, QStringLiteral("Warning"), missing.arg(PathText(path)), UiServices::Icon::Warning);
+}
+}
+
+void OpenFolder(QWidget* parent, const fs::path& folder)
+{
+    OpenShipped(parent, folder, true, QStringLiteral("The folder \"%1\" is missing."));
+}
+
+void OpenWelcomePage(QWidget* parent, const leafwright::DataFolders& folders)
+{
+    OpenShipped(
+        parent, folders.sampleFolder / "Welcome.html", false, QStringLiteral("The file \"%1\" is missing."));
 }

@@ -19,3 +19,8 @@ void FillHomeFromPasswordDatabase();
 // Opens `folder` with the desktop, or shows a warning naming it when it is not there (a shared
 // folder missing from an incomplete installation).
 void OpenFolder(QWidget* parent, const std::filesystem::path& folder);
+
+// Opens the program's own welcome page, shipped beside the samples: what Leafwright does, where
+// its templates are and how to make one, and its licence. The banner and "Purchase Templates"
+// lead there (no template is sold).
+void OpenWelcomePage(QWidget* parent, const leafwright::DataFolders& folders);

@@ -1007,6 +1007,7 @@ private slots:
         // The folders are opened when they are there (a missing one is named in a warning).
         QVERIFY(QDir().mkpath(app + "/Themes/Images"));
         QVERIFY(QDir().mkpath(app + "/Sample"));
+        WriteFile(app + "/Sample/Welcome.html", "<p>welcome</p>");
         QTest::mouseClick(Find<QWidget>("Image1"), Qt::LeftButton);
         Click("btnViewTemplates");
         Click("btnViewSamples");
@@ -1015,8 +1016,8 @@ private slots:
         WriteFile(app + "/FTP.exe", "tool");
         Click("btnFTP");
         QCOMPARE(ui_.opened,
-            QStringList({ "https://leafwright.org/", app + "/Themes", app + "/Sample",
-                "https://leafwright.org/", app + "/Themes/Images" }));
+            QStringList({ app + "/Sample/Welcome.html", app + "/Themes", app + "/Sample",
+                app + "/Sample/Welcome.html", app + "/Themes/Images" }));
         QCOMPARE(ui_.started, QStringList({ app + "/FTP.exe" }));
         QCOMPARE(Find<QWidget>("Image1")->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui_.messages, QStringList());
