@@ -12,15 +12,18 @@ namespace {
 
     struct Option {
         const char* name;
-        bool takesValue = false;
+        const char* value = nullptr; // what follows it, for an option that takes the next word
     };
 
-    constexpr Option kPublishOptions[] = { { "--to", true }, { "--dry-run" }, { "--accept-host-key", true },
-        { "--verify" }, { "--share-destination" }, { "--json" } };
-    constexpr Option kBuildOptions[] = { { "--offline" }, { "--publish" }, { "--to", true }, { "--dry-run" },
-        { "--accept-host-key", true }, { "--verify" }, { "--share-destination" }, { "--json" } };
+    constexpr const char* kAddress = "an address";
+    constexpr const char* kFingerprint = "a fingerprint (SHA256:...)";
+    constexpr Option kPublishOptions[] = { { "--to", kAddress }, { "--dry-run" },
+        { "--accept-host-key", kFingerprint }, { "--verify" }, { "--share-destination" }, { "--json" } };
+    constexpr Option kBuildOptions[] = { { "--offline" }, { "--publish" }, { "--to", kAddress },
+        { "--dry-run" }, { "--accept-host-key", kFingerprint }, { "--verify" }, { "--share-destination" },
+        { "--json" } };
     constexpr Option kJson[] = { { "--json" } };
-    constexpr Option kFrom[] = { { "--from", true } };
+    constexpr Option kFrom[] = { { "--from", "the name of a project" } };
     constexpr Option kYes[] = { { "--yes" } };
 
     // One command: its synopsis after "leafwright-cli [--app-folder DIR] ", what it does (lines
@@ -39,7 +42,7 @@ namespace {
             "one line a saved project: name, TAB, last run, TAB, output folder; with --json an\n"
             "array of objects: Name, LastRun (as stored), lastRunUtc (ISO 8601 UTC, null when\n"
             "never built or not readable), OutputLocation" },
-        { "build", kBuildOptions, "build [--offline] NAME [--json] [--publish [PUBLISH OPTIONS]]",
+        { "build", kBuildOptions, "build [--offline] NAME [--json]\n[--publish [PUBLISH OPTIONS]]",
             "build the saved project NAME and stamp its last run; --offline fills the feed boxes\n"
             "from the feed cache only, downloading nothing; --publish then publishes it, as\n"
             "publish NAME does, and takes publish's options. --json prints one object: project,\n"
@@ -47,8 +50,8 @@ namespace {
             "warnings (an array) and, with --publish, publish (publish's object, null when it\n"
             "failed)" },
         { "publish", kPublishOptions,
-            "publish NAME [--to ADDRESS] [--dry-run] [--accept-host-key FINGERPRINT]\n"
-            "              [--verify] [--share-destination] [--json]",
+            "publish NAME [--to ADDRESS] [--dry-run]\n[--accept-host-key FINGERPRINT] [--verify]\n"
+            "[--share-destination] [--json]",
             "send what changed in the built site of NAME to its address, or once to --to ADDRESS:\n"
             "sftp://user@host[:port]/folder, ftps://..., ftp://... or a folder; --dry-run lists\n"
             "what would be sent and removed. SFTP logs in with the SSH agent (SSH_AUTH_SOCK) or\n"
@@ -124,10 +127,14 @@ namespace {
         return head + Indented(command.description, kColumn) + "\n";
     }
 
+    // "Usage: leafwright-cli [--app-folder DIR] build ...", the lines that continue it indented
+    // to its arguments.
     std::string UsageLine(const Command& command, bool first)
     {
+        const std::string head
+            = "       leafwright-cli [--app-folder DIR] " + std::string(command.name) + " ";
         return std::string(first ? "Usage: " : "       ") + "leafwright-cli [--app-folder DIR] "
-            + Indented(command.synopsis, 22) + "\n";
+            + Indented(command.synopsis, head.size()) + "\n";
     }
 
     std::string KeysText()
@@ -189,9 +196,9 @@ std::optional<std::string> ReadCommandArguments(const std::string& name,
             return name + ": unknown option \"" + word + "\"";
         if (arguments.Has(word))
             return name + ": " + word + " given twice";
-        if (option->takesValue && (i + 1 >= words.size() || i + 1 >= operandsFrom))
-            return name + ": " + word + " needs a value";
-        arguments.options[word] = option->takesValue ? words[++i] : std::string();
+        if (option->value && (i + 1 >= words.size() || i + 1 >= operandsFrom))
+            return name + ": " + word + " needs " + option->value;
+        arguments.options[word] = option->value ? words[++i] : std::string();
     }
     return std::nullopt;
 }
