@@ -31,7 +31,17 @@ configure_file(${LEAFWRIGHT_PACKAGING_SOURCE}/${LEAFWRIGHT_APP_ID}.metainfo.xml.
   ${LEAFWRIGHT_PACKAGING_OUT}/${LEAFWRIGHT_APP_ID}.metainfo.xml @ONLY)
 set(LEAFWRIGHT_COMPRESSED)
 foreach(page leafwright.1 leafwright-cli.1 changelog)
-  configure_file(${LEAFWRIGHT_PACKAGING_SOURCE}/${page}.in ${LEAFWRIGHT_PACKAGING_OUT}/${page} @ONLY)
+  set(configured ${LEAFWRIGHT_PACKAGING_OUT}/${page})
+  if(page STREQUAL "leafwright-cli.1")
+    # Its KEYS section is the program's own table of keys, filled in once the program is built.
+    set(configured ${LEAFWRIGHT_PACKAGING_OUT}/${page}.in)
+    add_custom_command(OUTPUT ${LEAFWRIGHT_PACKAGING_OUT}/${page}
+      COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:leafwright-cli> -DIN=${configured}
+        -DOUT=${LEAFWRIGHT_PACKAGING_OUT}/${page} -P ${CMAKE_SOURCE_DIR}/cmake/CliKeysInManPage.cmake
+      DEPENDS leafwright-cli ${configured} ${CMAKE_SOURCE_DIR}/cmake/CliKeysInManPage.cmake
+      VERBATIM)
+  endif()
+  configure_file(${LEAFWRIGHT_PACKAGING_SOURCE}/${page}.in ${configured} @ONLY)
   # -n leaves out the name and time stamp: the same bytes from every build.
   add_custom_command(OUTPUT ${LEAFWRIGHT_PACKAGING_OUT}/${page}.gz
     COMMAND gzip -9nkf ${LEAFWRIGHT_PACKAGING_OUT}/${page}

@@ -151,12 +151,12 @@ BuildResult BuildSession::Run()
     if (const std::optional<long long> unchangedCount = ReuseUnchangedSite(stamp)) {
         reporter_.Information(PagesCreatedMessage(*unchangedCount));
         reporter_.Progress(0);
-        return { BuildStatus::Built, *unchangedCount, true };
+        return { BuildStatus::Built, *unchangedCount, true, filesWritten_, 0 };
     }
     const long long pageCount = WriteSite(cutter, stamp);
     reporter_.Information(PagesCreatedMessage(pageCount));
     reporter_.Progress(0);
-    return { BuildStatus::Built, pageCount };
+    return { BuildStatus::Built, pageCount, false, filesWritten_, filesRemoved_ };
 }
 
 // Writes every file of the site, staged (PageFolder::Stage): the folder changes only once all
@@ -188,7 +188,8 @@ long long BuildSession::WriteSite(ContentCutter& cutter, SiteStamp& stamp)
         made.Remove();
         throw;
     }
-    stamp.Keep(pageCount, std::move(pageNames), std::move(written_));
+    filesWritten_ = folder.FilesWritten();
+    filesRemoved_ = stamp.Keep(pageCount, std::move(pageNames), std::move(written_));
     return pageCount;
 }
 
@@ -289,6 +290,7 @@ std::optional<long long> BuildSession::ReuseUnchangedSite(SiteStamp& stamp)
     if (!plan_.siteBase.empty()) {
         PageFolder folder(plan_.outputFolder);
         WriteSiteFiles(folder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+        filesWritten_ = folder.FilesWritten();
     }
     stamp.Touch();
     return last->pageCount;

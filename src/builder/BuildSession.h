@@ -82,6 +82,8 @@ private:
     PageRecipe recipe_;
     std::string wholeArticle_; // the pages' articles, for the whole-article page
     std::vector<StampedFile> written_; // every file put in the output folder
+    std::size_t filesWritten_ = 0; // files whose bytes changed (BuildResult)
+    std::size_t filesRemoved_ = 0;
 };
 
 } // namespace leafwright

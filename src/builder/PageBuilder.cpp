@@ -42,6 +42,19 @@ std::string LastRunStamp()
     return std::string(buffer, n);
 }
 
+std::optional<std::time_t> LastRunTime(const std::string& stamp)
+{
+    std::tm local {};
+    const char* end = strptime(stamp.c_str(), "%x %X", &local);
+    if (end == nullptr || *end != '\0')
+        return std::nullopt;
+    local.tm_isdst = -1;
+    const std::time_t time = std::mktime(&local);
+    if (time == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return time;
+}
+
 BuildResult BuildPages(const ProjectSettings& settings, const std::string& projectName,
     const fs::path& appFolder, BuildReporter& reporter, const BuildOptions& options)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/DataFolders.h"
@@ -61,6 +63,10 @@ struct BuildResult {
     // The output folder already held every file these inputs make, as the last build from them
     // left it: no page was made or written.
     bool unchanged = false;
+    // Files of the output folder written (their bytes changed or they are new), and files an
+    // earlier build made that this one removed.
+    std::size_t filesWritten = 0;
+    std::size_t filesRemoved = 0;
 };
 
 // Builds the site from `settings` (a copy taken when the build starts) and stamps LastRun in
@@ -120,5 +126,10 @@ int ProgressPercent(long long h, long long pageCount);
 
 // The LastRun stamp: the local date and time in the current locale's formats ("%x %X").
 std::string LastRunStamp();
+
+// A LastRun stamp read back as a moment: nothing for "N/A" or a text not wholly in the formats
+// LastRunStamp writes in the current locale (a stamp written under another locale). The local
+// time is taken as the system's time zone gives it now.
+std::optional<std::time_t> LastRunTime(const std::string& stamp);
 
 } // namespace leafwright

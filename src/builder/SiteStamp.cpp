@@ -118,15 +118,18 @@ std::optional<BuildStamp> SiteStamp::Reusable(
     return std::nullopt;
 }
 
-void SiteStamp::RemoveEarlierFiles(const std::vector<StampedFile>& made)
+std::size_t SiteStamp::RemoveEarlierFiles(const std::vector<StampedFile>& made)
 {
+    std::size_t removed = 0;
     std::unordered_set<std::string> names;
     for (const StampedFile& file : made)
         names.insert(file.name);
     for (const StampedFile& file : earlier_)
-        if (!names.contains(file.name) && FolderHolds(outputFolder_, std::span(&file, 1)))
-            ::unlink((outputFolder_ / file.name).c_str());
+        if (!names.contains(file.name) && FolderHolds(outputFolder_, std::span(&file, 1))
+            && ::unlink((outputFolder_ / file.name).c_str()) == 0)
+            ++removed;
     earlier_.clear();
+    return removed;
 }
 
 void SiteStamp::Touch()
@@ -134,14 +137,14 @@ void SiteStamp::Touch()
     ::utimensat(AT_FDCWD, file_.c_str(), nullptr, 0); // in use: not one to prune
 }
 
-void SiteStamp::Keep(
+std::size_t SiteStamp::Keep(
     long long pageCount, std::vector<std::string> sitemapNames, std::vector<StampedFile> files)
 {
     if (seen_ && seen_->logo)
         files.push_back(*seen_->logo);
-    RemoveEarlierFiles(files);
+    const std::size_t removed = RemoveEarlierFiles(files);
     if (file_.empty())
-        return;
+        return removed;
     // A stamp whose inputs match none still tells the next build which files this one made.
     BuildStamp kept { {}, 0, {}, std::move(files) };
     if (seen_ && texts_.Reads() == textReads_) {
@@ -154,6 +157,7 @@ void SiteStamp::Keep(
     } catch (const LeafwrightError&) {
     }
     PruneBuildStamps(file_.parent_path(), kStampsKeptFor);
+    return removed;
 }
 
 } // namespace leafwright

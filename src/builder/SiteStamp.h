@@ -48,8 +48,10 @@ public:
 
     // Keeps the stamp of a finished build that wrote `files`, unless a file the pages read
     // changed while they were made (they may then mix two of its versions). Only the speed of
-    // later builds depends on it, so a stamp that can't be written is left unsaid.
-    void Keep(long long pageCount, std::vector<std::string> sitemapNames, std::vector<StampedFile> files);
+    // later builds depends on it, so a stamp that can't be written is left unsaid. The number of
+    // earlier files removed.
+    std::size_t Keep(
+        long long pageCount, std::vector<std::string> sitemapNames, std::vector<StampedFile> files);
 
 private:
     // What the build's files are made from, as the build takes it: the digest that tells a
@@ -62,8 +64,8 @@ private:
 
     // Removes the files an earlier build made that this one did not (pages of a longer
     // article, a one-page version no longer wanted), each only while it still holds the bytes
-    // that build wrote: a file someone else put there or changed stays.
-    void RemoveEarlierFiles(const std::vector<StampedFile>& made);
+    // that build wrote: a file someone else put there or changed stays. The number removed.
+    std::size_t RemoveEarlierFiles(const std::vector<StampedFile>& made);
 
     LinesTextCache& texts_;
     std::optional<Seen> seen_;

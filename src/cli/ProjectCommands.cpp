@@ -1,5 +1,6 @@
 #include "cli/ProjectCommands.h"
 
+#include <ctime>
 #include <optional>
 
 #include <fcntl.h>
@@ -8,7 +9,8 @@
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
 #include "base/TextLines.h"
-#include "base/Utf8.h"
+#include "builder/PageBuilder.h"
+#include "cli/CliOutput.h"
 #include "store/ProjectStore.h"
 
 namespace leafwright {
@@ -29,61 +31,13 @@ namespace {
         std::fwrite(text.data(), 1, text.size(), stream);
     }
 
-    void PrintLine(std::FILE* stream, const std::string& text)
-    {
-        Print(stream, text);
-        std::fputc('\n', stream);
-    }
-
-    std::string JsonString(std::string_view text)
-    {
-        std::string out = "\"";
-        for (std::size_t i = 0; i < text.size();) {
-            const char c = text[i];
-            const CodePoint cp = DecodeUtf8(text, i);
-            if (cp.value < 0) {
-                out.append("\\ufffd");
-                ++i;
-                continue;
-            }
-            if (const std::size_t n = cp.length; n > 1) {
-                out.append(text.substr(i, n));
-                i += n;
-                continue;
-            }
-            switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-                    out.append(buffer);
-                } else {
-                    out.push_back(c);
-                }
-            }
-            ++i;
-        }
-        out.push_back('"');
-        return out;
-    }
-
     std::string JsonValue(const ProjectSettings& settings, const ProjectField& field)
     {
+        if (field.check == FieldCheck::CountFrom0 || field.check == FieldCheck::CountFrom1) {
+            // A count is kept as text: one that is no whole number (blank, hand-edited) is null.
+            long long number = 0;
+            return ParseWholeNumber(settings.*field.text, number) ? std::to_string(number) : "null";
+        }
         switch (field.kind) {
         case FieldKind::Integer:
             return std::to_string(settings.*field.number);
@@ -92,7 +46,7 @@ namespace {
             for (const auto& item : settings.*field.list) {
                 if (out.size() > 1)
                     out.append(", ");
-                out.append(JsonString(item));
+                out.append(cli::JsonString(item));
             }
             return out + "]";
         }
@@ -101,7 +55,7 @@ namespace {
         case FieldKind::Memo:
             break;
         }
-        return JsonString(settings.*field.text);
+        return cli::JsonString(settings.*field.text);
     }
 
     // One "Key=value" entry of show: every line after the first begun with a TAB.
@@ -149,28 +103,12 @@ namespace {
 
     int Fail(const CommandStreams& s, const std::string& text)
     {
-        PrintLine(s.err, text);
-        return kError;
+        return cli::Fail(s.err, text);
     }
 
     int Outcome(SaveOutcome outcome)
     {
         return outcome == SaveOutcome::Written ? kDone : kError;
-    }
-
-    // Takes `flag` out of `args`; whether it was there.
-    bool TakeFlag(std::vector<std::string>& args, const std::string& flag)
-    {
-        bool found = false;
-        for (auto it = args.begin(); it != args.end();) {
-            if (*it == flag) {
-                found = true;
-                it = args.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        return found;
     }
 
     // Lines gathered in one buffer, used again and again, and written 256 KB at a time: a long
@@ -229,25 +167,28 @@ namespace {
         std::string out = "[";
         store.ForEachProject([&out](const ProjectRowView& row) {
             out.append(out.size() > 1 ? ",\n  " : "\n  ");
-            out.append("{\"Name\": " + JsonString(row.name) + ", \"LastRun\": " + JsonString(row.lastRun)
-                + ", \"OutputLocation\": " + JsonString(row.outputLocation) + "}");
+            const std::optional<std::string> utc = LastRunUtc(std::string(row.lastRun));
+            out.append("{\"Name\": " + cli::JsonString(row.name)
+                + ", \"LastRun\": " + cli::JsonString(row.lastRun)
+                + ", \"lastRunUtc\": " + (utc ? cli::JsonString(*utc) : std::string("null"))
+                + ", \"OutputLocation\": " + cli::JsonString(row.outputLocation) + "}");
         });
         out.append(out.size() == 1 ? "]" : "\n]");
-        PrintLine(s.out, out);
+        cli::PrintLine(s.out, out);
         return kDone;
     }
 
     int Show(ProjectStore& store, const std::string& name, bool json, const CommandStreams& s)
     {
         if (!store.HasProject(name))
-            return Fail(s, "No project named " + Quoted(name) + " in " + Quoted(store.FilePath().string()));
+            return Fail(s, NoProjectMessage(store, name));
         const ProjectSettings settings = store.LoadProject(name);
         std::string out;
         if (json) {
             out = "{";
             for (const auto& field : ProjectFields()) {
                 out.append(out.size() > 1 ? ",\n  " : "\n  ");
-                out.append(JsonString(field.key) + ": " + JsonValue(settings, field));
+                out.append(cli::JsonString(field.key) + ": " + JsonValue(settings, field));
             }
             out.append("\n}\n");
         } else {
@@ -264,8 +205,7 @@ namespace {
         ProjectSettings settings; // the window's start values
         if (from) {
             if (!store.HasProject(*from))
-                return Fail(
-                    s, "No project named " + Quoted(*from) + " in " + Quoted(store.FilePath().string()));
+                return Fail(s, NoProjectMessage(store, *from));
             settings = store.LoadProject(*from);
         }
         const std::string copiedAddress = settings.PublishTo;
@@ -273,7 +213,7 @@ namespace {
         settings.ProjectName = name;
         const int status = Outcome(store.CreateProject(settings));
         if (status == kDone && from && !copiedAddress.empty() && settings.PublishTo == copiedAddress)
-            PrintLine(s.err,
+            cli::PrintMessage(s.err,
                 "The new project " + Quoted(name) + " publishes to " + copiedAddress + ", as " + Quoted(*from)
                     + " does: give it another address (set " + Quoted(name)
                     + " PublishTo=...) unless both are to share it.");
@@ -283,19 +223,21 @@ namespace {
     int Delete(ProjectStore& store, const std::string& name, bool yes, const CommandStreams& s)
     {
         if (!store.HasProject(name))
-            return Fail(s, "No project named " + Quoted(name) + " in " + Quoted(store.FilePath().string()));
+            return Fail(s, NoProjectMessage(store, name));
         if (!yes) {
             if (!s.inIsTerminal)
                 return Fail(s,
                     "Not deleted: delete asks before it deletes " + Quoted(name)
                         + ", and standard input is no terminal. Give --yes to delete without asking.");
-            Print(s.err, "Are you sure you want to delete the project named " + Quoted(name) + "? [y/N] ");
+            Print(s.err,
+                std::string(cli::kProgramName) + ": Are you sure you want to delete the project named "
+                    + Quoted(name) + "? [y/N] ");
             std::fflush(s.err);
             char answer[64] = {};
             const bool read = std::fgets(answer, sizeof answer, s.in) != nullptr;
             const std::string text = read ? std::string(Trim(answer)) : std::string();
             if (text != "y" && text != "Y" && text != "yes" && text != "Yes" && text != "YES") {
-                PrintLine(s.err, "Not deleted.");
+                cli::PrintMessage(s.err, "Not deleted.");
                 return kNotConfirmed;
             }
         }
@@ -305,12 +247,22 @@ namespace {
 
 } // namespace
 
-bool IsProjectCommand(const std::string& command)
+std::string NoProjectMessage(const ProjectStore& store, const std::string& name)
 {
-    for (const char* c : { "list", "show", "new", "set", "rename", "delete" })
-        if (command == c)
-            return true;
-    return false;
+    return "No project named " + Quoted(name) + " in " + Quoted(store.FilePath().string());
+}
+
+std::optional<std::string> LastRunUtc(const std::string& lastRun)
+{
+    const std::optional<std::time_t> time = LastRunTime(lastRun);
+    if (!time)
+        return std::nullopt;
+    std::tm utc {};
+    char text[32];
+    if (gmtime_r(&*time, &utc) == nullptr
+        || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+        return std::nullopt;
+    return text;
 }
 
 std::string FieldText(const ProjectSettings& settings, const ProjectField& field)
@@ -335,31 +287,14 @@ std::string FieldText(const ProjectSettings& settings, const ProjectField& field
 
 namespace {
 
-    // Takes the first "--from OTHER" out of `args` into `from`; false when it has no value.
-    bool TakeFromOption(std::vector<std::string>& args, std::optional<std::string>& from)
-    {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] != "--from")
-                continue;
-            if (from || i + 1 >= args.size())
-                return false;
-            from = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            break;
-        }
-        return true;
-    }
-
     // "new NAME [KEY=VALUE...]" and "set NAME KEY=VALUE...".
     int NewOrSet(const std::string& command, const std::vector<std::string>& args,
-        const std::optional<std::string>& from, ProjectStore& store, const CommandStreams& s,
-        const std::function<int(const std::string&)>& wrongArguments)
+        const std::optional<std::string>& from, ProjectStore& store, const CommandStreams& s)
     {
         if (args.empty())
-            return wrongArguments(command + " needs a project name");
+            return cli::UsageError(s.err, command + " needs a project name");
         if (command == "set" && args.size() < 2)
-            return wrongArguments("set needs KEY=VALUE after the project name");
+            return cli::UsageError(s.err, "set needs KEY=VALUE after the project name");
         const std::string name = args[0];
         try {
             const std::vector<Assignment> assignments
@@ -378,33 +313,25 @@ namespace {
 
 } // namespace
 
-int RunProjectCommand(const std::string& command, const std::vector<std::string>& argsGiven,
-    ProjectStore& store, const CommandStreams& s,
-    const std::function<int(const std::string&)>& wrongArguments)
+int RunProjectCommand(const std::string& command, const cli::CommandArguments& arguments, ProjectStore& store,
+    const CommandStreams& s)
 {
-    std::vector<std::string> args = argsGiven;
-    const bool json = (command == "list" || command == "show") && TakeFlag(args, "--json");
-    const bool yes = command == "delete" && TakeFlag(args, "--yes");
-    std::optional<std::string> from;
-    if (command == "new" && !TakeFromOption(args, from))
-        return wrongArguments("new takes one --from OTHER");
-    for (const auto& a : args)
-        if (a.size() > 1 && a[0] == '-' && a[1] == '-')
-            return wrongArguments(command + ": unknown option " + Quoted(a));
-
+    const std::vector<std::string>& args = arguments.operands;
+    const bool json = arguments.Has("--json");
+    auto wrong = [&s](const std::string& why) { return cli::UsageError(s.err, why); };
     if (command == "list") {
         if (!args.empty())
-            return wrongArguments("list takes no argument");
+            return wrong("list takes no argument");
         return List(store, json, s);
     }
     if (command == "show") {
         if (args.size() != 1)
-            return wrongArguments("show takes one project name");
+            return wrong("show takes one project name");
         return Show(store, args[0], json, s);
     }
     if (command == "rename") {
         if (args.size() != 2)
-            return wrongArguments("rename takes the old and the new name");
+            return wrong("rename takes the old and the new name");
         try {
             return Outcome(store.RenameProject(args[0], args[1]));
         } catch (const LeafwrightError& e) {
@@ -413,10 +340,13 @@ int RunProjectCommand(const std::string& command, const std::vector<std::string>
     }
     if (command == "delete") {
         if (args.size() != 1)
-            return wrongArguments("delete takes one project name");
-        return Delete(store, args[0], yes, s);
+            return wrong("delete takes one project name");
+        return Delete(store, args[0], arguments.Has("--yes"), s);
     }
-    return NewOrSet(command, args, from, store, s, wrongArguments);
+    std::optional<std::string> from;
+    if (arguments.Has("--from"))
+        from = arguments.Value("--from");
+    return NewOrSet(command, args, from, store, s);
 }
 
 } // namespace leafwright

@@ -2,23 +2,20 @@
 
 #include <cstdlib>
 
+#include "cli/CliOutput.h"
 #include "publish/Netrc.h"
 #include "publish/PublishError.h"
 #include "publish/Publisher.h"
 
 using namespace leafwright;
+using leafwright::cli::JsonString;
+using leafwright::cli::PrintLine;
+using leafwright::cli::PrintMessage;
 
 namespace {
 
 constexpr int kDone = 0;
 constexpr int kError = 2;
-
-void PrintLine(std::FILE* stream, const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
 
 std::string Bytes(std::uint64_t bytes)
 {
@@ -34,24 +31,25 @@ std::string Bytes(std::uint64_t bytes)
 
 std::string Files(std::size_t count)
 {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
+    return cli::Counted(count, "file", "files");
 }
 
 // Progress on a terminal as one line that updates in place, at most ten times a second.
 class CliPublishReporter : public PublishReporter {
 public:
-    CliPublishReporter(std::FILE* out, std::FILE* err, bool showProgress, bool dryRun)
+    CliPublishReporter(std::FILE* out, std::FILE* err, bool showProgress, const PublishArguments& arguments)
         : out_(out)
         , err_(err)
         , showProgress_(showProgress)
-        , dryRun_(dryRun)
+        , dryRun_(arguments.dryRun)
+        , json_(arguments.json)
     {
     }
     ~CliPublishReporter() override { ClearProgress(); }
 
     void Planned(const PublishPlan& plan) override
     {
-        if (!dryRun_)
+        if (!dryRun_ || json_)
             return;
         for (const SiteFile& file : plan.send)
             PrintLine(out_, "send\t" + file.path);
@@ -76,8 +74,12 @@ public:
     void Notice(const std::string& text) override
     {
         ClearProgress();
-        PrintLine(err_, text);
+        notices_.push_back(text);
+        PrintMessage(err_, text);
     }
+
+    // Every notice, in order.
+    const std::vector<std::string>& Notices() const { return notices_; }
 
     void ClearProgress()
     {
@@ -93,37 +95,24 @@ private:
     std::FILE* err_;
     bool showProgress_;
     bool dryRun_;
+    bool json_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point shownAt_ {};
+    std::vector<std::string> notices_;
 };
 
 } // namespace
 
-bool ParsePublishArguments(const std::vector<std::string>& words, PublishArguments& arguments,
-    bool* publishAfterBuild, std::string& why)
+PublishArguments ReadPublishArguments(const cli::CommandArguments& arguments)
 {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word == "--dry-run") {
-            arguments.dryRun = true;
-        } else if (word == "--verify") {
-            arguments.verify = true;
-        } else if (word == "--share-destination") {
-            arguments.shareDestination = true;
-        } else if (word == "--to" || word == "--accept-host-key") {
-            if (i + 1 >= words.size()) {
-                why = word + (word == "--to" ? " needs an address" : " needs a fingerprint (SHA256:...)");
-                return false;
-            }
-            (word == "--to" ? arguments.to : arguments.acceptHostKey) = words[++i];
-        } else if (word == "--publish" && publishAfterBuild) {
-            *publishAfterBuild = true;
-        } else {
-            why = "unknown argument \"" + word + "\"";
-            return false;
-        }
-    }
-    return true;
+    PublishArguments publish;
+    publish.to = arguments.Value("--to");
+    publish.dryRun = arguments.Has("--dry-run");
+    publish.acceptHostKey = arguments.Value("--accept-host-key");
+    publish.verify = arguments.Has("--verify");
+    publish.shareDestination = arguments.Has("--share-destination");
+    publish.json = arguments.Has("--json");
+    return publish;
 }
 
 namespace {
@@ -142,7 +131,7 @@ bool FindPassword(const PublishAddress& address, PublishConnection& connection, 
     const std::filesystem::path netrc = std::filesystem::path(home ? home : "") / ".netrc";
     const auto login = FindNetrcLogin(netrc, address.host, address.user);
     if (!login || login->password.empty() || (address.user.empty() && login->login.empty())) {
-        PrintLine(err,
+        PrintMessage(err,
             "No password for user \"" + address.user + "\" on " + address.host + ": put it in \""
                 + netrc.string() + "\" (machine " + address.host + " login " + address.user
                 + " password ...) or in the environment variable LEAFWRIGHT_PASSWORD.");
@@ -161,7 +150,7 @@ void PrintOutcome(const PublishResult& result, const PublishAddress& address, bo
         PrintLine(out,
             "Would send " + Files(plan.send.size()) + " (" + Bytes(plan.sendBytes) + ") to " + where
                 + ", remove " + Files(plan.remove.size()) + ", leave " + Files(plan.unchanged)
-                + " as they are.");
+                + (plan.unchanged == 1 ? " as it is." : " as they are."));
     else if (plan.send.empty() && plan.remove.empty())
         PrintLine(out, "Nothing changed since the last publish to " + where + ".");
     else
@@ -170,24 +159,47 @@ void PrintOutcome(const PublishResult& result, const PublishAddress& address, bo
                 + Files(result.removed) + " removed, " + Files(plan.unchanged) + " unchanged.");
 }
 
+// The JSON object of publish --json.
+std::string PublishJson(const std::string& project, const PublishResult& result,
+    const PublishAddress& address, bool dryRun, const std::vector<std::string>& notices)
+{
+    const auto array = [](const auto& items, const auto& text) {
+        std::string out;
+        for (const auto& item : items)
+            out += (out.empty() ? "" : ", ") + JsonString(text(item));
+        return "[" + out + "]";
+    };
+    const auto same = [](const std::string& s) { return s; };
+    const PublishPlan& plan = result.plan;
+    std::string json = "{\"project\": " + JsonString(project) + ", \"to\": " + JsonString(address.ToString())
+        + ", \"dryRun\": " + (dryRun ? "true" : "false") + ", \"filesSent\": " + std::to_string(result.sent)
+        + ", \"bytesSent\": " + std::to_string(result.bytesSent) + ", \"filesRemoved\": "
+        + std::to_string(result.removed) + ", \"filesUnchanged\": " + std::to_string(plan.unchanged)
+        + ", \"warnings\": " + array(notices, same);
+    if (dryRun)
+        json += ", \"send\": " + array(plan.send, [](const SiteFile& f) { return f.path; })
+            + ", \"remove\": " + array(plan.remove, same);
+    return json + "}";
+}
+
 } // namespace
 
 int RunPublish(const ProjectSettings& settings, const std::filesystem::path& dataFolder,
-    const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress)
+    const PublishArguments& arguments, std::FILE* out, std::FILE* err, bool showProgress, std::string* json)
 {
     const std::string& addressText = arguments.to.empty() ? settings.PublishTo : arguments.to;
     if (addressText.empty()) {
-        PrintLine(err,
+        PrintMessage(err,
             "The project \"" + settings.ProjectName
                 + "\" has no publishing address: give one with --to ADDRESS (sftp://user@host/folder, "
                   "ftps://..., ftp://... or a folder).");
         return kError;
     }
     if (settings.OutputLocation.empty()) {
-        PrintLine(err, "The project \"" + settings.ProjectName + "\" has no output folder to publish.");
+        PrintMessage(err, "The project \"" + settings.ProjectName + "\" has no output folder to publish.");
         return kError;
     }
-    CliPublishReporter reporter(out, err, showProgress, arguments.dryRun);
+    CliPublishReporter reporter(out, err, showProgress, arguments);
     try {
         const PublishAddress address = ParsePublishAddress(addressText);
         PublishConnection connection;
@@ -208,17 +220,23 @@ int RunPublish(const ProjectSettings& settings, const std::filesystem::path& dat
         const PublishResult result
             = PublishSite(settings.OutputLocation, address, connection, options, reporter);
         reporter.ClearProgress();
-        PrintOutcome(result, address, arguments.dryRun, out);
+        if (!arguments.json)
+            PrintOutcome(result, address, arguments.dryRun, out);
+        else if (json)
+            *json = PublishJson(settings.ProjectName, result, address, arguments.dryRun, reporter.Notices());
+        else
+            PrintLine(out,
+                PublishJson(settings.ProjectName, result, address, arguments.dryRun, reporter.Notices()));
         return kDone;
     } catch (const PublishError& e) {
         reporter.ClearProgress();
-        PrintLine(err, e.what());
+        PrintMessage(err, e.what());
         if (e.fault() == PublishFault::UnknownHostKey)
-            PrintLine(err, "To accept it, publish again with --accept-host-key " + e.fingerprint());
+            PrintMessage(err, "To accept it, publish again with --accept-host-key " + e.fingerprint());
         return kError;
     } catch (const std::exception& e) {
         reporter.ClearProgress();
-        PrintLine(err, e.what());
+        PrintMessage(err, e.what());
         return kError;
     }
 }

@@ -1,9 +1,12 @@
 #include "cli/StreamReporter.h"
 
-StreamReporter::StreamReporter(std::FILE* out, std::FILE* err, bool showProgress)
+#include "cli/CliOutput.h"
+
+StreamReporter::StreamReporter(std::FILE* out, std::FILE* err, bool showProgress, bool json)
     : out_(out)
     , err_(err)
     , showProgress_(showProgress)
+    , json_(json)
 {
 }
 
@@ -15,7 +18,7 @@ StreamReporter::~StreamReporter()
 void StreamReporter::Progress(int percent)
 {
     // A build reports once per page; the terminal only hears of a change.
-    if (!showProgress_ || percent == shown_)
+    if (!showProgress_ || finished_ || percent == shown_)
         return;
     std::fprintf(err_, "\r%3d%%", percent);
     std::fflush(err_);
@@ -34,15 +37,14 @@ void StreamReporter::ClearProgress()
 void StreamReporter::Warning(const std::string& text)
 {
     ClearProgress();
-    std::fwrite(text.data(), 1, text.size(), err_);
-    std::fputc('\n', err_);
-    std::fflush(err_);
+    warnings_.push_back(text);
+    leafwright::cli::PrintMessage(err_, text);
 }
 
 void StreamReporter::Information(const std::string& text)
 {
     ClearProgress();
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    finished_ = true;
+    if (!json_)
+        leafwright::cli::PrintLine(out_, text);
 }

@@ -405,11 +405,20 @@ namespace {
         }
     };
 
-    bool ValidDate(int y, int m, int d, int hh, int mm, int ss)
+    bool LeapYear(int y)
     {
-        return y >= 1900 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= 31 && hh >= 0 && hh <= 24
-            && mm >= 0 && mm <= 59 && ss >= 0 && ss <= 60;
+        return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
     }
+
+    int DaysInMonth(int y, int m)
+    {
+        static constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+        return m == 2 && LeapYear(y) ? 29 : days[m - 1];
+    }
+
+    // The first second of 1900 and the last of 9999, UTC: the dates a page can show.
+    constexpr std::int64_t kEarliestDate = -2208988800;
+    constexpr std::int64_t kLatestDate = 253402300799;
 
     std::int64_t Seconds(int y, int m, int d, int hh, int mm, int ss, int offsetMinutes)
     {
@@ -417,7 +426,10 @@ namespace {
             + mm * 60 + ss - offsetMinutes * 60;
     }
 
-    // "+hh:mm", "+hhmm", "-hh", "Z", "GMT", "UT", the US zones; nothing at all means UTC.
+    constexpr int kMaxOffsetMinutes = 14 * 60;
+
+    // "+hh:mm", "+hhmm", "-hh", "Z", "GMT", "UT", the US zones; nothing at all means UTC. An
+    // offset beyond 14 hours, or with 60 minutes or more, is none.
     std::optional<int> Zone(Scan& sc)
     {
         sc.Spaces();
@@ -429,9 +441,14 @@ namespace {
             const auto h = sc.Number(2, 2);
             if (!h)
                 return std::nullopt;
-            sc.Take(':');
-            const int m = sc.Number(2, 2).value_or(0);
-            const int minutes = *h * 60 + m;
+            const bool colon = sc.Take(':');
+            const std::optional<int> m = sc.Number(2, 2);
+            if (colon && !m)
+                return std::nullopt;
+            // No zone lies further than 14 hours from UTC.
+            const int minutes = *h * 60 + m.value_or(0);
+            if (m.value_or(0) > 59 || minutes > kMaxOffsetMinutes)
+                return std::nullopt;
             return sign == '-' ? -minutes : minutes;
         }
         const std::string_view word = sc.Word();
@@ -449,6 +466,26 @@ namespace {
     struct TimeOfDay {
         int hh = 0, mm = 0, ss = 0;
     };
+
+    // Whether the fields name a real moment: a day the month has, hours 0 to 23 (24:00:00 as
+    // the end of a day), and a 60th second only where a leap second goes, 23:59:60 UTC on the
+    // last day of a month. `offsetMinutes` is the zone's, already checked.
+    bool ValidDate(int y, int m, int d, const TimeOfDay& t, int offsetMinutes)
+    {
+        if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
+            return false;
+        if (t.hh == 24)
+            return t.mm == 0 && t.ss == 0;
+        if (t.hh > 23 || t.mm > 59 || t.ss > 60)
+            return false;
+        if (t.ss < 60)
+            return true;
+        // East of UTC the leap second may fall on the local 1st, as 23:59 UTC of the day before.
+        const int utcMinute = t.hh * 60 + t.mm - offsetMinutes;
+        if (utcMinute == 23 * 60 + 59)
+            return d == DaysInMonth(y, m);
+        return utcMinute == -1 && d == 1;
+    }
 
     // ":MM", then ":SS" when there, after the hours `h`; nothing when the minutes are missing.
     std::optional<TimeOfDay> MinutesAndSeconds(Scan& sc, int h)
@@ -470,9 +507,13 @@ namespace {
     {
         const auto zone = Zone(sc);
         sc.Spaces();
-        if (!zone || !sc.End() || !ValidDate(y, m, d, t.hh, t.mm, t.ss))
+        if (!zone || !sc.End() || !ValidDate(y, m, d, t, *zone))
             return std::nullopt;
-        return Seconds(y, m, d, t.hh, t.mm, t.ss, *zone);
+        // A leap second counts as the last second of its minute: the day shown stays its own.
+        const std::int64_t seconds = Seconds(y, m, d, t.hh, t.mm, std::min(t.ss, 59), *zone);
+        if (seconds < kEarliestDate || seconds > kLatestDate)
+            return std::nullopt;
+        return seconds;
     }
 
     std::optional<std::int64_t> ParseIsoDate(std::string_view text)

@@ -27,7 +27,9 @@ FeedItems ParseFeed(std::string_view document, const std::string& address, const
 
 // A feed date: RFC 822 ("Tue, 15 Dec 2026 09:00:00 GMT", as RSS 2.0 writes them) or RFC 3339 /
 // ISO 8601 ("2026-12-15T09:00:00+01:00", Atom and Dublin Core). Seconds since 1970 UTC, or
-// nothing when the text is neither.
+// nothing when the text is neither or names no real moment from 1900 to 9999 UTC: a field out
+// of its range (31 April, 25 o'clock, a 60th second that is no leap second, a zone beyond
+// 14 hours or with 60 minutes) makes no date rather than one the others carry into.
 std::optional<std::int64_t> ParseFeedDate(std::string_view text);
 
 // `link` made absolute against the feed's `base` address ("//host/x", "/x", "x" and "?q" forms),

@@ -63,6 +63,7 @@ bool PageFolder::Holds(const std::string& name, std::string_view bytes)
 bool PageFolder::Write(const std::string& name, std::string_view bytes)
 {
     const bool written = WriteUnrecorded(name, bytes);
+    filesWritten_ += written ? 1 : 0;
     if (record_)
         record_->push_back({ name, bytes.size(), DigestOf(bytes) });
     return written;

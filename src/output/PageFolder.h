@@ -39,6 +39,10 @@ public:
     // Throws LeafwrightError naming the file and the system's reason.
     bool Write(const std::string& name, std::string_view bytes);
 
+    // How many calls of Write wrote their file: those that found it holding the bytes are not
+    // counted.
+    std::size_t FilesWritten() const { return filesWritten_; }
+
     // From now on every file written or found holding its bytes is added to `files` (a build's
     // stamp); nullptr stops that.
     void RecordInto(std::vector<StampedFile>* files) { record_ = files; }
@@ -86,6 +90,7 @@ private:
     std::vector<Staged> staged_;
     std::vector<std::string> created_;
     unsigned long temporaries_ = 0; // temporary names tried
+    std::size_t filesWritten_ = 0;
 };
 
 } // namespace leafwright

@@ -24,6 +24,15 @@ namespace {
                 PublishFault::Cancelled, "Publishing to " + address.ToString() + " was cancelled.");
     }
 
+    // `text` ended as a sentence: the reasons of the transports ("...: Connection refused")
+    // often end without a stop.
+    std::string Sentence(std::string text)
+    {
+        if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?')
+            text.push_back('.');
+        return text;
+    }
+
     // Runs `step` until it succeeds, tries run out or a failure is not a dropped connection.
     // A try that got files through starts the count afresh.
     template <typename Step>
@@ -44,9 +53,8 @@ namespace {
                 if (!e.Retryable() || ++failures >= options.tries)
                     throw;
                 const auto wait = options.firstWait * (1 << (failures - 1));
-                reporter.Notice(std::string(e.what()) + " Trying again in "
-                    + std::to_string((wait.count() + 999) / 1000) + " s (try " + std::to_string(failures + 1)
-                    + " of " + std::to_string(options.tries) + ").");
+                reporter.Notice(Sentence(e.what()) + " Trying again in "
+                    + std::to_string((wait.count() + 999) / 1000) + " s.");
                 const auto until = std::chrono::steady_clock::now() + wait;
                 while (std::chrono::steady_clock::now() < until) {
                     ThrowIfCancelled(options, address);

@@ -140,6 +140,37 @@ std::string FieldFault(const ProjectField& field, const std::string& value)
     return {};
 }
 
+std::string FieldValueText(const ProjectField& field)
+{
+    switch (field.check) {
+    case FieldCheck::None:
+        break;
+    case FieldCheck::Renamed:
+        return "the project's name, changed with rename";
+    case FieldCheck::Choice:
+        return ChoicesText(field.choices);
+    case FieldCheck::CountFrom1:
+        return "a whole number of 1 or more";
+    case FieldCheck::CountFrom0:
+        return "a whole number of 0 or more";
+    case FieldCheck::SiteAddress:
+        return "a web address (http:// or https://), or blank";
+    case FieldCheck::PublishAddress:
+        return "a publishing address (sftp://, ftps://, ftp:// or a folder), or empty";
+    }
+    switch (field.kind) {
+    case FieldKind::Memo:
+        return "text of several lines, or @FILE";
+    case FieldKind::Feeds:
+        return "feed addresses, one a line, or @FILE";
+    case FieldKind::Line:
+    case FieldKind::OptionalLine:
+    case FieldKind::Integer:
+        break;
+    }
+    return "one line of text";
+}
+
 void SetFieldText(ProjectSettings& settings, const ProjectField& field, const std::string& value)
 {
     const std::string key = field.key;

@@ -56,6 +56,10 @@ const ProjectField& FieldOf(std::string ProjectSettings::*member);
 // check is looked at: the kind (a line break in a Line) is SetFieldText's.
 std::string FieldFault(const ProjectField& field, const std::string& value);
 
+// What `field` takes after "KEY=", in a few words, for help texts: "a whole number of 1 or
+// more", "lines of text, or @FILE", "0 (characters), 1 (words) or 2 (paragraphs)".
+std::string FieldValueText(const ProjectField& field);
+
 // Sets `field` from `value` as typed after "KEY=" (leafwright-cli set and new): a Memo's lines
 // may end in LF or CR LF, Feeds take one item a line, a Choice its number or name. Throws
 // LeafwrightError naming the key and the value when the value does not fit ("CharsPerPage=0

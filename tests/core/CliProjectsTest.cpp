@@ -107,6 +107,7 @@ V ArgumentsFromShow(const std::string& shown)
 TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
 {
     const std::string file = "\"" + File().string() + "\"";
+    const std::string P = "leafwright-cli: "; // every message's start
     struct Step {
         V args;
         int exit;
@@ -118,17 +119,21 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
     const Step steps[] = {
         { { "new", "Guide", "CharsPerPage=2000", "contenttype=words", "SiteAddress=http://example.com" }, 0,
             "", "" },
-        { { "new", "GUIDE" }, 2, "", "A project named \"Guide\" already exists in " + file + "\n" },
+        { { "new", "GUIDE" }, 2, "", P + "A project named \"Guide\" already exists in " + file + "\n" },
         { { "new", "Copy", "--from", "guide", "HeaderOnPage=3" }, 0, "", "" },
-        { { "new", "Other", "--from", "Missing" }, 2, "", "No project named \"Missing\" in " + file + "\n" },
-        { { "new", " " }, 2, "", "Please enter a valid project title in the Step 1 - Basic tab!\n" },
+        { { "new", "Other", "--from", "Missing" }, 2, "",
+            P + "No project named \"Missing\" in " + file + "\n" },
+        { { "new", " " }, 2, "", P + "Please enter a valid project title in the Step 1 - Basic tab!\n" },
         { { "list" }, 0, "Guide\tN/A\t\nCopy\tN/A\t\n", "" },
         { { "list", "--json" }, 0,
-            "[\n  {\"Name\": \"Guide\", \"LastRun\": \"N/A\", \"OutputLocation\": \"\"},\n"
-            "  {\"Name\": \"Copy\", \"LastRun\": \"N/A\", \"OutputLocation\": \"\"}\n]\n",
+            "[\n  {\"Name\": \"Guide\", \"LastRun\": \"N/A\", \"lastRunUtc\": null, \"OutputLocation\": "
+            "\"\"},\n"
+            "  {\"Name\": \"Copy\", \"LastRun\": \"N/A\", \"lastRunUtc\": null, \"OutputLocation\": "
+            "\"\"}\n]\n",
             "" },
         { { "set", "Copy", "HeaderTitle=Head", "FeedsList=a\nb\n", "PrefixType=by numbers" }, 0, "", "" },
-        { { "set", "Missing", "HeaderTitle=x" }, 2, "", "No project named \"Missing\" in " + file + "\n" },
+        { { "set", "Missing", "HeaderTitle=x" }, 2, "",
+            P + "No project named \"Missing\" in " + file + "\n" },
         { { "show", "copy" }, 0,
             "ProjectName=Copy\nContentFile=\nPageTemplate=\nOutputLocation=\nCharsPerPage=2000\nContentType="
             "1\n"
@@ -136,19 +141,19 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
             "HeaderTitle=Head\nHeaderSlogan=\nPrefix=\nPrefixType=1\nHeaderLogo=\nHeaderOnPage=3\n"
             "PublishTo=\nSiteAddress=http://example.com\nAllPage=0\n",
             "" },
-        { { "show", "Missing" }, 2, "", "No project named \"Missing\" in " + file + "\n" },
+        { { "show", "Missing" }, 2, "", P + "No project named \"Missing\" in " + file + "\n" },
         { { "rename", "copy", "Manual" }, 0, "", "" },
         { { "rename", "Manual", "guide" }, 2, "",
-            "A project named \"Guide\" already exists in " + file + "\n" },
-        { { "rename", "Nothing", "X" }, 2, "", "No project named \"Nothing\" in " + file + "\n" },
-        { { "delete", "Manual" }, 2, "", "Not deleted: delete asks before it deletes \"Manual\"", "" },
+            P + "A project named \"Guide\" already exists in " + file + "\n" },
+        { { "rename", "Nothing", "X" }, 2, "", P + "No project named \"Nothing\" in " + file + "\n" },
+        { { "delete", "Manual" }, 2, "", P + "Not deleted: delete asks before it deletes \"Manual\"", "" },
         { { "delete", "Manual" }, 1, "",
-            "Are you sure you want to delete the project named \"Manual\"? [y/N] Not deleted.\n", "n\n",
-            true },
+            P + "Are you sure you want to delete the project named \"Manual\"? [y/N] " + P + "Not deleted.\n",
+            "n\n", true },
         { { "list" }, 0, "Guide\tN/A\t\nManual\tN/A\t\n", "" },
-        { { "delete", "Manual" }, 0, "", "Are you sure", "y\n", true },
+        { { "delete", "Manual" }, 0, "", P + "Are you sure", "y\n", true },
         { { "delete", "Guide", "--yes" }, 0, "", "" },
-        { { "delete", "Guide", "--yes" }, 2, "", "No project named \"Guide\" in " + file + "\n" },
+        { { "delete", "Guide", "--yes" }, 2, "", P + "No project named \"Guide\" in " + file + "\n" },
         { { "list", "--json" }, 0, "[]\n", "" },
     };
     for (const auto& step : steps) {
@@ -186,7 +191,7 @@ TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
         const CliRun run = Cli(c.args);
         EXPECT_EQ(run.exit, 2) << c.what;
         EXPECT_EQ(run.err,
-            "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + File().string()
+            "leafwright-cli: Leafwright is unable to write to the PROJECTS.INI file.\n\"" + File().string()
                 + "\": Permission denied\nCheck that you may write to this file and to its folder, that the "
                   "disk has free space, and that no other program is holding the file.\n")
             << c.what;
@@ -204,7 +209,7 @@ TEST_F(CliProjectsTest, WrongArgumentsShowTheUsage)
         const CliRun r = Cli(args);
         EXPECT_EQ(r.exit, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Usage: leafwright-cli"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nTry 'leafwright-cli --help'.\n"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(File()));
 }
@@ -240,7 +245,7 @@ TEST_F(CliProjectsTest, BadKeysAndValuesAreRefusedNamingTheKeyAndWriteNothing)
         const CliRun r = Cli({ "set", "Site", "HeaderTitle=fine", argument });
         EXPECT_EQ(r.exit, 2) << argument;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.substr(0, message.size()), message) << argument;
+        EXPECT_EQ(r.err.substr(0, message.size() + 16), "leafwright-cli: " + message) << argument;
         EXPECT_EQ(Ini(), before) << argument;
         EXPECT_EQ(Cli({ "new", "Fresh", argument }).exit, 2) << argument;
         EXPECT_EQ(Ini(), before) << argument;
@@ -292,12 +297,12 @@ TEST_F(CliProjectsTest, ShowAsJson)
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out,
         "{\n  \"ProjectName\": \"J\",\n  \"ContentFile\": \"\",\n  \"PageTemplate\": \"\",\n"
-        "  \"OutputLocation\": \"\",\n  \"CharsPerPage\": \"\",\n  \"ContentType\": 0,\n  \"PageBreak\": "
+        "  \"OutputLocation\": \"\",\n  \"CharsPerPage\": null,\n  \"ContentType\": 0,\n  \"PageBreak\": "
         "\"\",\n"
         "  \"FeedsList\": [\"a\", \"b\\\"c\"],\n  \"AffiliateCodes\": \"\",\n"
         "  \"FormCode\": \"x\\r\\n\\\\y\\u0001\",\n  \"BottomLinks\": \"\",\n  \"KeywordLinks\": \"\",\n"
         "  \"HeaderTitle\": \"caf\xc3\xa9 \\ufffd!\",\n  \"HeaderSlogan\": \"\",\n  \"Prefix\": \"\",\n"
-        "  \"PrefixType\": 0,\n  \"HeaderLogo\": \"\",\n  \"HeaderOnPage\": \"1\",\n  \"PublishTo\": \"\",\n "
+        "  \"PrefixType\": 0,\n  \"HeaderLogo\": \"\",\n  \"HeaderOnPage\": 1,\n  \"PublishTo\": \"\",\n "
         " \"SiteAddress\": "
         "\"\",\n  \"AllPage\": 0\n}\n");
 }
@@ -404,4 +409,98 @@ TEST_F(CliProjectsTest, SetPageBreakCutsAtTheMarker)
     built = Cli({ "build", "Parts" });
     EXPECT_EQ(built.out, "Approximately 1 page(s) were created.\n") << built.err;
     EXPECT_EQ(ReadBytes(site / "p1.html"), "Part one.<br><!--nextpage--><br>Part two.<br>|\r\n");
+}
+
+// list --json gives the stored LastRun and the same moment in ISO 8601 UTC, read in the
+// formats the stamp is written in (here the C locale's, in a zone five hours west of UTC).
+TEST_F(CliProjectsTest, ListAsJsonGivesTheLastRunInUtc)
+{
+    WriteBytes(File(),
+        "[Built]\r\nLastRun=12/15/26 18:47:36\r\nOutputLocation=/srv/a\r\n\r\n"
+        "[Never]\r\nLastRun=N/A\r\n\r\n"
+        "[Other locale]\r\nLastRun=15.12.2026 18:47:36\r\n\r\n");
+    CliOptions options;
+    options.env = { "LC_ALL=C", "TZ=EST5" };
+    const CliRun r = Cli({ "list", "--json" }, options);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "[\n  {\"Name\": \"Built\", \"LastRun\": \"12/15/26 18:47:36\", \"lastRunUtc\": "
+        "\"2026-12-15T23:47:36Z\", "
+        "\"OutputLocation\": \"/srv/a\"},\n"
+        "  {\"Name\": \"Never\", \"LastRun\": \"N/A\", \"lastRunUtc\": null, \"OutputLocation\": \"\"},\n"
+        "  {\"Name\": \"Other locale\", \"LastRun\": \"15.12.2026 18:47:36\", \"lastRunUtc\": null, "
+        "\"OutputLocation\": \"\"}\n]\n");
+}
+
+// build --json and publish --json: one object on standard output each, with what was made,
+// written, removed and sent, and the warnings; the text forms read right in the singular.
+TEST_F(CliProjectsTest, BuildAndPublishGiveTheirResultsAsJson)
+{
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(dir / "t.html", "%ARTICLE%");
+    WriteBytes(dir / "c.txt", "one two three four");
+    const fs::path site = dir / "site";
+    ASSERT_EQ(Cli({ "new", "J", "ContentFile=" + (dir / "c.txt").string(),
+                      "PageTemplate=" + (dir / "t.html").string(), "OutputLocation=" + site.string(),
+                      "CharsPerPage=2", "ContentType=words", "PrefixType=by numbers", "Prefix=p" })
+                  .exit,
+        0);
+    const fs::path copy = dir / "copy";
+    struct Step {
+        V args;
+        std::string out;
+    };
+    const Step steps[] = {
+        { { "build", "J", "--json" },
+            "{\"project\": \"J\", \"built\": true, \"pages\": 3, \"unchanged\": false, \"filesWritten\": 4, "
+            "\"filesRemoved\": 0, \"warnings\": []}\n" },
+        { { "build", "--json", "J" },
+            "{\"project\": \"J\", \"built\": true, \"pages\": 3, \"unchanged\": true, \"filesWritten\": 0, "
+            "\"filesRemoved\": 0, \"warnings\": []}\n" },
+        { { "set", "J", "CharsPerPage=4" }, "" },
+    };
+    for (const Step& step : steps) {
+        const CliRun r = Cli(step.args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, step.out) << ::testing::PrintToString(step.args);
+    }
+    // Fewer pages: the one no longer made is removed; then the site goes to a folder.
+    CliRun r = Cli({ "build", "J", "--json", "--publish", "--to", copy.string() });
+    EXPECT_EQ(r.exit, 0) << r.err;
+    std::uintmax_t bytes = 0;
+    for (const auto& [name, content] : FilesUnder(site))
+        bytes += content.size();
+    EXPECT_EQ(r.out,
+        "{\"project\": \"J\", \"built\": true, \"pages\": 2, \"unchanged\": false, \"filesWritten\": 3, "
+        "\"filesRemoved\": 1, \"warnings\": [], \"publish\": {\"project\": \"J\", \"to\": \""
+            + copy.string() + "\", \"dryRun\": false, \"filesSent\": 3, \"bytesSent\": "
+            + std::to_string(bytes) + ", \"filesRemoved\": 0, \"filesUnchanged\": 0, \"warnings\": []}}\n");
+
+    // The dry run's summary in the plural and in the singular, and as JSON.
+    r = Cli({ "publish", "J", "--to", copy.string(), "--dry-run" });
+    EXPECT_EQ(r.out,
+        "Would send 0 files (0 bytes) to " + copy.string()
+            + ", remove 0 files, leave 3 files as they are.\n");
+    WriteBytes(site / "p1.html", "changed");
+    WriteBytes(site / "p2.html", "changed");
+    r = Cli({ "publish", "J", "--to", copy.string(), "--dry-run" });
+    EXPECT_EQ(r.out,
+        "send\tp1.html\nsend\tp2.html\nWould send 2 files (14 bytes) to " + copy.string()
+            + ", remove 0 files, leave 1 file as it is.\n");
+    r = Cli({ "publish", "J", "--to", copy.string(), "--dry-run", "--json" });
+    EXPECT_EQ(r.out,
+        "{\"project\": \"J\", \"to\": \"" + copy.string()
+            + "\", \"dryRun\": true, \"filesSent\": 0, \"bytesSent\": 0, \"filesRemoved\": 0, "
+              "\"filesUnchanged\": "
+              "1, \"warnings\": [], \"send\": [\"p1.html\", \"p2.html\"], \"remove\": []}\n");
+
+    // A check that stops the build: built false, its message among the warnings, exit 1.
+    WriteBytes(File(), ReadBytes(File()).replace(Ini().find("CharsPerPage=4"), 14, "CharsPerPage=x"));
+    r = Cli({ "build", "J", "--json" });
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out,
+        "{\"project\": \"J\", \"built\": false, \"pages\": 0, \"unchanged\": false, \"filesWritten\": 0, "
+        "\"filesRemoved\": 0, \"warnings\": [\"Please enter a valid number of characters/words per "
+        "page!\"]}\n");
+    EXPECT_EQ(r.err, "leafwright-cli: Please enter a valid number of characters/words per page!\n");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
+#include "store/ProjectFields.h"
 
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
@@ -46,8 +49,78 @@ TEST_F(CliTest, HelpAndWrongArguments)
         const CliRun r = RunCli(args);
         EXPECT_EQ(r.exit, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Usage: leafwright-cli"), std::string::npos) << r.err;
+        // One line saying what is wrong, then where to look: not the whole usage.
+        EXPECT_EQ(r.err.rfind("leafwright-cli: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'leafwright-cli --help'.\n")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
+}
+
+// One convention for every message, "--" ending the options, help for one command, -V, and
+// the same words for a name not found whichever command looks for it.
+TEST_F(CliTest, OneConventionForMessagesAndArguments)
+{
+    WriteProject("Site", (dir / "site").string());
+    const std::string a = app.string();
+    const std::string missing
+        = "leafwright-cli: No project named \"Nope\" in \"" + (app / "Projects.ini").string() + "\"\n";
+    struct Case {
+        V args;
+        int exit;
+        std::string out; // the start of standard output
+        std::string err;
+    };
+    const Case cases[] = {
+        { { "--app-folder", a, "show", "Nope" }, 2, "", missing },
+        { { "--app-folder", a, "build", "Nope" }, 2, "", missing },
+        { { "--app-folder", a, "publish", "Nope" }, 2, "", missing },
+        { { "--app-folder", a, "delete", "Nope", "--yes" }, 2, "", missing },
+        { { "--app-folder", a, "show", "--", "--json" }, 2, "",
+            "leafwright-cli: No project named \"--json\" in \"" + (app / "Projects.ini").string() + "\"\n" },
+        { { "--app-folder", a, "--", "show", "-x" }, 2, "",
+            "leafwright-cli: No project named \"-x\" in \"" + (app / "Projects.ini").string() + "\"\n" },
+        { { "--app-folder", a, "show", "-x" }, 2, "",
+            "leafwright-cli: show: unknown option \"-x\"\nTry 'leafwright-cli --help'.\n" },
+        { { "--app-folder", a, "list", "--json", "--json" }, 2, "",
+            "leafwright-cli: list: --json given twice\nTry 'leafwright-cli --help'.\n" },
+        { { "-V" }, 0, "leafwright-cli ", "" },
+        { { "help", "set" }, 0, "Usage: leafwright-cli [--app-folder DIR] set NAME KEY=VALUE ...\n", "" },
+        { { "rename", "--help" }, 0, "Usage: leafwright-cli [--app-folder DIR] rename OLD NEW\n", "" },
+        { { "help" }, 0, "Usage: leafwright-cli [--app-folder DIR] list [--json]\n", "" },
+        { { "help", "frob" }, 2, "",
+            "leafwright-cli: help: no command named \"frob\"\nTry 'leafwright-cli --help'.\n" },
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(c.args);
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.exit, c.exit) << what;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+    }
+}
+
+// The keys that set and new take are listed from the table of keys, each with what it takes,
+// in the whole help and in that of set and new.
+TEST_F(CliTest, HelpListsTheKeysOfSetAndNewWithTheirKinds)
+{
+    const std::string keys = RunCli({ "help", "keys" }).out;
+    for (const leafwright::ProjectField& field : leafwright::ProjectFields()) {
+        const std::string line = "\n  " + std::string(field.key) + " ";
+        const bool listed = keys.find(line) != std::string::npos;
+        EXPECT_EQ(listed, field.check != leafwright::FieldCheck::Renamed) << field.key;
+        if (listed) {
+            EXPECT_NE(keys.find(leafwright::FieldValueText(field) + "\n", keys.find(line)), std::string::npos)
+                << field.key;
+        }
+    }
+    EXPECT_NE(keys.find("\n  CharsPerPage    a whole number of 1 or more\n"), std::string::npos) << keys;
+    EXPECT_NE(keys.find("\n  ContentType     0 (\"characters\"), 1 (\"words\") or 2 (\"paragraphs\")\n"),
+        std::string::npos)
+        << keys;
+    const std::string block = keys.substr(0, keys.find("\nProjects.ini in use"));
+    for (const V& args : { V { "--help" }, V { "help", "set" }, V { "new", "--help" } })
+        EXPECT_NE(RunCli(args).out.find(block), std::string::npos) << ::testing::PrintToString(args);
+    EXPECT_EQ(RunCli({ "help", "list" }).out.find("CharsPerPage"), std::string::npos);
 }
 
 TEST_F(CliTest, ListShowsEverySavedProject)
@@ -94,6 +167,8 @@ TEST_F(CliTest, ProgressShowsOnATerminal)
     EXPECT_NE(r.err.find("\r 33%"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\r 67%"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\r100%"), std::string::npos) << r.err;
+    // The window's reset to 0 after the final message never reaches the terminal.
+    EXPECT_EQ(r.err.find("0%", r.err.find("\r100%") + 5), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
@@ -104,7 +179,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Please enter a valid number of characters/words per page!\n");
+    EXPECT_EQ(r.err, "leafwright-cli: Please enter a valid number of characters/words per page!\n");
     EXPECT_EQ(Ini(), before);
 
     // No such project: exit 2, nothing stamped.
@@ -112,7 +187,8 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     before = Ini();
     r = RunCli({ "--app-folder", app.string(), "build", "Other" });
     EXPECT_EQ(r.exit, 2);
-    EXPECT_EQ(r.err, "no project named \"Other\"\n");
+    EXPECT_EQ(
+        r.err, "leafwright-cli: No project named \"Other\" in \"" + (app / "Projects.ini").string() + "\"\n");
     EXPECT_EQ(Ini(), before);
 
     // A blank output folder is a check like the others: exit 1 before anything is written.
@@ -121,7 +197,8 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     r = RunCli({ "--app-folder", app.string(), "build", "Site" });
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "The output folder is not set. Choose where the website will be saved.\n");
+    EXPECT_EQ(
+        r.err, "leafwright-cli: The output folder is not set. Choose where the website will be saved.\n");
     EXPECT_EQ(Ini(), before);
 
     // A failure after the stamp names the file.
@@ -130,7 +207,9 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     r = RunCli({ "--app-folder", app.string(), "build", "Site" });
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cannot read file \"" + (app / "RSS.INI").string() + "\": No such file or directory\n");
+    EXPECT_EQ(r.err,
+        "leafwright-cli: Cannot read file \"" + (app / "RSS.INI").string()
+            + "\": No such file or directory\n");
 }
 
 // Only what reaches the network loads the network module: a copy of the program without it
@@ -157,4 +236,28 @@ TEST_F(CliTest, WithoutTheNetworkModuleOnlyTheNetworkFails)
     EXPECT_NE(r.err.find("leafwright_net.so is missing (looked in " + program.parent_path().string()),
         std::string::npos)
         << r.err;
+}
+
+// Installed (no Themes beside the program), list and show only read: the data folder is made by
+// the first command that writes.
+TEST_F(CliTest, ListAndShowDoNotMakeTheDataFolder)
+{
+    const fs::path program = dir / "bin" / "leafwright-cli";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(LEAFWRIGHT_CLI, program);
+    const fs::path data = dir / "data" / "leafwright";
+    CliOptions options;
+    options.program = program.string();
+    options.env = { "XDG_DATA_HOME=" + (dir / "data").string() };
+
+    CliRun r = RunCliWith({ "list" }, options);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = RunCliWith({ "show", "X" }, options);
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_FALSE(fs::exists(dir / "data")) << r.err;
+
+    r = RunCliWith({ "new", "X" }, options);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(fs::exists(data / "Projects.ini"));
 }

@@ -381,8 +381,8 @@ TEST(DataFolders, TheCommandLineToolNamesTheProjectsFileInUse)
     const std::string given
         = RunWithEnvironment(inst.bin / "leafwright-cli", { "--app-folder", "/srv/x", "--help" }, {});
     EXPECT_NE(given.find("Projects.ini in use: /srv/x/Projects.ini\n"), std::string::npos) << given;
-    // Listing makes the user's folder, and only the folder.
+    // Listing only reads: it makes neither the user's folder nor a file in it.
     EXPECT_EQ(RunWithEnvironment(inst.bin / "leafwright-cli", { "list" }, { "XDG_DATA_HOME=" + data }), "");
-    EXPECT_TRUE(fs::is_directory(inst.tmp / "data/leafwright"));
+    EXPECT_FALSE(fs::is_directory(inst.tmp / "data/leafwright"));
     EXPECT_FALSE(fs::exists(inst.tmp / "data/leafwright/Projects.ini"));
 }

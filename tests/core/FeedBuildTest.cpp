@@ -68,9 +68,9 @@ TEST_F(FeedBuild, OfflineUsesTheCacheOnlyAndAFailingFeedIsAWarning)
     BuildRun run = Cli("build --offline Site");
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err,
-        "Feed \"" + rss
+        "leafwright-cli: Feed \"" + rss
             + "\": offline, and the cache holds no copy of it; its box shows the heading link only.\n"
-            + "Feed \"" + missing
+            + "leafwright-cli: Feed \"" + missing
             + "\": offline, and the cache holds no copy of it; its box shows the heading link only.\n");
     EXPECT_EQ(Page(), "[]\r\n|Some article text.<br>\r\n");
     EXPECT_EQ(Count("/feeds/rss2.xml?cli"), 0);
@@ -79,7 +79,8 @@ TEST_F(FeedBuild, OfflineUsesTheCacheOnlyAndAFailingFeedIsAWarning)
     run = Cli("build Site");
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err,
-        "Feed \"" + missing + "\": the server answered HTTP 404; its box shows the heading link only.\n");
+        "leafwright-cli: Feed \"" + missing
+            + "\": the server answered HTTP 404; its box shows the heading link only.\n");
     EXPECT_EQ(Page().rfind(kItem, 0), 0u) << Page();
     EXPECT_EQ(Count("/feeds/rss2.xml?cli"), 1);
     EXPECT_EQ(Count("/missing?cli"), 1);

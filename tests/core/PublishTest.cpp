@@ -655,6 +655,11 @@ TEST_F(FtpPublish, ADroppedConnectionIsTriedAgain)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->sent, 6u);
     EXPECT_GE(reporter.notices.size(), 2u); // the clear password, then the retry
+    // The reason ends as a sentence before the wait: "...: Connection refused. Trying again in 1 s."
+    EXPECT_NE(std::find_if(reporter.notices.begin(), reporter.notices.end(),
+                  [](const std::string& n) { return n.ends_with(". Trying again in 1 s."); }),
+        reporter.notices.end())
+        << ::testing::PrintToString(reporter.notices);
     std::string why;
     EXPECT_TRUE(SameTree(site, remote, why)) << why;
 }

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -193,8 +195,22 @@ CliRun RunCliWith(const std::vector<std::string>& args, const CliOptions& option
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const auto replaced = [&entry](const std::string& given) {
+            return entry.starts_with(given.substr(0, given.find('=') + 1));
+        };
+        if (std::none_of(options.env.begin(), options.env.end(), replaced))
+            envText.push_back(entry);
+    }
+    envText.insert(envText.end(), options.env.begin(), options.env.end());
+    std::vector<char*> envp;
+    for (std::string& entry : envText)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errFds[1]);

@@ -45,6 +45,8 @@ struct CliOptions {
     // inherits ours.
     std::optional<std::string> input = std::nullopt;
     bool inputTerminal = false;
+    // "NAME=VALUE" entries put into the program's environment over ours.
+    std::vector<std::string> env = {};
 };
 
 // Runs the command-line tool with `args`; with `terminal` its standard error is a terminal.

@@ -9,7 +9,7 @@
 #   list.stdout     what "list" prints before the build
 #   build.exit      the exit status of "build"
 #   build.stdout    what "build" prints on standard output
-#   build.stderr    what "build" prints on standard error
+#   build.stderr    what "build" prints on standard error ("@APP@" for the app folder)
 #   stamped         "yes" when the build stamps LastRun, "no" when Projects.ini stays as it was
 #   expected/       the site the build writes into input/site; absent when it writes none
 #                   (.gitkeep files keep empty folders in it and are not compared)
@@ -53,6 +53,8 @@ cmp -s "$work/list.stdout" "$case_dir/list.stdout" || { fail "list output differ
 rc=$?
 [ "$rc" -eq "$(cat "$case_dir/build.exit")" ] || fail "build exited with $rc, expected $(cat "$case_dir/build.exit")"
 cmp -s "$work/build.stdout" "$case_dir/build.stdout" || { fail "build standard output differs"; diff "$case_dir/build.stdout" "$work/build.stdout"; }
+# "@APP@" in build.stderr stands for the app folder, which changes from run to run.
+sed -i "s|$work/app|@APP@|g" "$work/build.stderr"
 cmp -s "$work/build.stderr" "$case_dir/build.stderr" || { fail "build standard error differs"; diff "$case_dir/build.stderr" "$work/build.stderr"; }
 
 # The build changes no line of Projects.ini but, when it gets that far, the project's LastRun.

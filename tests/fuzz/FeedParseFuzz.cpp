@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(
             item.link.empty() || item.link.rfind("http://", 0) == 0 || item.link.rfind("https://", 0) == 0,
             "an unsafe link kept");
+        // 1900-01-01 to 9999-12-31 UTC: a page never shows a five-digit year.
+        FUZZ_CHECK(!item.date || (*item.date >= -2208988800 && *item.date <= 253402300799),
+            "a date outside the years a page shows");
     }
     const std::string html = leafwright::FeedItemsHtml(items, leafwright::kMaxFeedItemsShown);
     CheckBetween(html, "<a href=\"", "\" rel=", true);
