@@ -371,10 +371,11 @@ std::vector<std::string> BuildSession::WritePages(PageFolder& folder, ContentCut
                 wholeArticle_.append(cutter.Joint());
             wholeArticle_.append(cut.article);
         }
-        std::string article = plan_.siteBase.empty() ? std::string() : cut.article;
-        MergePage(page, recipe_, Text(folders_.rssFile, kFeedFileLimit), static_cast<std::uint64_t>(h),
-            std::move(cut.article), merged);
-        writer.Hold(std::move(page), std::move(article));
+        std::string described = plan_.siteBase.empty() ? std::string() : cut.article;
+        PageFrame frame = MergePage(std::move(page), recipe_, Text(folders_.rssFile, kFeedFileLimit),
+            static_cast<std::uint64_t>(h), merged);
+        writer.Hold(std::move(frame), ApplyKeywordLinks(std::move(cut.article), recipe_.keywordLinks),
+            std::move(described));
     }
     writer.Finish();
     return writer.Names();
