@@ -136,9 +136,11 @@ BuildResult BuildSession::Run()
     ReadArticle();
     ContentCutter cutter = Cutter();
     if (cutter.AtEnd()) {
-        reporter_.Warning(kNoPagesMessage);
+        reporter_.Warning(NamingFiles(kNoPagesMessage, missing_));
         return {};
     }
+    for (const fs::path& file : missing_)
+        reporter_.Warning(MissingContentFileMessage(file));
     // No page may land on a file the build reads: that stops it before anything is written.
     if (const std::optional<std::string> refusal = PageOnAnInput()) {
         reporter_.Warning(*refusal);
@@ -213,6 +215,7 @@ void BuildSession::ReadArticle()
     source_ = std::move(byWords ? content.words : content.lines);
     unitCount_ = byWords ? content.wordCount : content.characterCount;
     pageBreaks_ = std::move(content.pageBreaks);
+    missing_ = std::move(content.missing);
 }
 
 // A page's name (or the index page's, or the whole-article page's) that would land on an input

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "base/TextLines.h"
 
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
+using leafwright::ReplaceAll;
 
 namespace {
 
@@ -131,6 +133,37 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot read file \"" + (app / "RSS.INI").string() + "\": No such file or directory\n");
+}
+
+// The build names what it could not find on standard error, the message and then each path on a
+// line of its own; a content file of several that is not there is a warning and the rest build.
+TEST_F(CliTest, MissingInputsAreNamedLineByLine)
+{
+    const std::string typo = (dir / "typo.txt").string();
+    WriteProject("Site", (dir / "site").string());
+    WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), "c.txt\r\n", "c.txt|" + typo + "\r\n"));
+    CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "Approximately 3 page(s) were created.\n");
+    EXPECT_NE(r.err.find("The content file \"" + typo + "\" does not exist.\n"), std::string::npos) << r.err;
+
+    WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), (dir / "c.txt").string() + "|", ""));
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(
+        r.err.find("The program needs to create at least one page! Your current settings will determine it "
+                   "to create no pages.\n"
+            + typo + "\n"),
+        std::string::npos)
+        << r.err;
+
+    WriteProject("Site", (dir / "site").string());
+    fs::remove(dir / "t.html");
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Please select a valid template file!\n" + (dir / "t.html").string() + "\n"),
+        std::string::npos)
+        << r.err;
 }
 
 // Only what reaches the network loads the network module: a copy of the program without it
