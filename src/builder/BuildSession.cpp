@@ -118,6 +118,7 @@ BuildSession::BuildSession(BuildPlan plan, const std::string& projectName, const
     , folders_(folders)
     , reporter_(reporter)
     , options_(options)
+    , texts_([this](const std::string& note) { reporter_.Warning(note); })
 {
     recipe_.texts = &plan_.settings;
     recipe_.headerImage = plan_.headerImage;
@@ -256,11 +257,11 @@ void BuildSession::ReadFeedBoxes()
         return;
     std::string rss;
     try {
-        rss = ReadFileBytes(folders_.rssFile, kFeedFileLimit);
+        rss = ToUpperAscii(Text(folders_.rssFile, kFeedFileLimit));
     } catch (const LeafwrightError&) {
         return; // the pages report the missing RSS.INI
     }
-    if (ToUpperAscii(rss).find("%RSSITEMS") == std::string::npos)
+    if (rss.find("%RSSITEMS") == std::string::npos)
         return;
     FeedOptions feedOptions;
     feedOptions.offline = options_.offline;

@@ -166,6 +166,32 @@ TEST_F(CliTest, MissingInputsAreNamedLineByLine)
         << r.err;
 }
 
+// Text in an 8-bit encoding (a template, RSS.INI, a stored title) reaches the pages as UTF-8,
+// each such file named once in a warning; the template's charset declaration says UTF-8.
+TEST_F(CliTest, EightBitInputsBecomeUtf8Pages)
+{
+    WriteBytes(dir / "t.html",
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+        "<title>%HEADER%</title></head><body>\xA9 %RSS% %ARTICLE%</body></html>");
+    WriteBytes(app / "RSS.INI", "<p>\x93" "feed\x94</p>");
+    WriteProject("Site", (dir / "site").string(), "100");
+    WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), "LastRun=", "HeaderTitle=\xC0 la carte\r\nLastRun="));
+    const CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::string page = ReadBytes(dir / "site" / "1.html");
+    EXPECT_EQ(page,
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+        "<title>\xC3\x80 la carte</title></head><body>\xC2\xA9 <p>\xE2\x80\x9C"
+        "feed\xE2\x80\x9D</p>\r\n "
+        "one two three<br></body></html>\r\n");
+    for (const std::string& file : { (app / "Projects.ini").string() + ", project \"Site\"",
+             (dir / "t.html").string(), (app / "RSS.INI").string() }) {
+        const std::string line = file + ": not UTF-8, read as Windows-1252\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << r.err;
+    }
+}
+
 // Only what reaches the network loads the network module: a copy of the program without it
 // lists and builds, and its publish says which module is missing and where it was looked for.
 TEST_F(CliTest, WithoutTheNetworkModuleOnlyTheNetworkFails)

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/ProjectSettings.h"
+#include "content/HtmlCharset.h"
 #include "render/SitePages.h"
 #include "render/TemplateMerge.h"
 
@@ -75,6 +76,25 @@ TEST(TemplateMerge, TheArticleIsNeverSearchedForPlaceholders)
     PageFrame frame("a%X%%ARTICLE%%X%b\r\n");
     EXPECT_TRUE(frame.Replace("%X%", "1\n2\r"));
     EXPECT_EQ(frame.Fill("z"), "a1\r\n2\r\nz1\r\n2\r\nb\r\n");
+}
+
+// A template in another character set is converted to UTF-8; its declaration follows.
+TEST(TemplateMerge, CharsetDeclarationsBecomeUtf8)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "<meta charset=\"windows-1252\">", "<meta charset=\"UTF-8\">" },
+        { "<META CHARSET=iso-8859-1>", "<META CHARSET=UTF-8>" },
+        { "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" },
+        { "<meta\r\n  charset = 'latin1' ><p>charset=x</p>",
+            "<meta\r\n  charset = 'UTF-8' ><p>charset=x</p>" },
+        // Left as they are: UTF-8 in any spelling, text outside <meta>, other tags.
+        { "<meta charset=\"utf-8\"><meta charset=UTF8>", "<meta charset=\"utf-8\"><meta charset=UTF8>" },
+        { "<metadata charset=\"x\"><p>charset=latin1</p>", "<metadata charset=\"x\"><p>charset=latin1</p>" },
+        { "<meta name=\"charset\">", "<meta name=\"charset\">" },
+    };
+    for (const auto& [html, out] : cases)
+        EXPECT_EQ(DeclareUtf8(html), out) << html;
 }
 
 TEST(TemplateMerge, FeedsRotateOverThePages)
