@@ -173,7 +173,9 @@ TEST_F(CliTest, EightBitInputsBecomeUtf8Pages)
     WriteBytes(dir / "t.html",
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
         "<title>%HEADER%</title></head><body>\xA9 %RSS% %ARTICLE%</body></html>");
-    WriteBytes(app / "RSS.INI", "<p>\x93" "feed\x94</p>");
+    WriteBytes(app / "RSS.INI",
+        "<p>\x93"
+        "feed\x94</p>");
     WriteProject("Site", (dir / "site").string(), "100");
     WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), "LastRun=", "HeaderTitle=\xC0 la carte\r\nLastRun="));
     const CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
