@@ -313,8 +313,7 @@ void TLeafwrightForm::RunBuild(const ProjectSettings& settings, const std::strin
     {
         const BusyCursor busy;
         const std::unique_ptr<QProgressDialog> status = MakeStatusBox(this);
-        TWindowBuildReporter reporter(
-            buildStep_->progressBar(), status.get(), settings.ContentFile, buildStep_->statusLabel());
+        TWindowBuildReporter reporter(buildStep_->progressBar(), status.get(), buildStep_->statusLabel());
         // Cancel, Escape and closing the box all stop the build.
         const auto stop = [&reporter, &status] {
             reporter.RequestStop();

@@ -1,7 +1,5 @@
 #include "app/TWindowBuildReporter.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include <QFontMetrics>
@@ -10,7 +8,6 @@
 #include <QProgressDialog>
 
 #include "base/LeafwrightError.h"
-#include "base/TextLines.h"
 #include "ui/SettingsText.h"
 
 using namespace leafwright;
@@ -20,28 +17,13 @@ namespace {
 // The window shows a build's state at most this often.
 constexpr int kShowIntervalMs = 33;
 
-// The pieces of a ContentFile value that name nothing on disk, for the zero-page message.
-QStringList MissingContentFiles(const std::string& contentFile)
-{
-    QStringList missing;
-    for (const QString& piece : FromCore(contentFile).split(u'|')) {
-        if (IsBlank(ToCore(piece)))
-            continue;
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::path(ToCore(piece)), ec) && !ec)
-            missing.append(piece);
-    }
-    return missing;
-}
-
 } // namespace
 
 TWindowBuildReporter::TWindowBuildReporter(
-    QProgressBar* progress, QProgressDialog* status, std::string contentFile, QLabel* statusLine)
+    QProgressBar* progress, QProgressDialog* status, QLabel* statusLine)
     : progress_(progress)
     , status_(status)
     , statusLine_(statusLine)
-    , contentFile_(std::move(contentFile))
 {
     if (statusLine_) {
         statusLine_->clear();
@@ -109,12 +91,6 @@ void TWindowBuildReporter::AddMessage(const QString& title, const std::string& t
 
 void TWindowBuildReporter::Warning(const std::string& text)
 {
-    // Content files that are not there leave nothing to cut: say which before the count.
-    if (text == kNoPagesMessage)
-        for (const QString& missing : MissingContentFiles(contentFile_))
-            AddMessage(QStringLiteral("Warning"),
-                ToCore(QStringLiteral("The content file \"%1\" does not exist.").arg(missing)),
-                UiServices::Icon::Warning);
     AddMessage(QStringLiteral("Warning"), text, UiServices::Icon::Warning);
 }
 

@@ -34,8 +34,7 @@ public:
     };
 
     // Empties `statusLine` (may be null) for the new build.
-    TWindowBuildReporter(QProgressBar* progress, QProgressDialog* status, std::string contentFile,
-        QLabel* statusLine = nullptr);
+    TWindowBuildReporter(QProgressBar* progress, QProgressDialog* status, QLabel* statusLine = nullptr);
 
     void Progress(int percent) override;
     // Between pages: ends the build with OperationCancelled once a stop was asked for.
@@ -69,7 +68,6 @@ private:
     QProgressBar* progress_;
     QProgressDialog* status_;
     QLabel* statusLine_;
-    std::string contentFile_;
     std::atomic<bool> stop_ { false };
     QTimer tick_;
 

@@ -13,6 +13,18 @@ std::string TextDecoder::Note() const
     return {};
 }
 
+DecodedText DecodeText(std::string_view bytes, TextDecoder::Encoding known)
+{
+    TextDecoder decoder(known);
+    DecodedText decoded;
+    decoded.text.reserve(bytes.size());
+    const auto append = [&decoded](std::string_view piece) { decoded.text.append(piece); };
+    decoder.Feed(bytes, append);
+    decoder.Finish(append);
+    decoded.note = decoder.Note();
+    return decoded;
+}
+
 std::string_view TextDecoder::Decide(std::string_view bytes, bool atEnd)
 {
     // Up to four bytes are held until the byte-order mark is known.

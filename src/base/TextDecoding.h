@@ -19,6 +19,14 @@ class TextDecoder {
 public:
     enum class Encoding { Undecided, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 
+    TextDecoder() = default;
+    // A decoder that looks for no byte-order mark: `known` is the encoding (Utf8 for a piece of
+    // text that is no file of its own, such as a stored value).
+    explicit TextDecoder(Encoding known)
+        : encoding_(known)
+    {
+    }
+
     template <typename Sink> void Feed(std::string_view bytes, Sink&& sink)
     {
         if (encoding_ == Encoding::Undecided) {
@@ -126,5 +134,14 @@ private:
     bool windows1252_ = false;
     bool badUnits_ = false;
 };
+
+// `bytes` decoded whole by a TextDecoder (of `known` encoding, or deciding by the byte-order
+// mark), with its Note.
+struct DecodedText {
+    std::string text;
+    std::string note;
+};
+DecodedText DecodeText(
+    std::string_view bytes, TextDecoder::Encoding known = TextDecoder::Encoding::Undecided);
 
 } // namespace leafwright

@@ -30,7 +30,8 @@ namespace {
         if (!FieldFault(FieldOf(&ProjectSettings::HeaderOnPage), settings.HeaderOnPage).empty())
             return kHeaderOnPageMessage;
         if (!FileExists(settings.PageTemplate))
-            return kTemplateMessage;
+            return IsBlank(settings.PageTemplate) ? std::string(kTemplateMessage)
+                                                  : NamingFiles(kTemplateMessage, { settings.PageTemplate });
         if (IsBlank(settings.OutputLocation))
             return kOutputNotSetMessage;
         return FieldFault(FieldOf(&ProjectSettings::SiteAddress), settings.SiteAddress);

@@ -118,6 +118,7 @@ BuildSession::BuildSession(BuildPlan plan, const std::string& projectName, const
     , folders_(folders)
     , reporter_(reporter)
     , options_(options)
+    , texts_([this](const std::string& note) { reporter_.Warning(note); })
 {
     recipe_.texts = &plan_.settings;
     recipe_.headerImage = plan_.headerImage;
@@ -136,9 +137,11 @@ BuildResult BuildSession::Run()
     ReadArticle();
     ContentCutter cutter = Cutter();
     if (cutter.AtEnd()) {
-        reporter_.Warning(kNoPagesMessage);
+        reporter_.Warning(NamingFiles(kNoPagesMessage, missing_));
         return {};
     }
+    for (const fs::path& file : missing_)
+        reporter_.Warning(MissingContentFileMessage(file));
     // No page may land on a file the build reads: that stops it before anything is written.
     if (const std::optional<std::string> refusal = PageOnAnInput()) {
         reporter_.Warning(*refusal);
@@ -214,6 +217,7 @@ void BuildSession::ReadArticle()
     source_ = std::move(byWords ? content.words : content.lines);
     unitCount_ = byWords ? content.wordCount : content.characterCount;
     pageBreaks_ = std::move(content.pageBreaks);
+    missing_ = std::move(content.missing);
 }
 
 // A page's name (or the index page's, or the whole-article page's) that would land on an input
@@ -254,11 +258,11 @@ void BuildSession::ReadFeedBoxes()
         return;
     std::string rss;
     try {
-        rss = ReadFileBytes(folders_.rssFile, kFeedFileLimit);
+        rss = ToUpperAscii(Text(folders_.rssFile, kFeedFileLimit));
     } catch (const LeafwrightError&) {
         return; // the pages report the missing RSS.INI
     }
-    if (ToUpperAscii(rss).find("%RSSITEMS") == std::string::npos)
+    if (rss.find("%RSSITEMS") == std::string::npos)
         return;
     FeedOptions feedOptions;
     feedOptions.offline = options_.offline;
@@ -373,10 +377,11 @@ std::vector<std::string> BuildSession::WritePages(PageFolder& folder, ContentCut
                 wholeArticle_.append(cutter.Joint());
             wholeArticle_.append(cut.article);
         }
-        std::string article = plan_.siteBase.empty() ? std::string() : cut.article;
-        MergePage(page, recipe_, Text(folders_.rssFile, kFeedFileLimit), static_cast<std::uint64_t>(h),
-            std::move(cut.article), merged);
-        writer.Hold(std::move(page), std::move(article));
+        std::string described = plan_.siteBase.empty() ? std::string() : cut.article;
+        PageFrame frame = MergePage(std::move(page), recipe_, Text(folders_.rssFile, kFeedFileLimit),
+            static_cast<std::uint64_t>(h), merged);
+        writer.Hold(std::move(frame), ApplyKeywordLinks(std::move(cut.article), recipe_.keywordLinks),
+            std::move(described));
     }
     writer.Finish();
     return writer.Names();

@@ -79,6 +79,7 @@ private:
     std::string source_; // the article as read, in the form the pages are cut from
     std::uint64_t unitCount_ = 0; // its characters or words
     std::vector<std::size_t> pageBreaks_;
+    std::vector<std::filesystem::path> missing_; // content files that name nothing on disk
     PageRecipe recipe_;
     std::string wholeArticle_; // the pages' articles, for the whole-article page
     std::vector<StampedFile> written_; // every file put in the output folder

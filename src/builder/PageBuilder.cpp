@@ -15,6 +15,18 @@ std::string PageOnInputMessage(const std::string& page, const std::string& what,
         + "\". Choose another output folder or page name prefix.";
 }
 
+std::string NamingFiles(std::string message, const std::vector<fs::path>& files)
+{
+    for (const fs::path& file : files)
+        message.append("\n").append(file.string());
+    return message;
+}
+
+std::string MissingContentFileMessage(const fs::path& file)
+{
+    return "The content file \"" + file.string() + "\" does not exist.";
+}
+
 std::string PagesCreatedMessage(long long pageCount)
 {
     return "Approximately " + std::to_string(pageCount) + " page(s) were created.";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/DataFolders.h"
 #include "base/ProjectSettings.h"
@@ -73,10 +74,13 @@ struct BuildResult {
 // the section `projectName` of folders.ProjectsFile(); the feed snippet is folders.rssFile and
 // documents are converted under folders.tempFolder. The checks of MakeBuildPlan come first,
 // before the stamp, each stopping the build with its message as a warning: characters/words per
-// page, the header's page number, the template, the output folder (not blank), the site
-// address. Any other failure throws LeafwrightError naming the file and the system's reason; a
-// build into an output folder that another build of this process is writing to throws
-// kBuildRunningMessage. Builds into different folders may run at once, on threads of their own.
+// page, the header's page number, the template (the message followed by its path), the output
+// folder (not blank), the site address. A content file that names nothing on disk is left out
+// with a warning (MissingContentFileMessage); when no page is left, kNoPagesMessage names the
+// missing files instead (NamingFiles). Any other failure throws LeafwrightError naming the file
+// and the system's reason; a build into an output folder that another build of this process is
+// writing to throws kBuildRunningMessage. Builds into different folders may run at once, on
+// threads of their own.
 //
 // A build from the same inputs as the last one into the same folder (the same settings, content
 // as read, template, RSS.INI, logo, feed items and program) whose files all still hold the
@@ -106,6 +110,12 @@ inline constexpr const char* kNoPagesMessage = "The program needs to create at l
 inline constexpr const char* kOutputNotSetMessage
     = "The output folder is not set. Choose where the website will be saved.";
 inline constexpr const char* kBuildRunningMessage = "A build is already running.";
+
+// `message` followed by each of `files`, a line each: the inputs it is about.
+std::string NamingFiles(std::string message, const std::vector<std::filesystem::path>& files);
+
+// One of several content files names nothing on disk: the build goes on without it.
+std::string MissingContentFileMessage(const std::filesystem::path& file);
 
 // A page, the index page or the whole-article page would land on an input of the build (`what`:
 // "the template", "the content file", "the header logo", "RSS.INI"): the build stops before it

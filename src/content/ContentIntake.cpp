@@ -218,8 +218,10 @@ Content ReadContent(const ContentSource& source, const fs::path& tempFolder, con
     tally.marker = source.breakMarker;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const fs::path& piece = files[i];
-        if (!Exists(piece))
+        if (!Exists(piece)) {
+            content.missing.push_back(piece);
             continue;
+        }
         if (IsWordProcessorDocument(piece)) {
             if (hooks.converting)
                 hooks.converting(piece);

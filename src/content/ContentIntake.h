@@ -49,10 +49,12 @@ struct Content {
     // One line for each file that was not plain UTF-8 ("notes.txt: not UTF-8, read as
     // Windows-1252"), for the warnings.
     std::vector<std::string> notes;
+    // The content files that name nothing on disk, in order: skipped, for the build to name.
+    std::vector<std::filesystem::path> missing;
 };
 
-// Reads every content file of `source`, in order; one that names no existing file is skipped. Word-processor
-// documents
+// Reads every content file of `source`, in order; one that names no existing file is skipped
+// and listed in Content::missing. Word-processor documents
 // (.doc, .rtf, .docx, .odt, any case) are converted to text first, each in a private folder
 // of its own under `tempFolder` (see ConversionFolder), removed afterwards.
 // Throws LeafwrightError naming the file when a file exists but can't be read, or a

@@ -8,7 +8,9 @@
 
 #include "base/FileIo.h"
 #include "base/LeafwrightError.h"
+#include "base/TextDecoding.h"
 #include "base/TextLines.h"
+#include "content/HtmlCharset.h"
 
 namespace leafwright {
 
@@ -49,6 +51,21 @@ namespace {
     }
 
 } // namespace
+
+LinesTextCache::LinesTextCache(std::function<void(const std::string&)> note)
+    : note_(std::move(note))
+{
+}
+
+std::string LinesTextCache::PageText(const std::filesystem::path& file, std::string_view bytes)
+{
+    const DecodedText decoded = DecodeText(bytes);
+    if (!decoded.note.empty() && note_ && std::find(noted_.begin(), noted_.end(), file) == noted_.end()) {
+        noted_.push_back(file);
+        note_(file.string() + ": " + decoded.note);
+    }
+    return ToLinesText(DeclareUtf8(decoded.text));
+}
 
 bool LinesTextCache::Status::operator==(const Status& other) const
 {
@@ -91,11 +108,11 @@ const std::string& LinesTextCache::Text(const std::filesystem::path& file, std::
         if (bytes.size() > limit)
             ThrowTooLarge(file, limit);
         e.status = statusOf(st);
-        e.text = ToLinesText(bytes);
+        e.text = PageText(file, bytes);
     } else {
         // Not a plain file (a folder, a pipe): read by name, which says what it is, and
         // kept with a status no file has, so it is read again next time.
-        e.text = ToLinesText(ReadFileBytes(file, limit));
+        e.text = PageText(file, ReadFileBytes(file, limit));
     }
     if (entries_.size() >= kMaxEntries)
         Forget(0);

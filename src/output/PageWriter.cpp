@@ -1,7 +1,7 @@
 #include "output/PageWriter.h"
 
 #include "render/PageNavigation.h"
-#include "render/TemplateMerge.h"
+#include "render/SitePages.h"
 
 namespace leafwright {
 
@@ -18,10 +18,11 @@ void PageWriter::Name(const std::string& name)
         WriteHeld(name);
 }
 
-void PageWriter::Hold(std::string text, std::string article)
+void PageWriter::Hold(PageFrame frame, std::string article, std::string described)
 {
-    held_ = std::move(text);
+    held_ = std::move(frame);
     heldArticle_ = std::move(article);
+    heldDescribed_ = std::move(described);
 }
 
 void PageWriter::Finish()
@@ -33,13 +34,13 @@ void PageWriter::Finish()
 
 void PageWriter::WriteHeld(std::string_view next)
 {
-    std::string text = std::move(*held_);
+    PageFrame frame = std::move(*held_);
     held_.reset();
     const std::size_t i = names_.size() - (next.empty() ? 1 : 2);
     const std::string_view previous = i > 0 ? std::string_view(names_[i - 1]) : std::string_view();
-    ReplacePlaceholder(text, "%PAGES%", NavigationText(previous, next));
-    PlaceMetaTags(text, PageTags(site_, names_[i], previous, next, heldArticle_));
-    files_.Put(names_[i], std::move(text));
+    files_.Put(names_[i],
+        FinishPage(frame, NavigationText(previous, next),
+            PageTags(site_, names_[i], previous, next, heldDescribed_), heldArticle_));
 }
 
 } // namespace leafwright

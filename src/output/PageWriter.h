@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/PageFileQueue.h"
+#include "render/PageFrame.h"
 #include "render/SiteMetadata.h"
 
 namespace leafwright {
@@ -22,9 +23,9 @@ public:
     // Names the next page; the page held before it now knows its next page and is written.
     void Name(const std::string& name);
 
-    // Holds the merged text of the page named last, and its article as cut when the site has
-    // tags (its description).
-    void Hold(std::string text, std::string article);
+    // Holds the page named last: its frame, its article as the page shows it (with the keyword
+    // links) and, when the site has tags, its article as cut (its description).
+    void Hold(PageFrame frame, std::string article, std::string described);
 
     // Writes the last page, which has no next page, and waits for every page to be written.
     void Finish();
@@ -37,8 +38,9 @@ private:
 
     const SiteTags& site_;
     std::string heldArticle_;
+    std::string heldDescribed_;
     std::vector<std::string> names_;
-    std::optional<std::string> held_;
+    std::optional<PageFrame> held_;
     PageFileQueue files_;
 };
 

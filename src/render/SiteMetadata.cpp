@@ -217,17 +217,20 @@ SiteTags MakeSiteTags(std::string base, std::string title, const std::filesystem
     return site;
 }
 
-void PlaceMetaTags(std::string& page, std::string_view tags)
+void PlaceMetaTags(PageFrame& page, std::string_view tags)
 {
-    if (ReplacePlaceholder(page, "%METATAGS%", tags) || tags.empty())
-        return;
-    const std::string upper = ToUpperAscii(page);
-    const std::size_t head = upper.find("</HEAD>");
-    if (head == std::string::npos)
+    if (page.Replace("%METATAGS%", tags) || tags.empty())
         return;
     std::string placed(tags);
     placed.append("\r\n");
-    page.insert(head, placed);
+    page.InsertBefore("</head>", placed);
+}
+
+void PlaceMetaTags(std::string& page, std::string_view tags)
+{
+    PageFrame frame(page, {});
+    PlaceMetaTags(frame, tags);
+    page = frame.Fill({});
 }
 
 std::string SitemapTime(std::time_t time)

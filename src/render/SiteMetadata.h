@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/PageFrame.h"
+
 // What a build adds for search engines when the project has a site address: the tags in each
 // page's head (canonical address, previous and next page, description, Open Graph), and
 // sitemap.xml with robots.txt beside the pages. Without a site address none of it is made and
@@ -62,7 +64,9 @@ std::string PageTags(const SiteTags& site, std::string_view name, std::string_vi
 
 // Puts `tags` in place of every %METATAGS% of `page` (letters in either case); a page without
 // the placeholder gets them, followed by CR LF, just before its first "</head>" (either case);
-// a page with neither gets none. Empty tags only take the placeholders away.
+// a page with neither gets none. Empty tags only take the placeholders away. A frame's article
+// is never searched.
+void PlaceMetaTags(PageFrame& page, std::string_view tags);
 void PlaceMetaTags(std::string& page, std::string_view tags);
 
 // SiteTags with `base` (SiteBase of the site address), `title` (the project's name) and, when

@@ -19,14 +19,22 @@ std::string FeedBox(const PageRecipe& recipe, std::string_view rssText, std::siz
     return FillFeedItems(snippet, k < recipe.feedItems.size() ? recipe.feedItems[k] : none);
 }
 
-void MergePage(std::string& page, const PageRecipe& recipe, std::string_view rssText, std::uint64_t h,
-    std::string article, MergedTemplates& merged)
+PageFrame MergePage(std::string page, const PageRecipe& recipe, std::string_view rssText, std::uint64_t h,
+    MergedTemplates& merged)
 {
     const std::string feed = FeedBox(recipe, rssText, FeedNumber(h, recipe.feeds.size()));
     const bool showHeader = HeaderFlag(h, recipe.headerOnPage);
     merged.Merge(page, feed, showHeader ? std::string_view(recipe.headerImage) : std::string_view());
     ReplacePlaceholder(page, "%ALLPAGE%", recipe.allPageLink);
-    ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(article), recipe.keywordLinks));
+    return PageFrame(page);
+}
+
+std::string FinishPage(
+    PageFrame& frame, std::string_view navigation, std::string_view tags, std::string_view article)
+{
+    frame.Replace("%PAGES%", navigation);
+    PlaceMetaTags(frame, tags);
+    return frame.Fill(article);
 }
 
 void MergeIndexPage(std::string& page, const PageRecipe& recipe, std::string_view rssText,
@@ -34,9 +42,9 @@ void MergeIndexPage(std::string& page, const PageRecipe& recipe, std::string_vie
 {
     MergeTemplate(page, *recipe.texts, FeedBox(recipe, rssText, 0), recipe.headerImage);
     ReplacePlaceholder(page, "%ALLPAGE%", recipe.allPageLink);
-    ReplacePlaceholder(page, "%ARTICLE%", PagesTable(pageNames));
-    ReplacePlaceholder(page, "%PAGES%", "");
-    PlaceMetaTags(page, PageTags(recipe.site, "index.html", {}, {}, articleStart));
+    PageFrame frame(page);
+    page = FinishPage(
+        frame, {}, PageTags(recipe.site, "index.html", {}, {}, articleStart), PagesTable(pageNames));
 }
 
 void MergeAllPage(
@@ -44,11 +52,10 @@ void MergeAllPage(
 {
     MergeTemplate(page, *recipe.texts, FeedBox(recipe, rssText, 0), recipe.headerImage);
     ReplacePlaceholder(page, "%ALLPAGE%", "");
+    PageFrame frame(page);
     const std::string tags = PageTags(
         recipe.site, recipe.allPageName, {}, {}, std::string_view(wholeArticle).substr(0, kDescribedStart));
-    ReplacePlaceholder(page, "%ARTICLE%", ApplyKeywordLinks(std::move(wholeArticle), recipe.keywordLinks));
-    ReplacePlaceholder(page, "%PAGES%", "");
-    PlaceMetaTags(page, tags);
+    page = FinishPage(frame, {}, tags, ApplyKeywordLinks(std::move(wholeArticle), recipe.keywordLinks));
 }
 
 } // namespace leafwright

@@ -9,6 +9,7 @@
 #include "base/ProjectSettings.h"
 #include "feeds/FeedItem.h"
 #include "render/MergedTemplates.h"
+#include "render/PageFrame.h"
 #include "render/SiteMetadata.h"
 #include "render/TemplateMerge.h"
 
@@ -40,10 +41,17 @@ std::string AllPageLink(const std::string& allPageName);
 // address and items.
 std::string FeedBox(const PageRecipe& recipe, std::string_view rssText, std::size_t k);
 
-// Fills `page` (the template's text) for page h: placeholders, feed box, logo and the article
-// with its keyword links; %PAGES% and the tags are left for the page writer.
-void MergePage(std::string& page, const PageRecipe& recipe, std::string_view rssText, std::uint64_t h,
-    std::string article, MergedTemplates& merged);
+// The frame of page h from `page` (the template's text): placeholders, feed box and logo
+// filled, the article's places (%ARTICLE%) left open; %PAGES% and the tags are left for the page
+// writer (FinishPage).
+PageFrame MergePage(std::string page, const PageRecipe& recipe, std::string_view rssText, std::uint64_t h,
+    MergedTemplates& merged);
+
+// The page from its frame: `navigation` in place of %PAGES%, the tags placed (PlaceMetaTags) and
+// `article` (with its keyword links) in the article's places. Neither the navigation, the tags
+// nor the article is searched for placeholders.
+std::string FinishPage(
+    PageFrame& frame, std::string_view navigation, std::string_view tags, std::string_view article);
 
 // index.html from `page` (the template's text): the table of all pages as its article, no
 // navigation, the first feed and the logo; described by the start of the article.

@@ -10,10 +10,8 @@
 #include "base/TextLines.h"
 #include "render/SiteMetadata.h"
 
-namespace {
+namespace leafwright {
 
-// A value that holds a line break (or a NUL, which ends a line list's text) changes the page's
-// lines; any other value leaves a CR LF page as it is.
 bool ChangesLines(std::string_view value)
 {
     // One pass over the value: find_first_of searches the set once per byte of it, the
@@ -23,10 +21,6 @@ bool ChangesLines(std::string_view value)
             return true;
     return false;
 }
-
-} // namespace
-
-namespace leafwright {
 
 bool ReplacePlaceholder(std::string& page, std::string_view token, std::string_view value)
 {

@@ -16,6 +16,10 @@ namespace leafwright {
 // A value put in is not searched again by its own step, but later steps search it; a token
 // that comes earlier in the order stays as typed.
 
+// Whether `value` changes the lines of a page it goes into: it holds a CR, an LF or a NUL (which
+// ends a line list's text).
+bool ChangesLines(std::string_view value);
+
 // Replaces every `token` in `page` (letters in either case, left to right) by `value`, then
 // puts the page back into its line list so that a lone CR or LF in the value becomes a CR LF
 // line end. Returns whether anything was replaced.

@@ -6,6 +6,7 @@
 
 #include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
+#include "base/TextDecoding.h"
 #include "base/TextLines.h"
 #include "store/TBigIniFile.h"
 #include "store/TIniSectionReader.h"
@@ -115,24 +116,46 @@ void WriteField(TBigIniFile& ini, const std::string& section, const leafwright::
     }
 }
 
-// A missing key gives the field's empty default (0 for the two lists' choices).
-void ReadField(
-    TBigIniFile& ini, const std::string& section, const leafwright::ProjectField& field, ProjectSettings& s)
+// The fields that name files: their bytes are the names on disk, whatever their encoding.
+bool NamesFiles(const leafwright::ProjectField& field)
+{
+    return field.text == &ProjectSettings::ContentFile || field.text == &ProjectSettings::PageTemplate
+        || field.text == &ProjectSettings::OutputLocation || field.text == &ProjectSettings::HeaderLogo;
+}
+
+// A stored text as UTF-8: one that another program or an editor stored in an 8-bit encoding is
+// read as content files are (base/TextDecoding.h); `note` then gets what the decoding did.
+std::string Utf8Value(std::string value, std::string& note)
+{
+    leafwright::DecodedText decoded = leafwright::DecodeText(value, leafwright::TextDecoder::Encoding::Utf8);
+    if (decoded.note.empty())
+        return value;
+    note = std::move(decoded.note);
+    return std::move(decoded.text);
+}
+
+// A missing key gives the field's empty default (0 for the two lists' choices). Texts are read as
+// UTF-8 (Utf8Value), file names as stored.
+void ReadField(TBigIniFile& ini, const std::string& section, const leafwright::ProjectField& field,
+    ProjectSettings& s, std::string& note)
 {
     using leafwright::FieldKind;
+    std::string value = ini.ReadString(section, field.key, "");
+    if (field.kind != FieldKind::Integer && !NamesFiles(field))
+        value = Utf8Value(std::move(value), note);
     switch (field.kind) {
     case FieldKind::Line:
     case FieldKind::OptionalLine:
-        s.*field.text = ini.ReadString(section, field.key, "");
+        s.*field.text = std::move(value);
         break;
     case FieldKind::Integer:
         s.*field.number = ini.ReadInteger(section, field.key, 0);
         break;
     case FieldKind::Memo:
-        s.*field.text = DecodeListValue(ini.ReadString(section, field.key, ""));
+        s.*field.text = DecodeListValue(value);
         break;
     case FieldKind::Feeds:
-        s.*field.list = FeedsFromValue(ini.ReadString(section, field.key, ""));
+        s.*field.list = FeedsFromValue(value);
         break;
     }
 }
@@ -251,8 +274,9 @@ SaveOutcome ProjectStore::UpdateProject(
             "No project named " + Quoted(name) + " in " + Quoted(FilePath().string()), FilePath());
     const std::string stored(ini.Sections().Name(index));
     ProjectSettings settings;
+    std::string note; // the rewrite stores the texts in UTF-8
     for (const auto& field : leafwright::ProjectFields())
-        ReadField(ini, stored, field, settings);
+        ReadField(ini, stored, field, settings, note);
     try {
         change(settings);
     } catch (...) {
@@ -293,8 +317,11 @@ ProjectSettings ProjectStore::LoadProject(const std::string& name) const
     TBigIniFile ini(FilePath(), warn_);
     const std::string section = LineValue(name);
     ProjectSettings s;
+    std::string note;
     for (const auto& field : leafwright::ProjectFields())
-        ReadField(ini, section, field, s);
+        ReadField(ini, section, field, s, note);
+    if (!note.empty() && warn_)
+        warn_(FilePath().string() + ", project " + Quoted(name) + ": " + note);
     return s;
 }
 

@@ -301,7 +301,7 @@ TEST_F(CliProjectsTest, ShowAsJson)
         "\"\",\n"
         "  \"FeedsList\": [\"a\", \"b\\\"c\"],\n  \"AffiliateCodes\": \"\",\n"
         "  \"FormCode\": \"x\\r\\n\\\\y\\u0001\",\n  \"BottomLinks\": \"\",\n  \"KeywordLinks\": \"\",\n"
-        "  \"HeaderTitle\": \"caf\xc3\xa9 \\ufffd!\",\n  \"HeaderSlogan\": \"\",\n  \"Prefix\": \"\",\n"
+        "  \"HeaderTitle\": \"caf\xc3\xa9 \xc3\xbf!\",\n  \"HeaderSlogan\": \"\",\n  \"Prefix\": \"\",\n"
         "  \"PrefixType\": 0,\n  \"HeaderLogo\": \"\",\n  \"HeaderOnPage\": 1,\n  \"PublishTo\": \"\",\n "
         " \"SiteAddress\": "
         "\"\",\n  \"AllPage\": 0\n}\n");

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "TestSupport.h"
+#include "base/TextLines.h"
 #include "store/ProjectFields.h"
 
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
+using leafwright::ReplaceAll;
 
 namespace {
 
@@ -210,6 +212,65 @@ TEST_F(CliTest, ExitStatusSaysHowTheBuildEnded)
     EXPECT_EQ(r.err,
         "leafwright-cli: Cannot read file \"" + (app / "RSS.INI").string()
             + "\": No such file or directory\n");
+}
+
+// The build names what it could not find on standard error, the message and then each path on a
+// line of its own; a content file of several that is not there is a warning and the rest build.
+TEST_F(CliTest, MissingInputsAreNamedLineByLine)
+{
+    const std::string typo = (dir / "typo.txt").string();
+    WriteProject("Site", (dir / "site").string());
+    WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), "c.txt\r\n", "c.txt|" + typo + "\r\n"));
+    CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "Approximately 3 page(s) were created.\n");
+    EXPECT_NE(r.err.find("The content file \"" + typo + "\" does not exist.\n"), std::string::npos) << r.err;
+
+    WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), (dir / "c.txt").string() + "|", ""));
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(
+        r.err.find("The program needs to create at least one page! Your current settings will determine it "
+                   "to create no pages.\n"
+            + typo + "\n"),
+        std::string::npos)
+        << r.err;
+
+    WriteProject("Site", (dir / "site").string());
+    fs::remove(dir / "t.html");
+    r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Please select a valid template file!\n" + (dir / "t.html").string() + "\n"),
+        std::string::npos)
+        << r.err;
+}
+
+// Text in an 8-bit encoding (a template, RSS.INI, a stored title) reaches the pages as UTF-8,
+// each such file named once in a warning; the template's charset declaration says UTF-8.
+TEST_F(CliTest, EightBitInputsBecomeUtf8Pages)
+{
+    WriteBytes(dir / "t.html",
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+        "<title>%HEADER%</title></head><body>\xA9 %RSS% %ARTICLE%</body></html>");
+    WriteBytes(app / "RSS.INI",
+        "<p>\x93"
+        "feed\x94</p>");
+    WriteProject("Site", (dir / "site").string(), "100");
+    WriteBytes(app / "Projects.ini", ReplaceAll(Ini(), "LastRun=", "HeaderTitle=\xC0 la carte\r\nLastRun="));
+    const CliRun r = RunCli({ "--app-folder", app.string(), "build", "Site" });
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::string page = ReadBytes(dir / "site" / "1.html");
+    EXPECT_EQ(page,
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+        "<title>\xC3\x80 la carte</title></head><body>\xC2\xA9 <p>\xE2\x80\x9C"
+        "feed\xE2\x80\x9D</p>\r\n "
+        "one two three<br></body></html>\r\n");
+    for (const std::string& file : { (app / "Projects.ini").string() + ", project \"Site\"",
+             (dir / "t.html").string(), (app / "RSS.INI").string() }) {
+        const std::string line = file + ": not UTF-8, read as Windows-1252\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << r.err;
+    }
 }
 
 // Only what reaches the network loads the network module: a copy of the program without it

@@ -302,7 +302,9 @@ TEST(BuildFaults, ContentFileRemovedAfterTheTotals)
     RecordingBuildReporter reporter;
     const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
     EXPECT_EQ(result.status, BuildStatus::Stopped);
-    EXPECT_EQ(reporter.warnings, std::vector<std::string> { kNoPagesMessage });
+    EXPECT_EQ(reporter.warnings,
+        std::vector<std::string> {
+            std::string(kNoPagesMessage) + "\n" + (setup.files / "article.txt").string() });
     EXPECT_FALSE(fs::exists(temp / "site"));
     setup.ExpectProjectsWhole();
 }
@@ -320,6 +322,47 @@ TEST(BuildFaults, OneOfTwoContentFilesRemovedAfterTheTotals)
     EXPECT_EQ(result.status, BuildStatus::Built);
     EXPECT_EQ(result.pageCount, 2); // the second file alone: 3,000 characters and a bit, 2,000 a page
     EXPECT_EQ(reporter.information, std::vector<std::string> { PagesCreatedMessage(2) });
+}
+
+// The build names every input that is not there: a content file of several with a warning (the
+// rest build), the only content files or the template after the message that stops the build.
+TEST(BuildFaults, MissingInputsAreNamed)
+{
+    TempFolder temp;
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 5'000);
+    const std::string article = setup.settings.ContentFile;
+    const std::string typo = (setup.files / "typo.txt").string();
+    const std::string other = (setup.files / "other.txt").string();
+    const std::string templ = (setup.files / "templat.html").string();
+    const std::string stopped = kNoPagesMessage;
+    struct Case {
+        std::string contentFile, pageTemplate;
+        BuildStatus status;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        { article + "|" + typo, setup.settings.PageTemplate, BuildStatus::Built,
+            { "The content file \"" + typo + "\" does not exist." } },
+        { typo + "|" + article + "|" + other, setup.settings.PageTemplate, BuildStatus::Built,
+            { MissingContentFileMessage(typo), MissingContentFileMessage(other) } },
+        { typo, setup.settings.PageTemplate, BuildStatus::Stopped, { stopped + "\n" + typo } },
+        { typo + "| |" + other, setup.settings.PageTemplate, BuildStatus::Stopped,
+            { stopped + "\n" + typo + "\n" + other } },
+        { article, templ, BuildStatus::Stopped, { std::string(kTemplateMessage) + "\n" + templ } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentFile + " with " + c.pageTemplate);
+        setup.settings.ContentFile = c.contentFile;
+        setup.settings.PageTemplate = c.pageTemplate;
+        RecordingBuildReporter reporter;
+        const BuildResult result = BuildPages(setup.settings, "Faults", setup.app, reporter);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(reporter.warnings, c.warnings);
+        if (c.status == BuildStatus::Built) {
+            EXPECT_EQ(result.pageCount, 3); // the article alone: 5,000 characters and a bit, 2,000 a page
+        }
+        fs::remove_all(temp / "site");
+    }
 }
 
 // A content file that is a FIFO would block the build (and the totals) on open for ever.

@@ -130,8 +130,9 @@ TEST_F(PageBuilderTest, ChecksStopTheBuildBeforeTheStamp)
         { "4", "", templ, kHeaderOnPageMessage },
         { "4", "-1", templ, kHeaderOnPageMessage },
         { "4", "x", templ, kHeaderOnPageMessage },
-        { "4", "1", (dir / "missing.html").string(), kTemplateMessage },
-        { "4", "1", dir.path().string(), kTemplateMessage },
+        { "4", "1", (dir / "missing.html").string(),
+            std::string(kTemplateMessage) + "\n" + (dir / "missing.html").string() },
+        { "4", "1", dir.path().string(), std::string(kTemplateMessage) + "\n" + dir.path().string() },
         { "4", "1", "", kTemplateMessage },
     };
     for (const auto& c : cases) {
@@ -163,7 +164,7 @@ TEST_F(PageBuilderTest, BlankOutputFolderIsACheckLikeTheOthers)
     s.PageTemplate = (dir / "missing.html").string();
     reporter.warnings.clear();
     EXPECT_EQ(Build().status, BuildStatus::Stopped);
-    EXPECT_EQ(reporter.warnings, V { kTemplateMessage });
+    EXPECT_EQ(reporter.warnings, V { std::string(kTemplateMessage) + "\n" + s.PageTemplate });
 }
 
 TEST_F(PageBuilderTest, NoContentStopsAfterTheStamp)
@@ -171,7 +172,7 @@ TEST_F(PageBuilderTest, NoContentStopsAfterTheStamp)
     s.ContentFile = (dir / "missing.txt").string() + "|" + (dir / "empty.txt").string();
     WriteBytes(dir / "empty.txt", "");
     EXPECT_EQ(Build().status, BuildStatus::Stopped);
-    EXPECT_EQ(reporter.warnings, V { kNoPagesMessage });
+    EXPECT_EQ(reporter.warnings, V { std::string(kNoPagesMessage) + "\n" + (dir / "missing.txt").string() });
     EXPECT_NE(LastRun(), "old");
     EXPECT_FALSE(fs::exists(out));
 }

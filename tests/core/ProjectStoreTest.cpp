@@ -205,6 +205,46 @@ TEST(ProjectStore, MemoTextsLoadBackAsStoredWithLoneBreaksMadeWhole)
     }
 }
 
+// Texts another program stored in an 8-bit encoding load as UTF-8, read as content files are,
+// with one warning naming the file and the project; file names keep their bytes, which are their
+// names on disk. A rewrite of that project stores UTF-8 and leaves every other section as it was.
+TEST(ProjectStore, EightBitTextsLoadAsUtf8AndFileNamesAsStored)
+{
+    Fixture f;
+    const std::string other = "[Other]\r\nHeaderTitle=Caf\xE9 \xA9 2026\r\nLastRun=x\r\n\r\n";
+    WriteBytes(f.file(),
+        "[Menu]\r\nProjectName=Menu\r\nContentFile=/t/caf\xE9.txt|/t/b.txt\r\nPageTemplate=/t/\xE9.html\r\n"
+        "OutputLocation=/t/s\xE9\r\nFeedsList=http://a.example/\xE9~$~\r\nAffiliateCodes=\x93"
+        "a\x94~$~b\r\n"
+        "HeaderTitle=\xC0 la carte\r\nHeaderSlogan=Na\xC3\xAFve\r\nHeaderLogo=/t/l\xE9.png\r\n"
+        "PublishTo=\r\n\r\n"
+            + other);
+    const ProjectSettings s = f.store.LoadProject("Menu");
+    EXPECT_EQ(s.HeaderTitle, "\xC3\x80 la carte");
+    EXPECT_EQ(s.HeaderSlogan, "Na\xC3\xAFve"); // UTF-8 already
+    EXPECT_EQ(s.AffiliateCodes,
+        "\xE2\x80\x9C"
+        "a\xE2\x80\x9D\r\nb");
+    EXPECT_EQ(s.FeedsList, (std::vector<std::string> { "http://a.example/\xC3\xA9" }));
+    EXPECT_EQ(s.ContentFile, "/t/caf\xE9.txt|/t/b.txt");
+    EXPECT_EQ(s.PageTemplate, "/t/\xE9.html");
+    EXPECT_EQ(s.OutputLocation, "/t/s\xE9");
+    EXPECT_EQ(s.HeaderLogo, "/t/l\xE9.png");
+    EXPECT_EQ(f.warnings,
+        std::vector<std::string> {
+            f.file().string() + ", project \"Menu\": not UTF-8, read as Windows-1252" });
+
+    f.warnings.clear();
+    EXPECT_EQ(f.store.LoadProject("Other").HeaderTitle, "Caf\xC3\xA9 \xC2\xA9 2026");
+    EXPECT_EQ(f.warnings.size(), 1u);
+    ASSERT_EQ(
+        f.store.UpdateProject("Menu", [](ProjectSettings& p) { p.Prefix = "m"; }), SaveOutcome::Written);
+    const std::string after = ReadBytes(f.file());
+    EXPECT_NE(after.find("\r\nHeaderTitle=\xC3\x80 la carte\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\r\nContentFile=/t/caf\xE9.txt|/t/b.txt\r\n"), std::string::npos) << after;
+    EXPECT_EQ(after.substr(after.size() - other.size()), other);
+}
+
 TEST(ProjectStore, FeedsListItemsAndTheFinalBreak)
 {
     Fixture f;

@@ -237,6 +237,27 @@ TEST_F(SiteBuildTest, WithoutASiteAddressTheSiteIsAsBeforeAndTheTokenGoes)
         ">></a>\r\n");
 }
 
+// Placeholders typed into the article or a keyword link stay as typed, on the pages and on the
+// whole-article page, and every page has its one set of tags.
+TEST_F(SiteBuildTest, PlaceholdersInTheArticleAndItsKeywordLinksStayAsTyped)
+{
+    WriteBytes(dir / "c.txt", "See %METATAGS%, %pages% and %ARTICLE%. Done.\r\n");
+    WriteBytes(dir / "t.html", "<head>%METATAGS%</head>{%ARTICLE%}%PAGES%");
+    s.CharsPerPage = "1000";
+    s.AllPage = 1;
+    s.KeywordLinks = "Done,d.html|%MetaTags%%PAGES%";
+    ASSERT_EQ(Build(out).status, BuildStatus::Built);
+    const std::string article
+        = "{See %METATAGS%, %pages% and %ARTICLE%. <a href=\"d.html\">%MetaTags%%PAGES%</a>.<br>}";
+    for (const char* name : { "p 1.html", "p all.html" }) {
+        const std::string page = ReadBytes(out / name);
+        EXPECT_NE(page.find(article), std::string::npos) << page;
+        const std::size_t canonical = page.find("rel=\"canonical\"");
+        EXPECT_NE(canonical, std::string::npos) << page;
+        EXPECT_EQ(canonical, page.rfind("rel=\"canonical\"")) << page;
+    }
+}
+
 TEST_F(SiteBuildTest, RobotsTxtOfSomeoneElseIsKeptAndABadAddressStopsTheBuild)
 {
     WriteBytes(dir / "t.html", "%ARTICLE%");

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "base/LeafwrightError.h"
 #include "base/ProjectSettings.h"
+#include "content/HtmlCharset.h"
+#include "render/SitePages.h"
 #include "render/TemplateMerge.h"
 
 using namespace leafwright;
@@ -44,6 +46,55 @@ TEST(TemplateMerge, LoneLineBreaksInAValueBecomeCrLf)
         ReplacePlaceholder(page, "%X%", c.value);
         EXPECT_EQ(page, c.out) << c.page;
     }
+}
+
+// The placeholders filled after the article (%PAGES%, %METATAGS%) are looked for in the
+// template only: whatever the article holds goes in as it stands.
+TEST(TemplateMerge, TheArticleIsNeverSearchedForPlaceholders)
+{
+    struct Case {
+        std::string page, article, out;
+    };
+    const Case cases[] = {
+        { "<head>%METATAGS%</head>%ARTICLE%|%Pages%\r\n", "a %METATAGS% b %pages% c %ARTICLE% d",
+            "<head><T></head>a %METATAGS% b %pages% c %ARTICLE% d|<N>\r\n" },
+        // Without the placeholder the tags go before the template's </head>, never the article's.
+        { "<body>%ARTICLE%</body>\r\n</head>\r\n", "x</head>",
+            "<body>x</head></body>\r\n<T>\r\n</head>\r\n" },
+        { "<body>%ARTICLE%</body>\r\n", "x</head>", "<body>x</head></body>\r\n" },
+        // A token that the article's place splits is none.
+        { "%PAG%ARTICLE%ES%\r\n", "", "%PAGES%\r\n" },
+        // Every place gets the article, its lone line breaks made CR LF as the page's are.
+        { "%ARTICLE%|%article%\r\n", "a\rb\n", "a\r\nb\r\n|a\r\nb\r\n\r\n" },
+        { "%PAGES%%ARTICLE%\r\n", "", "<N>\r\n" },
+    };
+    for (const auto& c : cases) {
+        PageFrame frame(c.page);
+        EXPECT_EQ(FinishPage(frame, "<N>", "<T>", c.article), c.out) << c.page;
+    }
+    // A line break in a value put into the template's text: the same line list as a whole page.
+    PageFrame frame("a%X%%ARTICLE%%X%b\r\n");
+    EXPECT_TRUE(frame.Replace("%X%", "1\n2\r"));
+    EXPECT_EQ(frame.Fill("z"), "a1\r\n2\r\nz1\r\n2\r\nb\r\n");
+}
+
+// A template in another character set is converted to UTF-8; its declaration follows.
+TEST(TemplateMerge, CharsetDeclarationsBecomeUtf8)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "<meta charset=\"windows-1252\">", "<meta charset=\"UTF-8\">" },
+        { "<META CHARSET=iso-8859-1>", "<META CHARSET=UTF-8>" },
+        { "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" },
+        { "<meta\r\n  charset = 'latin1' ><p>charset=x</p>",
+            "<meta\r\n  charset = 'UTF-8' ><p>charset=x</p>" },
+        // Left as they are: UTF-8 in any spelling, text outside <meta>, other tags.
+        { "<meta charset=\"utf-8\"><meta charset=UTF8>", "<meta charset=\"utf-8\"><meta charset=UTF8>" },
+        { "<metadata charset=\"x\"><p>charset=latin1</p>", "<metadata charset=\"x\"><p>charset=latin1</p>" },
+        { "<meta name=\"charset\">", "<meta name=\"charset\">" },
+    };
+    for (const auto& [html, out] : cases)
+        EXPECT_EQ(DeclareUtf8(html), out) << html;
 }
 
 TEST(TemplateMerge, FeedsRotateOverThePages)

@@ -186,6 +186,16 @@ TEST(Text, DecodingBadInput)
             EXPECT_EQ(decoder.Note(), c.note);
         }
     }
+    // A stored value is no file: its first bytes are text, never a byte-order mark.
+    const leafwright::DecodedText value
+        = leafwright::DecodeText("\xFF\xFE\xC0 la carte", leafwright::TextDecoder::Encoding::Utf8);
+    EXPECT_EQ(value.text, "\xC3\xBF\xC3\xBE\xC3\x80 la carte");
+    EXPECT_EQ(value.note, "not UTF-8, read as Windows-1252");
+    EXPECT_EQ(leafwright::DecodeText(std::string_view("\xFF\xFE"
+                                                      "a\0",
+                                         4))
+                  .text,
+        "a"); // a file's: UTF-16
 }
 
 TEST(Text, CaseFoldingAndCharacterBoundaries)

@@ -360,17 +360,25 @@ private slots:
         QCOMPARE(ui_.opened, QStringList({ "https://example.org/help" }));
     }
 
-    // A content file that is not there is named before the zero-page message.
+    // The build names a content file that is not there after the zero-page message; one of
+    // several is a warning of its own and the rest build.
     void missingContentFileIsNamed()
     {
         PrepareDocumentBuild(App() + "/none.txt");
         QTest::mouseClick(Find<QPushButton>("btnSaveAndCreatePages"), Qt::LeftButton);
         QCOMPARE(ui_.messages,
-            QStringList({ "Warning|The content file \"" + App() + "/none.txt\" does not exist.|warning",
-                "Warning|The program needs to create at least one page! Your current settings will determine "
-                "it "
-                "to create no pages.|warning" }));
+            QStringList({ "Warning|The program needs to create at least one page! Your current settings will "
+                          "determine it to create no pages.\n"
+                + App() + "/none.txt|warning" }));
         QCOMPARE(QFile::exists(App() + "/site/index.html"), false);
+
+        ui_.messages.clear();
+        WriteFile(App() + "/text.txt", "abcdefgh\r\n");
+        Find<QLineEdit>("ContentFile")->setText(App() + "/text.txt|" + App() + "/none.txt");
+        QTest::mouseClick(Find<QPushButton>("btnSaveAndCreatePages"), Qt::LeftButton);
+        QCOMPARE(ui_.messages,
+            QStringList({ "Warning|The content file \"" + App() + "/none.txt\" does not exist.|warning",
+                "Information|Approximately 3 page(s) were created.|information" }));
     }
 };
 
