@@ -370,7 +370,8 @@ void TLeafwrightForm::OpenPublishDialog()
 
 void TLeafwrightForm::btnSaveAndCreatePagesClick()
 {
-    if (SaveProject() == SaveOutcome::BlankName)
+    const SaveOutcome saved = SaveProject();
+    if (saved == SaveOutcome::BlankName || saved == SaveOutcome::BadName)
         return;
     RunBuild(CurrentSettings(), ToCore(generalStep_->projectName()->text()));
 }

@@ -241,8 +241,7 @@ namespace {
                 return kNotConfirmed;
             }
         }
-        store.DeleteProject(name);
-        return kDone;
+        return Outcome(store.DeleteProject(name));
     }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 
+#include "base/HexText.h"
 #include "base/LeafwrightError.h"
 #include "base/TextCase.h"
 #include "base/TextLines.h"
@@ -175,8 +176,11 @@ void SetFieldText(ProjectSettings& settings, const ProjectField& field, const st
 {
     const std::string key = field.key;
     const std::string fault = FieldFault(field, value);
-    // A publishing address is never echoed: it may hold a password, which the fault masks.
-    if (!fault.empty() && field.check == FieldCheck::PublishAddress)
+    // A publishing address, or a site address with a user name, is never echoed: it may hold a
+    // password, which the fault masks.
+    const bool mayHoldPassword = field.check == FieldCheck::PublishAddress
+        || (field.check == FieldCheck::SiteAddress && SiteAddressHoldsUserInfo(value));
+    if (!fault.empty() && mayHoldPassword)
         throw LeafwrightError(key + " is refused: " + fault);
     auto refuse
         = [&](const std::string& why) { throw LeafwrightError(key + "=" + value + " is refused: " + why); };
@@ -218,42 +222,89 @@ bool ParseWholeNumber(const std::string& text, long long& value)
     return true;
 }
 
+namespace {
+
+    // Where the host part of a web address starts (after "http://" or "https://", any letter
+    // case), or 0 when the address has neither.
+    std::size_t HostStart(std::string_view address)
+    {
+        const std::string scheme = ToUpperAscii(address.substr(0, 8));
+        if (scheme == "HTTPS://")
+            return 8;
+        return scheme.starts_with("HTTP://") ? 7 : 0;
+    }
+
+    // The "@" that ends a user name (and password) before the host, or npos.
+    std::size_t UserInfoEnd(std::string_view address)
+    {
+        const std::size_t hostStart = HostStart(address);
+        const std::size_t at = address.substr(0, address.find('/', hostStart)).rfind('@');
+        return hostStart > 0 && at != std::string_view::npos && at >= hostStart ? at : std::string_view::npos;
+    }
+
+    // The address quoted as messages show it, a user name and password in it masked.
+    std::string ShownAddress(std::string_view address)
+    {
+        const std::size_t at = UserInfoEnd(address);
+        if (at == std::string_view::npos)
+            return "\"" + std::string(address) + "\"";
+        return "\"" + std::string(address.substr(0, HostStart(address))) + "***"
+            + std::string(address.substr(at)) + "\"";
+    }
+
+    // What is wrong with the characters of a site address, or nothing.
+    std::string CharacterFault(std::string_view address)
+    {
+        for (std::size_t i = 0; i < address.size(); ++i) {
+            const char c = address[i];
+            const auto u = static_cast<unsigned char>(c);
+            if (u <= 32 || u >= 127)
+                return "it may hold no spaces, control characters or letters outside ASCII (percent-encode "
+                       "them)";
+            if (c == '"' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '{' || c == '}' || c == '|'
+                || c == '^')
+                return std::string("it may not hold the character ") + c;
+            if (c == '?' || c == '#')
+                return "it names the site's folder, without a query or a fragment";
+            if (c == '%'
+                && (i + 2 >= address.size() || HexDigitValue(address[i + 1]) < 0
+                    || HexDigitValue(address[i + 2]) < 0))
+                return "its \"%\" begins no escape of two hexadecimal digits (write a percent sign as %25)";
+        }
+        return {};
+    }
+
+} // namespace
+
 std::string SiteBase(std::string_view siteAddress)
 {
     if (IsBlank(siteAddress))
         return {};
-    const std::string quoted = "\"" + std::string(siteAddress) + "\"";
     auto refuse = [&](const std::string& why) {
-        throw LeafwrightError("The site address " + quoted + " is not a web address: " + why
-            + ". Write it as the site will be reached, for example https://example.com/guide/");
+        throw LeafwrightError("The site address " + ShownAddress(siteAddress) + " is not a web address: "
+            + why + ". Write it as the site will be reached, for example https://example.com/guide/");
     };
-    const std::string scheme = ToUpperAscii(siteAddress.substr(0, 8));
-    std::size_t hostStart = 0;
-    if (scheme == "HTTPS://")
-        hostStart = 8;
-    else if (scheme.starts_with("HTTP://"))
-        hostStart = 7;
-    else
+    const std::size_t hostStart = HostStart(siteAddress);
+    if (hostStart == 0)
         refuse("it must begin with http:// or https://");
-    for (const char c : siteAddress) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127)
-            refuse(
-                "it may hold no spaces, control characters or letters outside ASCII (percent-encode them)");
-        if (c == '"' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '{' || c == '}' || c == '|'
-            || c == '^')
-            refuse(std::string("it may not hold the character ") + c);
-        if (c == '?' || c == '#')
-            refuse("it names the site's folder, without a query or a fragment");
-    }
+    if (UserInfoEnd(siteAddress) != std::string_view::npos)
+        refuse("it may hold no user name or password before the host (user:password@), since every page "
+               "shows the address");
+    if (const std::string fault = CharacterFault(siteAddress); !fault.empty())
+        refuse(fault);
     const std::size_t hostEnd = siteAddress.find('/', hostStart);
     const std::string_view host = siteAddress.substr(hostStart, hostEnd - hostStart);
-    if (host.empty() || host.front() == ':' || host.front() == '@')
+    if (host.empty() || host.front() == ':')
         refuse("it has no host name");
     std::string base(siteAddress);
     if (base.back() != '/')
         base.push_back('/');
     return base;
+}
+
+bool SiteAddressHoldsUserInfo(std::string_view siteAddress)
+{
+    return UserInfoEnd(siteAddress) != std::string_view::npos;
 }
 
 } // namespace leafwright

@@ -74,7 +74,12 @@ bool ParseWholeNumber(const std::string& text, long long& value);
 // The site address as the base of every absolute address of the site: empty for a blank
 // address, otherwise the address with a "/" added when it has none at its end. Throws
 // LeafwrightError naming the value unless it is an http or https address with a host, in
-// printable ASCII, without spaces, quotes, angle brackets, a query or a fragment.
+// printable ASCII, without spaces, quotes, angle brackets, a query or a fragment, without a
+// user name or password before the host, and whose every "%" begins an escape of two
+// hexadecimal digits. A user name and password are masked in the message.
 std::string SiteBase(std::string_view siteAddress);
+
+// Whether the address names a user (and maybe a password) before its host: "https://u:p@host/".
+bool SiteAddressHoldsUserInfo(std::string_view siteAddress);
 
 } // namespace leafwright

@@ -3,6 +3,7 @@
 #include "store/ProjectFields.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "base/LeafwrightError.h"
 #include "base/MappedBuffer.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr std::string_view ListMarker = "~$~";
 constexpr char CtrlZ = 26;
 constexpr const char* kBlankNameMessage = "Please enter a valid project title in the Step 1 - Basic tab!";
+constexpr const char* kControlNameMessage
+    = "Please enter a project title without line breaks, tabs or other control characters!";
 
 // Line breaks of every kind become CR LF, so the list encoding carries them all; a Ctrl-Z is
 // left out, since reading the file stops at one and everything after it would be lost.
@@ -184,6 +187,18 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// The outcome for a name that can't be saved, its warning sent; nothing for a good name.
+std::optional<SaveOutcome> RefuseName(const std::string& name, const leafwright::WarningSink& warn)
+{
+    const bool blank = leafwright::IsBlank(name);
+    const std::string fault = blank ? kBlankNameMessage : leafwright::NameFault(name);
+    if (fault.empty())
+        return std::nullopt;
+    if (warn)
+        warn(fault);
+    return blank ? SaveOutcome::BlankName : SaveOutcome::BadName;
+}
+
 } // namespace
 
 namespace leafwright {
@@ -196,6 +211,14 @@ std::string EncodeListValue(const std::string& text)
 std::string DecodeListValue(const std::string& value)
 {
     return ReplaceAll(value, ListMarker, "\r\n");
+}
+
+std::string NameFault(std::string_view name)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return kControlNameMessage;
+    return {};
 }
 
 ProjectStore::ProjectStore(std::filesystem::path dataFolder, WarningSink warn)
@@ -229,11 +252,8 @@ leafwright::FolderLock ProjectStore::LockForChange() const
 SaveOutcome ProjectStore::SaveProject(
     const ProjectSettings& settings, const std::function<void()>& beforeWrite)
 {
-    if (IsBlank(settings.ProjectName)) {
-        if (warn_)
-            warn_(kBlankNameMessage);
-        return SaveOutcome::BlankName;
-    }
+    if (const std::optional<SaveOutcome> refused = RefuseName(settings.ProjectName, warn_))
+        return *refused;
     if (beforeWrite)
         beforeWrite();
 
@@ -245,11 +265,8 @@ SaveOutcome ProjectStore::SaveProject(
 
 SaveOutcome ProjectStore::CreateProject(const ProjectSettings& settings)
 {
-    if (IsBlank(settings.ProjectName)) {
-        if (warn_)
-            warn_(kBlankNameMessage);
-        return SaveOutcome::BlankName;
-    }
+    if (const std::optional<SaveOutcome> refused = RefuseName(settings.ProjectName, warn_))
+        return *refused;
     const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     const std::string section = LineValue(settings.ProjectName);
@@ -302,6 +319,8 @@ SaveOutcome ProjectStore::RenameProject(const std::string& oldName, const std::s
             "No project named " + Quoted(oldName) + " in " + Quoted(FilePath().string()), FilePath());
     if (IsBlank(newName))
         throw LeafwrightError("The new name of " + Quoted(oldName) + " is blank: give it a name");
+    if (const std::string fault = NameFault(newName); !fault.empty())
+        throw LeafwrightError(fault);
     const int other = sections.IndexOf(to);
     if (other >= 0 && other != index)
         throw LeafwrightError("A project named " + Quoted(std::string(sections.Name(other)))
@@ -325,14 +344,15 @@ ProjectSettings ProjectStore::LoadProject(const std::string& name) const
     return s;
 }
 
-void ProjectStore::WriteValue(const std::string& section, const std::string& key, const std::string& value)
+bool ProjectStore::WriteValue(const std::string& section, const std::string& key, const std::string& value)
 {
     const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
+    if (!ini.SectionExists(LineValue(section)))
+        return false;
     ini.WriteString(LineValue(section), key, LineValue(value));
-    ini.Flush();
-    if (ini.Modified())
-        ini.DiscardChanges();
+    FlushProject(ini);
+    return true;
 }
 
 std::vector<ProjectRow> ProjectStore::ListProjects() const
@@ -361,14 +381,12 @@ bool ProjectStore::HasProject(const std::string& name) const
     return ini.SectionExists(LineValue(name));
 }
 
-void ProjectStore::DeleteProject(const std::string& name)
+SaveOutcome ProjectStore::DeleteProject(const std::string& name)
 {
     const leafwright::FolderLock lock = LockForChange();
     TBigIniFile ini(FilePath(), warn_);
     ini.EraseSection(LineValue(name));
-    ini.Flush();
-    if (ini.Modified())
-        ini.DiscardChanges();
+    return FlushProject(ini);
 }
 
 } // namespace leafwright

@@ -16,6 +16,7 @@ namespace leafwright {
 enum class SaveOutcome {
     Written, // the project is on disk
     BlankName, // the name was refused as blank; the warning was sent; nothing written
+    BadName, // the name holds a control character (NameFault); the warning was sent; nothing written
     WriteFailed, // Projects.ini could not be written; the store's warning was sent
 };
 
@@ -43,7 +44,8 @@ public:
     std::filesystem::path FilePath() const;
 
     // Writes `settings` under settings.ProjectName (untrimmed) with every key of the table
-    // (ProjectFields; PublishTo only when it is set) and LastRun.
+    // (ProjectFields; PublishTo only when it is set) and LastRun. A blank name, or one that
+    // NameFault refuses, is refused with a warning and writes nothing.
     // `beforeWrite` runs after the blank-name check and before the file is touched: the
     // window appends its saved-projects row there.
     SaveOutcome SaveProject(const ProjectSettings& settings, const std::function<void()>& beforeWrite = {});
@@ -52,8 +54,11 @@ public:
     // (ContentType and PrefixType 0, HeaderOnPage empty).
     ProjectSettings LoadProject(const std::string& name) const;
 
-    // Writes one value; on disk when the call returns, or the write-failure warning was sent.
-    void WriteValue(const std::string& section, const std::string& key, const std::string& value);
+    // Writes one value into the section `section`, which must exist: a section that is missing
+    // (deleted or renamed since the caller looked, as under a running build's LastRun stamp) is
+    // never made again, and false is returned with nothing written. Otherwise the value is on
+    // disk when the call returns, or the write-failure warning was sent; true either way.
+    bool WriteValue(const std::string& section, const std::string& key, const std::string& value);
 
     // Every section in file order with its LastRun and OutputLocation.
     std::vector<ProjectRow> ListProjects() const;
@@ -66,7 +71,8 @@ public:
     bool HasProject(const std::string& name) const;
 
     // Erases the section of that name (letter case ignored); a missing one writes nothing.
-    void DeleteProject(const std::string& name);
+    // WriteFailed when Projects.ini could not be written (the project is still there).
+    SaveOutcome DeleteProject(const std::string& name);
 
     // SaveProject for a project that must be new: throws LeafwrightError naming the project,
     // writing nothing, when a section of that name exists (letter case ignored), found on the
@@ -84,7 +90,8 @@ public:
     // Gives the project `oldName` the name `newName`: its section's header and its ProjectName
     // key; the section keeps its place, its other keys and LastRun. A change of letter case
     // only is a rename too. Throws LeafwrightError, writing nothing, when `oldName` has no
-    // section, `newName` is blank, or another project already bears `newName`.
+    // section, `newName` is blank or refused by NameFault, or another project already bears
+    // `newName`.
     SaveOutcome RenameProject(const std::string& oldName, const std::string& newName);
 
     // Every change of Projects.ini (read, change, write) happens under a lock on the app folder
@@ -100,6 +107,11 @@ private:
     std::filesystem::path dataFolder_;
     WarningSink warn_;
 };
+
+// Why `name` can't be a project's name, as a message that names the rule; empty when it can.
+// A name is one line of plain text: no line break, tab or other control character (below 32,
+// or 127). Blank names are refused on their own terms (SaveProject).
+std::string NameFault(std::string_view name);
 
 // The list encoding of Projects.ini: every CR LF becomes "~$~" (and back).
 std::string EncodeListValue(const std::string& text);

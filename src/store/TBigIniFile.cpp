@@ -27,6 +27,7 @@ using leafwright::TSectionList;
 namespace {
 
 constexpr char CtrlZ = 26;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The first CR or LF in [p, end), or end.
 const char* FindCrOrLf(const char* p, const char* end)
@@ -422,19 +423,24 @@ void TBigIniFile::Flush()
 void TBigIniFile::WriteWhole() const
 {
     leafwright::AtomicFile file(fileName_);
-    for (int i = 0; i < sections_.Count(); ++i) {
-        const auto lines = sections_.Lines(i);
+    auto write = [&file](std::string_view name, std::span<const std::string_view> lines) {
         if (lines.empty())
-            continue;
+            return;
         file.Write("[");
-        file.Write(sections_.Name(i));
+        file.Write(name);
         file.Write("]\r\n");
         for (const std::string_view line : lines) {
             file.Write(line);
             file.Write("\r\n");
         }
         file.Write("\r\n");
-    }
+    };
+    for (int i = 0; i < sections_.Count(); ++i)
+        write(sections_.Name(i), sections_.Lines(i));
+    // Sections of a name already held go on existing after the held ones: nothing the user
+    // wrote there is dropped, and they show once the one before them is gone.
+    for (const TIniSection& aside : sections_.SetAside())
+        write(aside.Name, TSectionList::LinesOf(aside));
     // The file read held text that this one leaves out: it stays, whole, beside the new one.
     file.Commit(keepOldFile_);
 }
@@ -446,7 +452,12 @@ void TBigIniFile::MergeFile(const fs::path& fileName)
     if (!bytes)
         return;
     char* data = bytes->buffer.data();
-    const std::size_t size = bytes->size;
+    std::size_t size = bytes->size;
+    // A byte-order mark, which editors may put first, is no part of the first header.
+    if (size >= kUtf8Bom.size() && std::string_view(data, kUtf8Bom.size()) == kUtf8Bom) {
+        data += kUtf8Bom.size();
+        size -= kUtf8Bom.size();
+    }
     sections_.AdoptBuffer(std::move(bytes->buffer));
     bool leftOut = false;
     try {

@@ -15,17 +15,20 @@ namespace leafwright {
 //
 // File form: "[" name "]" header lines, each followed by its section's lines (key "=" value,
 // stored exactly as read: nothing trimmed, unquoted or decoded) and one empty line; CR LF after
-// every line. Reading: LF or CR LF ends a line, any other CR is dropped, a Ctrl-Z ends the file,
-// the last line needs no line end; empty lines, lines before the first header and lines without
-// "=" are dropped; of sections whose names differ only in letter case the first is kept.
+// every line. Reading: a UTF-8 byte-order mark at the start is skipped, LF or CR LF ends a
+// line, any other CR is dropped, a Ctrl-Z ends the file, the last line needs no line end; empty
+// lines, lines before the first header and lines without "=" are dropped; of sections whose
+// names differ only in letter case the first is held, and the later ones are set aside
+// (TSectionList::SetAside): no lookup finds them, and every rewrite carries them unchanged
+// after the held sections, so a rewrite never drops a section.
 // Section names and keys compare without regard to case (TextCase.h); values byte for byte.
 //
 // Writing never leaves the file cut short: the whole new file is written beside the old one,
 // synced, and renamed over it. A failed write reports the write-failure warning through the
 // sink given at construction, leaves the old file as it was and keeps Modified set.
-// Reading leaves some text out (duplicate sections, lines without "=", text after a Ctrl-Z).
-// When the file read held such text, the first rewrite keeps the old file, whole, as
-// BackupName(file), so nothing the user wrote there is lost.
+// Reading leaves some text out (lines without "=", text after a Ctrl-Z) and moves duplicate
+// sections to the end. When the file read held such text, the first rewrite keeps the old
+// file, whole, as BackupName(file), so nothing the user wrote there is lost.
 class TBigIniFile {
 public:
     // Reads `fileName` (empty: the store lives in memory only and never writes). A missing file
@@ -66,7 +69,7 @@ public:
     // Removes the first line of `key`. A missing section is added, empty (as a lookup for
     // writing does), and nothing else changes.
     void DeleteKey(std::string_view section, std::string_view key);
-    // Appends the file image, line by line, without emptying `lines` first.
+    // Appends the image of the sections held, line by line, without emptying `lines` first.
     void ExportLines(std::vector<std::string>& lines);
 
     // Writes the file when Modified is set (see the class comment). Without a file name it only

@@ -267,10 +267,10 @@ void TIniSectionReader::Read(const fs::path& file, const SectionFn& section)
     std::optional<leafwright::InputFile> in = leafwright::InputFile::OpenIfPresent(file);
     names_.Clear(in ? in->Size() : 0);
     if (in) {
-        for (;;) {
+        bool more = Head(*in);
+        while (more) {
             const std::size_t n = in->ReadFull(buffer_.get(), blockSize_);
-            if (n == 0 || !Block(n) || n < blockSize_)
-                break;
+            more = n > 0 && Block(n) && n == blockSize_;
         }
     }
     if (carrying_) {
@@ -320,6 +320,20 @@ namespace {
     }
 
 } // namespace
+
+bool TIniSectionReader::Head(leafwright::InputFile& in)
+{
+    char head[3];
+    const std::size_t n = in.ReadFull(head, sizeof head);
+    const bool bom = n == sizeof head && std::memcmp(head, "\xEF\xBB\xBF", sizeof head) == 0;
+    for (std::size_t at = 0; !bom && at < n; at += blockSize_) {
+        const std::size_t k = std::min(blockSize_, n - at);
+        std::memcpy(buffer_.get(), head + at, k);
+        if (!Block(k))
+            return false;
+    }
+    return n == sizeof head;
+}
 
 bool TIniSectionReader::Block(std::size_t size)
 {

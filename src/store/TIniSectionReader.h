@@ -16,14 +16,17 @@
 
 namespace leafwright {
 
+class InputFile;
+
 // Reads the section names of an INI file and the values of a few keys in each, front to back
 // through one small buffer that it uses again for every block of the file. It never holds the
 // file in memory, so it suits a large file read for a list.
 //
 // What it gives is exactly what TBigIniFile gives for the same bytes (see its file form):
-// lines end at LF and every CR is dropped, a Ctrl-Z ends the file, "[" name "]" is a header,
-// lines before the first header are left out; of sections whose names differ only in letter
-// case the first is kept, in its place, and the later ones' lines are ignored. A key's value
+// a byte-order mark at the start is skipped, lines end at LF and every CR is dropped, a Ctrl-Z
+// ends the file, "[" name "]" is a header, lines before the first header are left out; of
+// sections whose names differ only in letter case the first is kept, in its place, and the
+// later ones' lines are ignored. A key's value
 // is that of the first line of the section whose key (the text before the first "=") equals
 // it without regard to case; nothing is trimmed.
 class TIniSectionReader {
@@ -106,6 +109,9 @@ private:
     };
     static constexpr std::size_t Lookahead = 8;
 
+    // Reads the file's first three bytes: a UTF-8 byte-order mark is skipped, other bytes go
+    // through Block. False when the file ended there.
+    bool Head(InputFile& in);
     // Goes through the `n` bytes at the front of the buffer; false once a Ctrl-Z ended the file.
     bool Block(std::size_t n);
     void Line(std::string_view line);

@@ -47,7 +47,11 @@ void TSectionList::AddRead(std::string_view name, const std::string_view* lines,
 
 std::span<const std::string_view> TSectionList::Lines(int index) const
 {
-    const TIniSection& s = sections_[static_cast<std::size_t>(index)];
+    return LinesOf(sections_[static_cast<std::size_t>(index)]);
+}
+
+std::span<const std::string_view> TSectionList::LinesOf(const TIniSection& s)
+{
     if (s.OwnsLines)
         return s.Lines;
     return { s.ReadLines, s.ReadCount };
@@ -72,6 +76,7 @@ void TSectionList::Clear()
 {
     sections_.clear();
     sections_.shrink_to_fit();
+    setAside_.clear();
     kept_.clear();
     buffers_.clear();
     LastFound = 0;
@@ -119,7 +124,9 @@ bool TSectionList::RemoveDuplicates()
         return false;
     std::size_t out = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!removed[i]) {
+        if (removed[i]) {
+            setAside_.push_back(std::move(sections_[i]));
+        } else {
             if (out != i)
                 sections_[out] = std::move(sections_[i]);
             ++out;

@@ -61,10 +61,17 @@ public:
     // Removes every section and sets LastFound to 0; the texts kept so far are freed.
     void Clear();
 
-    // Keeps one section of each name (letter case ignored): the first in the list. The others go
-    // with their lines; nothing of them is merged into the one kept. True when any went.
-    // Sorts a copy of the names, so the cost is n log n.
+    // Keeps one section of each name (letter case ignored): the first in the list. The others
+    // leave the list with their lines, nothing of them merged into the one kept, and are set
+    // aside in their order (SetAside), so that a rewrite of the file can carry them unchanged.
+    // True when any left. Sorts a copy of the names, so the cost is n log n.
     bool RemoveDuplicates();
+
+    // The sections RemoveDuplicates took out since the last Clear, in list order. Their names and
+    // lines view text the list owns.
+    const std::vector<TIniSection>& SetAside() const { return setAside_; }
+    // The lines of `section`, one of the list's or one set aside.
+    static std::span<const std::string_view> LinesOf(const TIniSection& section);
 
     // Keeps `text` for the list's life and gives a view of it.
     std::string_view Keep(std::string text);
@@ -78,6 +85,7 @@ public:
 
 private:
     std::vector<TIniSection> sections_;
+    std::vector<TIniSection> setAside_;
     std::deque<std::string> kept_; // deque: elements never move, views stay valid
     std::vector<MappedBuffer> buffers_;
 };

@@ -104,6 +104,9 @@ V ArgumentsFromShow(const std::string& shown)
 
 } // namespace
 
+const std::string kControlNameRule
+    = "Please enter a project title without line breaks, tabs or other control characters!\n";
+
 TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
 {
     const std::string file = "\"" + File().string() + "\"";
@@ -124,6 +127,7 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
         { { "new", "Other", "--from", "Missing" }, 2, "",
             P + "No project named \"Missing\" in " + file + "\n" },
         { { "new", " " }, 2, "", P + "Please enter a valid project title in the Step 1 - Basic tab!\n" },
+        { { "new", "two\nlines" }, 2, "", kControlNameRule },
         { { "list" }, 0, "Guide\tN/A\t\nCopy\tN/A\t\n", "" },
         { { "list", "--json" }, 0,
             "[\n  {\"Name\": \"Guide\", \"LastRun\": \"N/A\", \"lastRunUtc\": null, \"OutputLocation\": "
@@ -146,6 +150,7 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
         { { "rename", "Manual", "guide" }, 2, "",
             P + "A project named \"Guide\" already exists in " + file + "\n" },
         { { "rename", "Nothing", "X" }, 2, "", P + "No project named \"Nothing\" in " + file + "\n" },
+        { { "rename", "Manual", "Tab\there" }, 2, "", kControlNameRule },
         { { "delete", "Manual" }, 2, "", P + "Not deleted: delete asks before it deletes \"Manual\"", "" },
         { { "delete", "Manual" }, 1, "",
             P + "Are you sure you want to delete the project named \"Manual\"? [y/N] " + P + "Not deleted.\n",
@@ -185,6 +190,8 @@ TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
     const Case cases[] = {
         { "new in a read-only folder", { "new", "Other" } },
         { "set in a read-only folder", { "set", "Kept", "HeaderTitle=x" } },
+        { "rename in a read-only folder", { "rename", "Kept", "Other" } },
+        { "delete in a read-only folder", { "delete", "Kept", "--yes" } },
     };
     ::chmod(app.c_str(), 0555);
     for (const Case& c : cases) {
@@ -198,6 +205,18 @@ TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
     }
     ::chmod(app.c_str(), 0755);
     EXPECT_EQ(Ini(), before);
+    EXPECT_EQ(Cli({ "list" }).out, "Kept\tN/A\t\n");
+
+    // A folder that is not there is named with its reason too, and is not made.
+    const fs::path missing = dir / "missing";
+    const CliRun run = RunCliWith({ "--app-folder", missing.string(), "new", "A" }, {});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.err,
+        "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + (missing / "Projects.ini").string()
+            + "\": No such file or directory\nCheck that you may write to this file and to its folder, that "
+              "the "
+              "disk has free space, and that no other program is holding the file.\n");
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(CliProjectsTest, WrongArgumentsShowTheUsage)
@@ -231,6 +250,17 @@ TEST_F(CliProjectsTest, BadKeysAndValuesAreRefusedNamingTheKeyAndWriteNothing)
         { "SiteAddress=https:///x", "SiteAddress=https:///x is refused: The site address" },
         { "SiteAddress=https://e.com/a b", "SiteAddress=https://e.com/a b is refused" },
         { "SiteAddress=https://e.com/?q=1", "SiteAddress=https://e.com/?q=1 is refused" },
+        // The password is never shown.
+        { "SiteAddress=https://user:pw@host:8080/a/",
+            "SiteAddress is refused: The site address \"https://***@host:8080/a/\" is not a web address: it "
+            "may "
+            "hold no user name or password before the host" },
+        { "SiteAddress=http://me@host/", "SiteAddress is refused: The site address \"http://***@host/\"" },
+        { "SiteAddress=https://e.com/%zz/",
+            "SiteAddress=https://e.com/%zz/ is refused: The site address \"https://e.com/%zz/\" is not a web "
+            "address: its \"%\" begins no escape of two hexadecimal digits (write a percent sign as %25)" },
+        { "SiteAddress=https://e.com/a%2", "SiteAddress=https://e.com/a%2 is refused" },
+        { "SiteAddress=https://e.com/%/", "SiteAddress=https://e.com/%/ is refused" },
         { "HeaderTitle=two\nlines",
             "HeaderTitle=two\nlines is refused: a one-line setting can't hold a line break" },
         { "ProjectName=Other", "ProjectName=Other is refused: a project's name is changed with rename" },
@@ -249,7 +279,10 @@ TEST_F(CliProjectsTest, BadKeysAndValuesAreRefusedNamingTheKeyAndWriteNothing)
         EXPECT_EQ(Ini(), before) << argument;
         EXPECT_EQ(Cli({ "new", "Fresh", argument }).exit, 2) << argument;
         EXPECT_EQ(Ini(), before) << argument;
+        EXPECT_EQ(r.err.find(":pw@"), std::string::npos) << argument;
     }
+    // Escapes, a port and an "@" in the path are a web address's own.
+    EXPECT_EQ(Cli({ "set", "Site", "SiteAddress=https://e.com:8080/caf%C3%a9/@home/" }).exit, 0);
 }
 
 TEST_F(CliProjectsTest, ShowPrintsEverySettingAndItsTextMakesTheSameProjectAgain)

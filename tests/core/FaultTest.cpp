@@ -85,6 +85,20 @@ std::string Article(std::size_t bytes)
     return text;
 }
 
+// Fills the disk that holds `folder` up to the last few bytes.
+void FillUp(const fs::path& folder)
+{
+    std::string filler(60 * 1024, 'x');
+    while (!filler.empty()) {
+        try {
+            WriteBytes(folder / ("filler" + std::to_string(filler.size())), filler);
+        } catch (const std::exception&) {
+            fs::remove(folder / ("filler" + std::to_string(filler.size())));
+        }
+        filler.resize(filler.size() / 2);
+    }
+}
+
 std::vector<std::string> OtherFilesIn(const fs::path& folder, const std::string& keep)
 {
     std::vector<std::string> names;
@@ -242,22 +256,39 @@ TEST(DiskFull, StampOnAFullDiskWarnsAndKeepsProjectsFile)
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     BuildSetup setup(temp / "disk", temp / "files", temp / "site", 5'000);
-    // Fill the disk up to the last few bytes.
-    std::string filler(60 * 1024, 'x');
-    while (!filler.empty()) {
-        try {
-            WriteBytes(temp / "disk" / ("filler" + std::to_string(filler.size())), filler);
-        } catch (const std::exception&) {
-            fs::remove(temp / "disk" / ("filler" + std::to_string(filler.size())));
-        }
-        filler.resize(filler.size() / 2);
-    }
+    FillUp(temp / "disk");
     RecordingBuildReporter reporter;
     BuildPages(setup.settings, "Faults", setup.app, reporter);
     ASSERT_FALSE(reporter.warnings.empty());
     EXPECT_EQ(reporter.warnings[0],
         TBigIniFile::WriteFailureMessage(setup.app / "Projects.ini", "No space left on device"));
     EXPECT_EQ(ReadBytes(setup.app / "Projects.ini"), setup.projectsBefore);
+}
+
+// A delete writes the file anew too: on a full disk the command line says why, exits 2, and the
+// project stays.
+TEST(DiskFull, DeleteOnAFullDiskExitsWithTheReasonAndKeepsTheProject)
+{
+    TempFolder temp;
+    SmallDisk disk(temp / "disk", "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const fs::path app = temp / "disk";
+    ProjectStore store(app, {});
+    for (const char* name : { "Kept", "Other" }) {
+        ProjectSettings s;
+        s.ProjectName = name;
+        s.FormCode = Memo(8'000);
+        ASSERT_EQ(store.SaveProject(s), SaveOutcome::Written);
+    }
+    const std::string before = ReadBytes(app / "Projects.ini");
+    FillUp(app);
+    const CliRun run = RunCliWith({ "--app-folder", app.string(), "delete", "Kept", "--yes" }, {});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(
+        run.err, TBigIniFile::WriteFailureMessage(app / "Projects.ini", "No space left on device") + "\n");
+    EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
+    EXPECT_TRUE(store.HasProject("Kept"));
 }
 
 TEST(BuildFaults, OutputFolderThatIsAFile)

@@ -183,7 +183,7 @@ TEST(IniReading, RandomFilesReadAsThePlainRulesSay)
     }
 }
 
-TEST(IniReading, DuplicateSectionsKeepTheFirstAndGoAtTheNextWrite)
+TEST(IniReading, DuplicateSectionsKeepTheFirstAndStayInTheFile)
 {
     TempFolder tmp;
     const fs::path file = tmp / "Projects.ini";
@@ -202,9 +202,48 @@ TEST(IniReading, DuplicateSectionsKeepTheFirstAndGoAtTheNextWrite)
         ini.Flush();
         ini.WriteString("Other", "C", "5"); // the second write leaves the kept file alone
     }
-    EXPECT_EQ(ReadBytes(file), "[Projects]\r\nA=first\r\n\r\n[Café]\r\nX=1\r\n\r\n[Other]\r\nC=5\r\n\r\n");
-    // What the rewrite left out is not lost: the old file is kept beside it, whole.
+    // No rewrite drops a section: the later ones of a name follow the sections held.
+    const std::string later = "[PROJECTS]\r\nA=second\r\nB=only here\r\n\r\n[CAFÉ]\r\nX=2\r\n\r\n";
+    EXPECT_EQ(
+        ReadBytes(file), "[Projects]\r\nA=first\r\n\r\n[Café]\r\nX=1\r\n\r\n[Other]\r\nC=5\r\n\r\n" + later);
+    // The old file is kept beside it, whole, as it was.
     EXPECT_EQ(ReadBytes(TBigIniFile::BackupName(file)), ReadBytes(IniData / "duplicate_sections.ini"));
+    // Once the first of a name is gone, the next reading finds the later one.
+    {
+        TBigIniFile ini(file);
+        ini.EraseSection("Projects");
+    }
+    TBigIniFile ini(file);
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "Café", "Other", "PROJECTS" }));
+    EXPECT_EQ(ini.ReadString("projects", "B", "missing"), "only here");
+}
+
+// An editor may put a UTF-8 byte-order mark first: it is read past, and only there.
+TEST(IniReading, AByteOrderMarkFirstIsReadPast)
+{
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        { "\xef\xbb\xbf[A]\r\nk=1\r\n", { "[A]", "k=1", "" } },
+        { "\xef\xbb\xbf[A]\nk=1", { "[A]", "k=1", "" } },
+        { "\xef\xbb\xbf", {} },
+        { "\xef\xbb[A]\r\nk=1\r\n", {} }, // part of a mark is text: the header is none
+        { "\xef\xbb\xbf\xef\xbb\xbf[A]\r\nk=1\r\n", {} }, // only the first is a mark
+        { "[A]\r\n\xef\xbb\xbf[B]\r\nk=1\r\n", { "[A]", "k=1", "" } },
+    };
+    TempFolder tmp;
+    for (const auto& [bytes, image] : cases) {
+        WriteBytes(tmp / "Projects.ini", bytes);
+        TBigIniFile ini(tmp / "Projects.ini");
+        EXPECT_EQ(Export(ini), image) << testing::PrintToString(bytes);
+        EXPECT_FALSE(ini.Modified());
+    }
+    // The rewrite is the file's form, without the mark; nothing was left out, so no backup.
+    WriteBytes(tmp / "Projects.ini", "\xef\xbb\xbf[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n\r\n");
+    {
+        TBigIniFile ini(tmp / "Projects.ini");
+        ini.WriteString("B", "k", "3");
+    }
+    EXPECT_EQ(ReadBytes(tmp / "Projects.ini"), "[A]\r\nk=1\r\n\r\n[B]\r\nk=3\r\n\r\n");
+    EXPECT_FALSE(fs::exists(TBigIniFile::BackupName(tmp / "Projects.ini")));
 }
 
 TEST(IniReading, OldFileIsKeptOnlyWhenTheRewriteLeavesTextOut)
@@ -556,6 +595,10 @@ TEST(IniSections, RemoveDuplicatesKeepsTheFirstOfEachNameInOrder)
         list.SectionLines(list.Add(name)).push_back(list.Keep(std::string(name) + "=1"));
     EXPECT_TRUE(list.RemoveDuplicates());
     EXPECT_EQ(Sections(ini), (std::vector<std::string> { "b", "A", "c", "É" }));
+    std::vector<std::string> aside;
+    for (const TIniSection& section : list.SetAside())
+        aside.emplace_back(section.Name);
+    EXPECT_EQ(aside, (std::vector<std::string> { "B", "a", "é", "b", "C" }));
     EXPECT_EQ(ini.ReadString("b", "b", ""), "1");
     EXPECT_FALSE(list.RemoveDuplicates());
 }

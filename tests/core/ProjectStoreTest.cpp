@@ -131,6 +131,59 @@ TEST(ProjectStore, BlankNameIsRefusedBeforeAnythingHappens)
     }
 }
 
+// A name is one line of plain text: the store refuses control characters wherever the name
+// comes from (the window's save, new, rename), naming the rule, and writes nothing.
+TEST(ProjectStore, NamesWithControlCharactersAreRefused)
+{
+    const std::string rule
+        = "Please enter a project title without line breaks, tabs or other control characters!";
+    for (const std::string& name : std::vector<std::string> { "a\nb", "a\r\nb", "line\r", "Tab\there",
+             std::string("nul\0x", 5), "bell\x07", "esc\x1b[1m", "del\x7f" }) {
+        const std::string what = testing::PrintToString(name);
+        Fixture f;
+        ProjectSettings s = FullSettings();
+        ASSERT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
+        const std::string before = ReadBytes(f.file());
+        s.ProjectName = name;
+        bool called = false;
+        EXPECT_EQ(f.store.SaveProject(s, [&] { called = true; }), SaveOutcome::BadName) << what;
+        EXPECT_FALSE(called) << what;
+        EXPECT_EQ(f.store.CreateProject(s), SaveOutcome::BadName) << what;
+        EXPECT_EQ(f.warnings, std::vector<std::string>(2, rule)) << what;
+        try {
+            f.store.RenameProject("My Site", name);
+            ADD_FAILURE() << what << ": renamed";
+        } catch (const LeafwrightError& e) {
+            EXPECT_EQ(std::string(e.what()), rule) << what;
+        }
+        EXPECT_EQ(ReadBytes(f.file()), before) << what;
+    }
+    // Letters outside ASCII, and the bytes from 128 up, are no control characters.
+    Fixture f;
+    ProjectSettings s;
+    s.ProjectName = "Caf\xc3\xa9 \xe2\x80\x94 \xff";
+    EXPECT_EQ(f.store.SaveProject(s), SaveOutcome::Written);
+}
+
+// A build stamps LastRun into the section of the project it was started for. When that project
+// was deleted or renamed meanwhile, the stamp must not bring back a section holding LastRun alone.
+TEST(ProjectStore, WriteValueNeverMakesASection)
+{
+    Fixture f;
+    ASSERT_EQ(f.store.SaveProject(FullSettings()), SaveOutcome::Written);
+    EXPECT_TRUE(f.store.WriteValue("my site", "LastRun", "now"));
+    EXPECT_EQ(f.store.ListProjects().at(0).lastRun, "now");
+    ASSERT_EQ(f.store.RenameProject("My Site", "Renamed"), SaveOutcome::Written);
+    const std::string before = ReadBytes(f.file());
+    EXPECT_FALSE(f.store.WriteValue("My Site", "LastRun", "later"));
+    EXPECT_EQ(ReadBytes(f.file()), before);
+    ASSERT_EQ(f.store.DeleteProject("Renamed"), SaveOutcome::Written);
+    EXPECT_FALSE(f.store.WriteValue("Renamed", "LastRun", "later"));
+    EXPECT_EQ(ReadBytes(f.file()), "");
+    EXPECT_TRUE(f.store.ListProjects().empty());
+    EXPECT_TRUE(f.warnings.empty());
+}
+
 TEST(ProjectStore, BeforeWriteRunsBeforeTheFileIsTouched)
 {
     Fixture f;
@@ -343,7 +396,7 @@ TEST(ProjectStore, WriteFailureWarnsOnceAndKeepsTheOldFile)
     changed.Prefix = "other";
     EXPECT_EQ(f.store.SaveProject(changed), SaveOutcome::WriteFailed);
     f.store.WriteValue("My Site", "LastRun", "now");
-    f.store.DeleteProject("My Site");
+    EXPECT_EQ(f.store.DeleteProject("My Site"), SaveOutcome::WriteFailed);
     EXPECT_EQ(f.warnings, std::vector<std::string>(3, ProjectsWarning(f.file()))); // one each
     EXPECT_EQ(ReadBytes(f.file()), old);
 }
@@ -377,13 +430,20 @@ TEST(ProjectStore, BadProjectsFilesLoseNothingOnTheNextSave)
         const char* what;
         std::string bytes;
         std::vector<std::string> projectsBefore;
+        std::vector<std::string> sectionsKept = {}; // beyond the projects: still in the file after the save
     };
     const Case cases[] = {
         { "no line end at the end", "[A]\r\nLastRun=x", { "A" } },
         { "lines before the first header", "junk\r\nk=v\r\n[A]\r\nLastRun=x\r\n", { "A" } },
         // What the rewrite leaves out stays in Projects.ini.bak.
         { "Ctrl-Z in the middle", "[A]\r\nLastRun=x\r\n\x1a[B]\r\nLastRun=y\r\n", { "A" } },
-        { "duplicate sections in different case", "[A]\r\nLastRun=x\r\n[a]\r\nLastRun=y\r\n", { "A" } },
+        // The later section of a name is no project, but the file keeps it.
+        { "duplicate sections in different case", "[A]\r\nLastRun=x\r\n[a]\r\nLastRun=y\r\n", { "A" },
+            { "[a]\r\nLastRun=y\r\n" } },
+        // An editor may put a byte-order mark first: it hides no project.
+        { "a UTF-8 byte-order mark", "\xef\xbb\xbf[A]\r\nLastRun=x\r\n\r\n[B]\r\nLastRun=y\r\n",
+            { "A", "B" } },
+        { "a byte-order mark and LF line ends", "\xef\xbb\xbf[A]\nLastRun=x\n", { "A" } },
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -402,6 +462,8 @@ TEST(ProjectStore, BadProjectsFilesLoseNothingOnTheNextSave)
         expected.push_back("New");
         EXPECT_EQ(names, expected) << c.what;
         EXPECT_EQ(f.store.ListProjects()[0].lastRun, "x") << c.what;
+        for (const std::string& section : c.sectionsKept)
+            EXPECT_NE(ReadBytes(f.file()).find(section), std::string::npos) << c.what;
         const fs::path backup = f.file().string() + ".bak";
         if (fs::exists(backup)) {
             EXPECT_EQ(ReadBytes(backup), c.bytes) << c.what;

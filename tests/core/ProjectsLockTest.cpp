@@ -165,3 +165,52 @@ TEST(ProjectsLock, ALockHeldTooLongStopsTheChangeWithAMessage)
     EXPECT_EQ(store.SaveProject(s), SaveOutcome::Written);
     ProjectStore::SetLockWait(std::chrono::seconds(10));
 }
+
+// A build stamps LastRun into its project's section while another process deletes or renames
+// that project. Whichever comes first, the project must not come back as a section holding
+// LastRun alone: it would be listed, refuse the name to the next new or rename, and build as
+// an empty project.
+TEST(ProjectsLock, ABuildRacingDeleteOrRenameBringsNoProjectBack)
+{
+    TempFolder dir;
+    const fs::path app = dir / "app";
+    WriteBytes(app / "RSS.INI", "");
+    WriteBytes(dir / "t.html", "%ARTICLE%|%PAGES%");
+    WriteBytes(dir / "c.txt", std::string(2'000, 'a') + "\n");
+    ProjectStore store(app, {});
+    ASSERT_EQ(store.SaveProject(Site("P", dir.path())), SaveOutcome::Written);
+    const std::string folder = app.string();
+
+    constexpr int rounds = 30;
+    std::vector<std::string> ghosts;
+    for (int round = 1; round <= rounds; ++round) {
+        ProjectSettings z = store.LoadProject("P");
+        z.ProjectName = "Z";
+        z.OutputLocation = (dir / "z").string();
+        ASSERT_EQ(store.CreateProject(z), SaveOutcome::Written) << "round " << round;
+        const pid_t build = StartCli({ "--app-folder", folder, "build", "Z" });
+        const pid_t remove = StartCli({ "--app-folder", folder, "delete", "Z", "--yes" });
+        ASSERT_GT(build, 0);
+        ASSERT_GT(remove, 0);
+        ExitOf(build); // 0, or 2 when the project was gone before the build read it
+        EXPECT_EQ(ExitOf(remove), 0);
+        if (store.HasProject("Z"))
+            ghosts.push_back("Z after round " + std::to_string(round));
+        store.DeleteProject("Z");
+    }
+    for (int round = 1; round <= rounds; ++round) {
+        const pid_t build = StartCli({ "--app-folder", folder, "build", "P" });
+        const pid_t rename = StartCli({ "--app-folder", folder, "rename", "P", "Q" });
+        ASSERT_GT(build, 0);
+        ASSERT_GT(rename, 0);
+        ExitOf(build);
+        EXPECT_EQ(ExitOf(rename), 0) << "round " << round;
+        if (store.HasProject("P")) {
+            ghosts.push_back("P after round " + std::to_string(round));
+            store.DeleteProject("P");
+        }
+        ASSERT_EQ(store.RenameProject("Q", "P"), SaveOutcome::Written) << "round " << round;
+    }
+    EXPECT_EQ(ghosts, std::vector<std::string>());
+    EXPECT_EQ(store.ListProjects().size(), 1u);
+}

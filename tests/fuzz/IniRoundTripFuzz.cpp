@@ -2,14 +2,16 @@
 // back. Checked against a model written here from the file-form rules:
 // - what is read equals the reference reader's sections and lines;
 // - after the changes the store holds exactly what the model holds;
-// - the written file is byte for byte the model's file image;
-// - read again, it gives the same non-empty sections with the same lines, and written again
-//   it gives the same bytes;
+// - the written file is byte for byte the model's file image, followed by the sections that
+//   reading set aside (later sections of a name already held): no rewrite drops a section;
+// - read again, it gives what the reference reader gives for the written bytes, the model's
+//   non-empty sections first, and written again it has the same form;
 // - the list reader (TIniSectionReader), reading the same bytes a block at a time, gives the
 //   model's sections with the first value of each key asked for, at every block size.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +33,12 @@ using Model = std::vector<Section>;
 
 constexpr char CtrlZ = 26;
 
-Model ReferenceRead(std::string_view bytes)
+// The sections held, in order; `aside`, when given, receives the later sections of names
+// already held, which every rewrite carries after the held ones.
+Model ReferenceRead(std::string_view bytes, Model* aside = nullptr)
 {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
     if (const std::size_t z = bytes.find(CtrlZ); z != std::string_view::npos)
         bytes = bytes.substr(0, z);
     Model model;
@@ -64,6 +70,8 @@ Model ReferenceRead(std::string_view bytes)
             seen = seen || SameText(k.name, s.name);
         if (!seen)
             kept.push_back(std::move(s));
+        else if (aside)
+            aside->push_back(std::move(s));
     }
     return kept;
 }
@@ -237,7 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto sink = [&warnings](const std::string&) { ++warnings; };
     {
         TBigIniFile ini(file, sink);
-        Model model = ReferenceRead(bytes);
+        Model aside;
+        Model model = ReferenceRead(bytes, &aside);
         ExpectSame(model, StoreContents(ini), "read as the reference reads");
         ExpectListRows(model, file, TIniSectionReader::DefaultBlockSize);
         ExpectListRows(model, file, 1 + bytes.size() % 67);
@@ -314,18 +323,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ini.Flush();
         FUZZ_CHECK(!ini.Modified() && warnings == 0, "the write succeeded");
         const std::string written = fuzz::ReadFile(file);
-        if (written != FileImage(model)) {
+        if (written != FileImage(model) + FileImage(aside)) {
             std::fprintf(stderr, "written:  %s\nexpected: %s\n", fuzz::Printable(written).c_str(),
-                fuzz::Printable(FileImage(model)).c_str());
-            FUZZ_CHECK(false, "the file is the model's image");
+                fuzz::Printable(FileImage(model) + FileImage(aside)).c_str());
+            FUZZ_CHECK(false, "the file is the model's image, then the sections set aside");
         }
 
+        // Read back, a section set aside shows once no held section bears its name.
         TBigIniFile again(file, sink);
-        ExpectSame(NonEmpty(model), StoreContents(again), "read back: the same sections and lines");
+        Model asideAgain;
+        const Model readBack = ReferenceRead(written, &asideAgain);
+        ExpectSame(readBack, StoreContents(again), "read back: the same sections and lines");
+        const Model held = NonEmpty(model);
+        const std::size_t first = std::min(held.size(), readBack.size());
+        ExpectSame(held, Model(readBack.begin(), readBack.begin() + static_cast<long>(first)),
+            "read back: the sections held come first");
         again.WriteString("probe\n", "k", "v");
         again.EraseSection("probe\n");
         again.Flush();
-        FUZZ_CHECK(fuzz::ReadFile(file) == written, "written again: the same bytes");
+        FUZZ_CHECK(fuzz::ReadFile(file) == FileImage(readBack) + FileImage(asideAgain),
+            "written again: the same form");
     }
     FUZZ_CHECK(warnings == 0, "no write-failure warning");
     return 0;

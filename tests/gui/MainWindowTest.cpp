@@ -875,6 +875,15 @@ private slots:
             QStringList({ "Warning|Please enter a valid project title in the Step 1 - Basic tab!|warning" }));
         QCOMPARE(QDir(App() + "/site").exists(), false);
         ui_.messages.clear();
+        // A name is one line of plain text.
+        Edit("ProjectName")->setText("Tab\there");
+        Click("btnSaveAndCreatePages");
+        QCOMPARE(ui_.messages,
+            QStringList({ "Warning|Please enter a project title without line breaks, tabs or other control "
+                          "characters!|warning" }));
+        QCOMPARE(QDir(App() + "/site").exists(), false);
+        QCOMPARE(ProjectRows(), QStringList());
+        ui_.messages.clear();
         Edit("ProjectName")->setText("Checked");
         Edit("CharsPerPage")->setText("abc");
         Click("btnSaveAndCreatePages");
@@ -883,6 +892,24 @@ private slots:
         // Saved even though the build stopped.
         QCOMPARE(ProjectRows().size(), 1);
         QCOMPARE(Find<QPushButton>("btnSaveAndCreatePages")->isEnabled(), true);
+    }
+
+    // Projects.ini that can't be written: the box shows the file, the system's reason and what
+    // to check, line by line.
+    void saveThatCannotWriteShowsTheFileAndTheReason()
+    {
+        Edit("ProjectName")->setText("Kept");
+        QFile::setPermissions(App(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        Click("btnSave4");
+        QFile::setPermissions(
+            App(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(ui_.messages,
+            QStringList(
+                { "Warning|Leafwright is unable to write to the PROJECTS.INI file.\n\"" + ProjectsFile()
+                    + "\": Permission denied\nCheck that you may write to this file and to its folder, that "
+                      "the disk "
+                      "has free space, and that no other program is holding the file.|warning" }));
+        QCOMPARE(QFile::exists(ProjectsFile()), false);
     }
 
     // However many pages, the window shows a build's progress at most about 30 times a second.
