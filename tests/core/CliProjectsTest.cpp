@@ -127,7 +127,7 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
         { { "new", "Other", "--from", "Missing" }, 2, "",
             P + "No project named \"Missing\" in " + file + "\n" },
         { { "new", " " }, 2, "", P + "Please enter a valid project title in the Step 1 - Basic tab!\n" },
-        { { "new", "two\nlines" }, 2, "", kControlNameRule },
+        { { "new", "two\nlines" }, 2, "", P + kControlNameRule },
         { { "list" }, 0, "Guide\tN/A\t\nCopy\tN/A\t\n", "" },
         { { "list", "--json" }, 0,
             "[\n  {\"Name\": \"Guide\", \"LastRun\": \"N/A\", \"lastRunUtc\": null, \"OutputLocation\": "
@@ -150,7 +150,7 @@ TEST_F(CliProjectsTest, CommandsInTurnWithTheirOutputsAndExitStatus)
         { { "rename", "Manual", "guide" }, 2, "",
             P + "A project named \"Guide\" already exists in " + file + "\n" },
         { { "rename", "Nothing", "X" }, 2, "", P + "No project named \"Nothing\" in " + file + "\n" },
-        { { "rename", "Manual", "Tab\there" }, 2, "", kControlNameRule },
+        { { "rename", "Manual", "Tab\there" }, 2, "", P + kControlNameRule },
         { { "delete", "Manual" }, 2, "", P + "Not deleted: delete asks before it deletes \"Manual\"", "" },
         { { "delete", "Manual" }, 1, "",
             P + "Are you sure you want to delete the project named \"Manual\"? [y/N] " + P + "Not deleted.\n",
