@@ -422,7 +422,8 @@ void TLeafwrightForm::btnDeleteProjectClick()
             UiServices::Icon::Question, UiServices::Answer::No))
         return;
     ProjectStore store(folders_.userFolder, Warnings());
-    store.DeleteProject(*name);
+    if (store.DeleteProject(*name) == SaveOutcome::WriteFailed)
+        return; // the store's warning says why; the project is still there, and so is its row
     savedProjects_->RemoveSelected();
 }
 

@@ -910,6 +910,21 @@ private slots:
                       "the disk "
                       "has free space, and that no other program is holding the file.|warning" }));
         QCOMPARE(QFile::exists(ProjectsFile()), false);
+
+        // A delete that can't be written keeps the project and its row.
+        ui_.messages.clear();
+        Click("btnSave4");
+        QCOMPARE(ProjectRows().size(), 1);
+        ui_.messages.clear();
+        QFile::setPermissions(App(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        SelectProject(0);
+        ui_.answers = { true };
+        Click("btnDeleteProject");
+        QFile::setPermissions(
+            App(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(ui_.messages.size(), 1);
+        QVERIFY2(ui_.messages[0].contains("Permission denied"), qPrintable(ui_.messages[0]));
+        QCOMPARE(ProjectRows().size(), 1);
     }
 
     // However many pages, the window shows a build's progress at most about 30 times a second.
