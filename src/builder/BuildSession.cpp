@@ -288,7 +288,14 @@ std::optional<long long> BuildSession::ReuseUnchangedSite(SiteStamp& stamp)
     PrepareOutputFolder();
     if (!plan_.siteBase.empty()) {
         PageFolder folder(plan_.outputFolder);
-        WriteSiteFiles(folder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+        folder.Stage(); // a sitemap that can't be written whole leaves the last one
+        try {
+            WriteSiteFiles(folder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+            folder.Commit();
+        } catch (...) {
+            folder.Discard();
+            throw;
+        }
     }
     stamp.Touch();
     return last->pageCount;

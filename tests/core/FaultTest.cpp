@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -233,6 +235,69 @@ TEST(DiskFull, BuildingStopsWithAnErrorNamingThePageAndKeepsProjectsFile)
     EXPECT_TRUE(reporter.information.empty()) << "no page count after a failure";
     EXPECT_FALSE(fs::exists(temp / "disk" / "site")) << "nothing of the build stays";
     setup.ExpectProjectsWhole();
+}
+
+// Builds the site of `setup` and changes its article so that every page of the next build
+// differs; the site as built.
+std::map<std::string, std::string> BuildThenChangeTheArticle(BuildSetup& setup)
+{
+    RecordingBuildReporter reporter;
+    EXPECT_EQ(BuildPages(setup.settings, "Faults", setup.app, reporter).status, BuildStatus::Built);
+    std::string article = ReadBytes(setup.files / "article.txt");
+    std::replace(article.begin(), article.end(), 'e', 'E');
+    WriteBytes(setup.files / "article.txt", article);
+    return FilesUnder(setup.output);
+}
+
+// A rebuild that runs out of room leaves every page of the last build whole, as a reader or a
+// web server may be reading it: a changed page goes to a new file, renamed over the old one
+// only once every page is written.
+TEST(DiskFull, ARebuildOnAFullDiskKeepsTheLastSiteWhole)
+{
+    TempFolder temp;
+    SmallDisk disk(temp / "disk", "400k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    BuildSetup setup(temp / "app", temp / "files", temp / "disk" / "site", 120'000);
+    const std::map<std::string, std::string> site = BuildThenChangeTheArticle(setup);
+    ASSERT_GT(site.size(), 60u);
+    // Room for about a third of the pages again.
+    const std::uintmax_t free = fs::space(temp / "disk").available;
+    ASSERT_GT(free, 80'000u);
+    WriteBytes(temp / "disk" / "filler", std::string(free - 40'000, 'x'));
+
+    RecordingBuildReporter reporter;
+    const std::string error = BuildError(setup, reporter);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(FilesUnder(setup.output), site) << "every page as the last build left it, no temporary file";
+    setup.ExpectProjectsWhole();
+}
+
+// The same where no mount is allowed: a file size limit (in a child process, which alone
+// carries it) that the first rewritten page passes.
+TEST(DiskFull, ARebuildPastAFileSizeLimitKeepsTheLastSiteWhole)
+{
+    TempFolder temp;
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 60'000);
+    const std::map<std::string, std::string> site = BuildThenChangeTheArticle(setup);
+    setup.settings.CharsPerPage = "20000";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 8 * 1024, 8 * 1024 };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(10);
+        RecordingBuildReporter reporter;
+        ::_exit(BuildError(setup, reporter).find("File too large") != std::string::npos ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "cannot set a file size limit";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the rebuild fails naming the reason";
+    EXPECT_EQ(FilesUnder(setup.output), site) << "every page as the last build left it, no temporary file";
 }
 
 TEST(DiskFull, StampOnAFullDiskWarnsAndKeepsProjectsFile)
