@@ -68,9 +68,10 @@ struct BuildResult {
 // documents are converted under folders.tempFolder. The checks of MakeBuildPlan come first,
 // before the stamp, each stopping the build with its message as a warning: characters/words per
 // page, the header's page number, the template, the output folder (not blank), the site
-// address. Any other failure throws LeafwrightError naming the file and the system's reason; a
-// build into an output folder that another build of this process is writing to throws
-// kBuildRunningMessage. Builds into different folders may run at once, on threads of their own.
+// address, the page name prefix. Any other failure throws LeafwrightError naming the file and
+// the system's reason; a build into an output folder that another build of this process is
+// writing to throws kBuildRunningMessage. Builds into different folders may run at once, on threads of their
+// own.
 //
 // A build from the same inputs as the last one into the same folder (the same settings, content
 // as read, template, RSS.INI, logo, feed items and program) whose files all still hold the

@@ -45,8 +45,8 @@ void WriteSiteFiles(PageFolder& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime)
 {
     for (const std::string& name : SiteFilesToWrite(outputFolder.path()))
-        outputFolder.Write(name,
-            name == kSitemap ? SitemapXml(base, pageNames, SitemapTime(buildTime)) : RobotsTxt(base));
+        outputFolder.Write(
+            name, name == kSitemap ? SitemapXml(base, pageNames, SitemapTime(buildTime)) : RobotsTxt(base));
 }
 
 } // namespace leafwright
