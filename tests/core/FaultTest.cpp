@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <csignal>
@@ -85,6 +86,26 @@ std::string Article(std::size_t bytes)
     while (text.size() < bytes)
         text += "Leafwright writes every page of the article " + std::to_string(text.size()) + ".\r\n";
     return text;
+}
+
+// Runs `work` in a child process whose files can't grow past `bytes` (a write past that fails
+// as on a full disk), which alone carries the limit: 0 when `work` gives true, 1 when false,
+// kNoFileSizeLimit when no limit could be set, -1 when the child did not exit.
+constexpr int kNoFileSizeLimit = 10;
+int ExitWithFileSizeLimit(rlim_t bytes, const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, bytes };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(kNoFileSizeLimit);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 std::vector<std::string> OtherFilesIn(const fs::path& folder, const std::string& keep)
@@ -191,13 +212,7 @@ TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
     ASSERT_EQ(ProjectStore(app.path(), {}).SaveProject(small), SaveOutcome::Written);
     const std::string before = ReadBytes(app / "Projects.ini");
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 64 * 1024, 64 * 1024 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(10);
+    const int status = ExitWithFileSizeLimit(64 * 1024, [&] {
         ProjectSettings large = small;
         large.FormCode = Memo(200'000);
         int warnings = 0;
@@ -208,14 +223,11 @@ TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
                 && text == TBigIniFile::WriteFailureMessage(app / "Projects.ini", "File too large");
         });
         const SaveOutcome outcome = store.SaveProject(large);
-        ::_exit(outcome == SaveOutcome::WriteFailed && warnings == 1 && rightText ? 0 : 11);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 10)
+        return outcome == SaveOutcome::WriteFailed && warnings == 1 && rightText;
+    });
+    if (status == kNoFileSizeLimit)
         GTEST_SKIP() << "cannot set a file size limit";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reports WriteFailed with the write-failure warning, once";
+    EXPECT_EQ(status, 0) << "the save reports WriteFailed with the write-failure warning, once";
     EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
     EXPECT_TRUE(OtherFilesIn(app.path(), "Projects.ini").empty());
 }
@@ -281,22 +293,13 @@ TEST(DiskFull, ARebuildPastAFileSizeLimitKeepsTheLastSiteWhole)
     BuildSetup setup(temp / "app", temp / "files", temp / "site", 60'000);
     const std::map<std::string, std::string> site = BuildThenChangeTheArticle(setup);
     setup.settings.CharsPerPage = "20000";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 8 * 1024, 8 * 1024 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(10);
+    const int status = ExitWithFileSizeLimit(8 * 1024, [&] {
         RecordingBuildReporter reporter;
-        ::_exit(BuildError(setup, reporter).find("File too large") != std::string::npos ? 0 : 11);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 10)
+        return BuildError(setup, reporter).find("File too large") != std::string::npos;
+    });
+    if (status == kNoFileSizeLimit)
         GTEST_SKIP() << "cannot set a file size limit";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the rebuild fails naming the reason";
+    EXPECT_EQ(status, 0) << "the rebuild fails naming the reason";
     EXPECT_EQ(FilesUnder(setup.output), site) << "every page as the last build left it, no temporary file";
 }
 
