@@ -34,7 +34,10 @@ namespace {
                                                   : NamingFiles(kTemplateMessage, { settings.PageTemplate });
         if (IsBlank(settings.OutputLocation))
             return kOutputNotSetMessage;
-        return FieldFault(FieldOf(&ProjectSettings::SiteAddress), settings.SiteAddress);
+        std::string fault = FieldFault(FieldOf(&ProjectSettings::SiteAddress), settings.SiteAddress);
+        if (fault.empty())
+            fault = PrefixFault(settings.Prefix);
+        return fault;
     }
 
     std::uint64_t CountOf(const std::string& text)

@@ -45,7 +45,7 @@ ContentSource ContentSourceOf(const ProjectSettings& settings);
 
 // The plan of a build of `settings`, or the message of the first check that stops it, in this
 // order: characters/words per page, the header's page number, the template, the output folder
-// (not blank), the site address (SiteBase's fault).
+// (not blank), the site address (SiteBase's fault), the page name prefix (PrefixFault).
 struct PlanOrRefusal {
     std::optional<BuildPlan> plan;
     std::string refusal;

@@ -52,37 +52,59 @@ namespace {
         return text;
     }
 
+    constexpr const char* kImages = "Images";
+    constexpr const char* kTemplate = "the template";
+    constexpr const char* kLogo = "the header logo";
+
     // An input of the build: a page written over it would lose it.
     struct BuildInput {
         const char* what; // "the template", "the content file", "the header logo", "RSS.INI"
         fs::path path;
+        struct stat file { }; // the file its path leads to, links followed
     };
 
-    // Whether `file` is an entry of `folder`: the same folder however it is spelt (through
-    // links, "..", a relative path), told by device and inode.
-    bool IsEntryOf(const fs::path& file, const fs::path& folder)
+    bool SameFile(const struct stat& a, const struct stat& b)
     {
-        fs::path parent = file.parent_path();
-        if (parent.empty())
-            parent = ".";
-        struct stat a { };
-        struct stat b { };
-        return ::stat(parent.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev
-            && a.st_ino == b.st_ino;
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
 
-    // The inputs that stand in the output folder: their file names are the names no page may
+    // The inputs whose files stand in the output folder or in its Images folder, however their
+    // paths reach them (links, "..", a relative path): the files that no file of the site may
     // take. The logo counts only when the pages show it.
     std::vector<BuildInput> InputsInOutputFolder(const BuildPlan& plan, const fs::path& rssFile)
     {
-        std::vector<BuildInput> inputs { { "the template", plan.templateFile }, { "RSS.INI", rssFile } };
+        std::vector<BuildInput> inputs { { kTemplate, plan.templateFile, {} }, { "RSS.INI", rssFile, {} } };
         for (const fs::path& file : plan.content.files)
-            inputs.push_back({ "the content file", file });
+            inputs.push_back({ "the content file", file, {} });
         if (!plan.logo.empty())
-            inputs.push_back({ "the header logo", plan.logo });
-        std::erase_if(
-            inputs, [&](const BuildInput& input) { return !IsEntryOf(input.path, plan.outputFolder); });
+            inputs.push_back({ kLogo, plan.logo, {} });
+        struct stat folders[2] {};
+        const bool found[2] = { ::stat(plan.outputFolder.c_str(), &folders[0]) == 0,
+            ::stat((plan.outputFolder / kImages).c_str(), &folders[1]) == 0 };
+        std::erase_if(inputs, [&](BuildInput& input) {
+            std::error_code ec;
+            const fs::path resolved = fs::weakly_canonical(fs::absolute(input.path, ec), ec);
+            struct stat parent { };
+            if (ec || ::stat(input.path.c_str(), &input.file) != 0
+                || ::stat(resolved.parent_path().c_str(), &parent) != 0)
+                return true;
+            return !(found[0] && SameFile(parent, folders[0])) && !(found[1] && SameFile(parent, folders[1]));
+        });
         return inputs;
+    }
+
+    // The input that the entry `name` of `folder` is (a link there is not followed: a write
+    // replaces it); null when none is, or only the one whose `what` is `harmless`.
+    const BuildInput* InputAt(const fs::path& folder, const std::string& name,
+        const std::vector<BuildInput>& inputs, std::string_view harmless = {})
+    {
+        struct stat st { };
+        if (::lstat((folder / name).c_str(), &st) != 0)
+            return nullptr;
+        for (const BuildInput& input : inputs)
+            if (SameFile(st, input.file) && input.what != harmless)
+                return &input;
+        return nullptr;
     }
 
     void StampLastRun(const fs::path& dataFolder, const std::string& projectName, BuildReporter& reporter)
@@ -142,8 +164,9 @@ BuildResult BuildSession::Run()
     }
     for (const fs::path& file : missing_)
         reporter_.Warning(MissingContentFileMessage(file));
-    // No page may land on a file the build reads: that stops it before anything is written.
-    if (const std::optional<std::string> refusal = PageOnAnInput()) {
+    // No file of the site may land on a file the build reads: that stops it before anything is
+    // written.
+    if (const std::optional<std::string> refusal = NameOnAnInput()) {
         reporter_.Warning(*refusal);
         return {};
     }
@@ -170,10 +193,11 @@ long long BuildSession::WriteSite(ContentCutter& cutter, SiteStamp& stamp)
     const MadeFolders made = PrepareOutputFolder();
     PageFolder folder(plan_.outputFolder);
     folder.Stage();
+    std::optional<PageFolder> images; // opened for the logo's copy
     std::vector<std::string> pageNames;
     long long pageCount = 0;
     try {
-        CopyLogo(folder);
+        CopyLogo(folder, images);
         folder.RecordInto(&written_);
         pageNames = WritePages(folder, cutter);
         pageCount = static_cast<long long>(pageNames.size());
@@ -185,8 +209,12 @@ long long BuildSession::WriteSite(ContentCutter& cutter, SiteStamp& stamp)
             WriteSiteFiles(folder, plan_.siteBase, pageNames, std::time(nullptr));
         else
             pageNames.clear(); // no sitemap to write again
+        if (images)
+            images->Commit();
         folder.Commit();
     } catch (...) {
+        if (images)
+            images->Discard();
         folder.Discard();
         made.Remove();
         throw;
@@ -220,29 +248,35 @@ void BuildSession::ReadArticle()
     missing_ = std::move(content.missing);
 }
 
-// A page's name (or the index page's, or the whole-article page's) that would land on an input
-// standing in the output folder: the message that says so; nothing when none would. The page
-// names depend on the cut, so they are worked out with a cutter of their own, as WritePages
-// names them, but only when an input stands there.
-std::optional<std::string> BuildSession::PageOnAnInput()
+// A file of the site (a page, the index page, the whole-article page, sitemap.xml, robots.txt,
+// the logo's copy) that would land on an input standing in the output folder: the message that
+// says so; nothing when none would. The page names depend on the cut, so they are worked out
+// with a cutter of their own, as WritePages names them, but only when an input stands there.
+std::optional<std::string> BuildSession::NameOnAnInput()
 {
     const std::vector<BuildInput> inputs = InputsInOutputFolder(plan_, folders_.rssFile);
     if (inputs.empty())
         return std::nullopt;
-    const auto onInput = [&](const std::string& name) -> std::optional<std::string> {
-        for (const BuildInput& input : inputs)
-            if (input.path.filename() == name)
-                return PageOnInputMessage(name, input.what, input.path);
-        return std::nullopt;
+    const auto onInput = [&](const std::string& name, std::string_view harmless = {}) {
+        const BuildInput* input = InputAt(plan_.outputFolder, name, inputs, harmless);
+        return input ? std::optional(PageOnInputMessage(name, input->what, input->path)) : std::nullopt;
     };
-    if (auto hit = onInput("index.html"))
-        return hit;
-    PageNames names;
-    if (!plan_.allPageName.empty()) {
-        if (auto hit = onInput(plan_.allPageName))
+    std::vector<std::string> fixed { "index.html" };
+    if (!plan_.allPageName.empty())
+        fixed.push_back(plan_.allPageName);
+    if (!plan_.siteBase.empty())
+        for (std::string& name : SiteFilesToWrite(plan_.outputFolder))
+            fixed.push_back(std::move(name));
+    for (const std::string& name : fixed)
+        if (auto hit = onInput(name))
             return hit;
+    // The logo's copy may stand on the logo itself: it then holds the same bytes already.
+    if (!plan_.logo.empty())
+        if (auto hit = onInput((fs::path(kImages) / plan_.logo.filename()).string(), kLogo))
+            return hit;
+    PageNames names;
+    if (!plan_.allPageName.empty())
         names.Reserve(plan_.allPageName);
-    }
     ContentCutter cutter = Cutter();
     for (std::uint64_t h = 1; !cutter.AtEnd(); ++h)
         if (auto hit = onInput(CutNamedPage(cutter, h, plan_.naming, plan_.prefix, names).name))
@@ -293,7 +327,14 @@ std::optional<long long> BuildSession::ReuseUnchangedSite(SiteStamp& stamp)
     PrepareOutputFolder();
     if (!plan_.siteBase.empty()) {
         PageFolder folder(plan_.outputFolder);
-        WriteSiteFiles(folder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+        folder.Stage(); // a sitemap that can't be written whole leaves the last one
+        try {
+            WriteSiteFiles(folder, plan_.siteBase, last->sitemapNames, std::time(nullptr));
+            folder.Commit();
+        } catch (...) {
+            folder.Discard();
+            throw;
+        }
         filesWritten_ = folder.FilesWritten();
     }
     stamp.Touch();
@@ -312,7 +353,7 @@ void BuildSession::MadeFolders::Remove() const noexcept
 BuildSession::MadeFolders BuildSession::PrepareOutputFolder()
 {
     MadeFolders made;
-    const fs::path images = plan_.outputFolder / "Images";
+    const fs::path images = plan_.outputFolder / kImages;
     std::error_code ec;
     if (!fs::exists(plan_.outputFolder, ec) && !ec)
         made.output = plan_.outputFolder;
@@ -323,9 +364,9 @@ BuildSession::MadeFolders BuildSession::PrepareOutputFolder()
     return made;
 }
 
-// The header logo copied into Images when the pages show it; a logo that can't be read is left
-// out, as the pages then show none.
-void BuildSession::CopyLogo(PageFolder& folder)
+// The header logo copied into Images when the pages show it, through `images` opened there and
+// staged as `folder` is; a logo that can't be read is left out, as the pages then show none.
+void BuildSession::CopyLogo(const PageFolder& folder, std::optional<PageFolder>& images)
 {
     if (plan_.logo.empty())
         return;
@@ -335,7 +376,9 @@ void BuildSession::CopyLogo(PageFolder& folder)
     } catch (const LeafwrightError&) {
         return;
     }
-    folder.Write((fs::path("Images") / plan_.logo.filename()).string(), bytes);
+    images.emplace(folder, kImages);
+    images->Stage();
+    images->Write(plan_.logo.filename().string(), bytes);
 }
 
 // Whether the pages are written by a second thread: as the options ask, or as the size of the

@@ -53,7 +53,7 @@ private:
     // A cutter of the article read, from its start.
     ContentCutter Cutter() const;
     void ReadArticle();
-    std::optional<std::string> PageOnAnInput();
+    std::optional<std::string> NameOnAnInput();
     void ReadFeedBoxes();
     std::optional<long long> ReuseUnchangedSite(SiteStamp& stamp);
     // The folders a build made (empty: it stood there before), removed again when it stops.
@@ -64,7 +64,7 @@ private:
     };
     MadeFolders PrepareOutputFolder();
     long long WriteSite(ContentCutter& cutter, SiteStamp& stamp);
-    void CopyLogo(PageFolder& folder);
+    void CopyLogo(const PageFolder& folder, std::optional<PageFolder>& images);
     std::vector<std::string> WritePages(PageFolder& folder, ContentCutter& cutter);
     void WriteIndexAndAllPage(PageFolder& folder, const std::vector<std::string>& pageNames);
     bool Background(const ContentCutter& cutter);

@@ -75,12 +75,12 @@ struct BuildResult {
 // documents are converted under folders.tempFolder. The checks of MakeBuildPlan come first,
 // before the stamp, each stopping the build with its message as a warning: characters/words per
 // page, the header's page number, the template (the message followed by its path), the output
-// folder (not blank), the site address. A content file that names nothing on disk is left out
-// with a warning (MissingContentFileMessage); when no page is left, kNoPagesMessage names the
-// missing files instead (NamingFiles). Any other failure throws LeafwrightError naming the file
-// and the system's reason; a build into an output folder that another build of this process is
-// writing to throws kBuildRunningMessage. Builds into different folders may run at once, on
-// threads of their own.
+// folder (not blank), the site address, the page name prefix. A content file that names nothing
+// on disk is left out with a warning (MissingContentFileMessage); when no page is left,
+// kNoPagesMessage names the missing files instead (NamingFiles). Any other failure throws
+// LeafwrightError naming the file and the system's reason; a build into an output folder that
+// another build of this process is writing to throws kBuildRunningMessage. Builds into different
+// folders may run at once, on threads of their own.
 //
 // A build from the same inputs as the last one into the same folder (the same settings, content
 // as read, template, RSS.INI, logo, feed items and program) whose files all still hold the

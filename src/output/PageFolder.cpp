@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,13 @@
 namespace leafwright {
 
 namespace {
+
+    // Whether `name` names an entry of the folder itself.
+    bool IsFileName(const std::string& name)
+    {
+        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+            && name.find('\0') == std::string::npos;
+    }
 
     bool HoldsSize(const struct stat& st, std::string_view bytes)
     {
@@ -53,6 +62,21 @@ PageFolder::PageFolder(std::filesystem::path folder)
         ThrowFileError("Cannot open folder", path_, errno);
 }
 
+PageFolder::PageFolder(const PageFolder& parent, const std::string& name)
+    : path_(parent.path_ / name)
+    , fd_(::openat(parent.fd_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+{
+    if (fd_.get() >= 0)
+        return;
+    const int error = errno;
+    struct stat st { };
+    if (::fstatat(parent.fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        throw LeafwrightError("Cannot open folder \"" + path_.string()
+                + "\": it is a symbolic link; only a folder of the site's own is written into",
+            path_, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    ThrowFileError("Cannot open folder", path_, error);
+}
+
 bool PageFolder::Holds(const std::string& name, std::string_view bytes)
 {
     struct stat st { };
@@ -71,6 +95,8 @@ bool PageFolder::Write(const std::string& name, std::string_view bytes)
 
 bool PageFolder::WriteUnrecorded(const std::string& name, std::string_view bytes)
 {
+    if (!IsFileName(name))
+        ThrowFileError("Cannot write file", path_ / name, EINVAL);
     const char* const n = name.c_str();
     // While the pages keep turning out new (a new site, or pages added at its end), making the
     // file comes first: one call instead of two. The first page found in place ends that.
@@ -108,16 +134,13 @@ void PageFolder::Replace(const std::string& name, std::string_view bytes, const 
     StageReplacement(name, bytes, st);
 }
 
-// The temporary file stands in the folder of `name`, under a name no page takes (pages never
-// start with a dot) and that no other writer uses (the process and a count), whatever the
-// length of `name`.
+// The temporary file stands beside `name`, under a name that ends in no page's ".html" and that
+// no other writer uses (the process and a count), whatever the length of `name`.
 void PageFolder::StageReplacement(const std::string& name, std::string_view bytes, const struct stat* st)
 {
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     for (;;) {
-        std::string temp = folder + ".leafwright-" + std::to_string(::getpid()) + "-"
-            + std::to_string(++temporaries_) + ".tmp";
+        std::string temp
+            = ".leafwright-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_) + ".tmp";
         FileDescriptor fd(
             ::openat(fd_.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.get() < 0) {

@@ -22,13 +22,17 @@ class PageFolder {
 public:
     // Throws LeafwrightError naming the folder and the system's reason when it can't be opened.
     explicit PageFolder(std::filesystem::path folder);
+    // The folder `name` inside `parent`, never reached through a link: a symbolic link of that
+    // name is an error naming it, so nothing written here lands outside `parent`.
+    PageFolder(const PageFolder& parent, const std::string& name);
     PageFolder(const PageFolder&) = delete;
     PageFolder& operator=(const PageFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
 
     // Writes `bytes` as the whole of the file `name` unless it already holds exactly them; true
-    // when it was written.
+    // when it was written. `name` is a file of this folder itself: one with a "/", an empty one,
+    // "." or ".." is an error naming it, so a write never leaves the folder.
     //
     // An existing plain file of its own is written over in place and cut to the new length: on
     // ext4 both usual ways of replacing a file make the file system write it out at once

@@ -10,8 +10,12 @@ namespace leafwright {
 
 namespace {
 
-    // Whether `file` is a robots.txt that Leafwright may write: none there, or one it wrote.
-    bool RobotsIsOurs(const std::filesystem::path& file)
+    constexpr const char* kSitemap = "sitemap.xml";
+    constexpr const char* kRobots = "robots.txt";
+
+    // Whether `file` is one that Leafwright may write: none there, or one that begins with
+    // `mark`, as every one it writes does.
+    bool LeafwrightMayWrite(const std::filesystem::path& file, std::string_view mark)
     {
         std::error_code ec;
         const auto status = std::filesystem::symlink_status(file, ec);
@@ -20,19 +24,29 @@ namespace {
         if (status.type() != std::filesystem::file_type::regular)
             return false;
         std::ifstream in(file, std::ios::binary);
-        std::string first(kRobotsMark.size(), '\0');
+        std::string first(mark.size(), '\0');
         in.read(first.data(), static_cast<std::streamsize>(first.size()));
-        return in.gcount() == static_cast<std::streamsize>(first.size()) && first == kRobotsMark;
+        return in.gcount() == static_cast<std::streamsize>(first.size()) && first == mark;
     }
 
 } // namespace
 
+std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFolder)
+{
+    std::vector<std::string> names;
+    if (LeafwrightMayWrite(outputFolder / kSitemap, kSitemapMark))
+        names.emplace_back(kSitemap);
+    if (LeafwrightMayWrite(outputFolder / kRobots, kRobotsMark))
+        names.emplace_back(kRobots);
+    return names;
+}
+
 void WriteSiteFiles(PageFolder& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime)
 {
-    outputFolder.Write("sitemap.xml", SitemapXml(base, pageNames, SitemapTime(buildTime)));
-    if (RobotsIsOurs(outputFolder.path() / "robots.txt"))
-        outputFolder.Write("robots.txt", RobotsTxt(base)); // untouched when the same
+    for (const std::string& name : SiteFilesToWrite(outputFolder.path()))
+        outputFolder.Write(
+            name, name == kSitemap ? SitemapXml(base, pageNames, SitemapTime(buildTime)) : RobotsTxt(base));
 }
 
 } // namespace leafwright

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +10,13 @@ namespace leafwright {
 
 class PageFolder;
 
-// Writes sitemap.xml (render/SiteMetadata.h) into the output folder, and robots.txt unless a
-// robots.txt that Leafwright did not write stands there (left untouched when it already holds the
-// same bytes). Throws LeafwrightError naming the file.
+// The files of the site's own that WriteSiteFiles writes into `outputFolder`: sitemap.xml and
+// robots.txt, each unless one that Leafwright did not write stands there (anything but a plain
+// file that begins with the mark of the ones it writes: kSitemapMark, kRobotsMark).
+std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFolder);
+
+// Writes the files SiteFilesToWrite names (render/SiteMetadata.h), each left untouched when it
+// already holds the same bytes. Throws LeafwrightError naming the file.
 void WriteSiteFiles(PageFolder& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime);
 

@@ -1,5 +1,7 @@
 #include "render/PageNavigation.h"
 
+#include <limits>
+
 #include "base/TextUnits.h"
 #include "render/NameText.h"
 #include "render/SiteMetadata.h"
@@ -60,9 +62,18 @@ std::string PageNameByNumber(std::string_view prefix, std::uint64_t h)
 
 std::string AllPageName(std::string_view prefix)
 {
-    std::string name(prefix);
-    name.append("all").append(kHtml);
-    return name;
+    std::string stem(prefix);
+    return FinishName(stem.append("all"));
+}
+
+std::string PrefixFault(std::string_view prefix)
+{
+    static_assert(
+        kMaxPrefixBytes + std::numeric_limits<std::uint64_t>::digits10 + 1 + kHtml.size() <= kMaxName);
+    if (prefix.size() <= kMaxPrefixBytes)
+        return {};
+    return "The page name prefix \"" + std::string(prefix) + "\" is too long: it may hold at most "
+        + std::to_string(kMaxPrefixBytes) + " bytes.";
 }
 
 std::string PageNameByText(std::string_view prefix, const std::vector<std::string_view>& words)

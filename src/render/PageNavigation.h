@@ -15,8 +15,17 @@ namespace leafwright {
 // A page name by numbers: prefix as typed + h in decimal + ".html".
 std::string PageNameByNumber(std::string_view prefix, std::uint64_t h);
 
-// The name of the page holding the whole article: prefix as typed + "all.html".
+// The name of the page holding the whole article: prefix as typed + "all" + ".html", cleaned as
+// every page name is (a file of the output folder itself, at most 255 bytes).
 std::string AllPageName(std::string_view prefix);
+
+// The most bytes a page name prefix may hold: every page's number and ".html" still fit after it
+// in a file name, so no name is cut into the prefix and none meets another.
+inline constexpr std::size_t kMaxPrefixBytes = 230;
+
+// Why `prefix` can't begin the page names: it holds more than kMaxPrefixBytes (the message names
+// the value); empty when it can.
+std::string PrefixFault(std::string_view prefix);
 
 // A page name by text: prefix as typed + "_" before each word, every byte of that part that is
 // not A-Z, a-z or 0-9 turned into "_", + ".html".

@@ -245,8 +245,8 @@ std::string SitemapTime(std::time_t time)
 std::string SitemapXml(
     std::string_view base, const std::vector<std::string>& pageNames, std::string_view lastmod)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    std::string out(kSitemapMark);
+    out.append("\n<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n");
     auto url = [&](std::string_view name) {
         out.append("<url><loc>")
             .append(XmlEscape(std::string(base) + EncodePathSegment(name)))

@@ -76,8 +76,13 @@ SiteTags MakeSiteTags(std::string base, std::string title, const std::filesystem
 // The build time as the sitemap's lastmod: W3C date and time in UTC ("2026-12-15T09:25:16Z").
 std::string SitemapTime(std::time_t time);
 
-// sitemap.xml (sitemaps.org protocol 0.9): index.html, then every page in order, each with its
-// absolute address and `lastmod`.
+// The start of every sitemap.xml Leafwright writes, its XML declaration and a comment; one that
+// does not begin with it was written by someone else and is left alone.
+inline constexpr std::string_view kSitemapMark = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                 "<!-- Written by Leafwright: the site's pages. -->";
+
+// sitemap.xml (sitemaps.org protocol 0.9), beginning with kSitemapMark: index.html, then every
+// page in order, each with its absolute address and `lastmod`.
 std::string SitemapXml(
     std::string_view base, const std::vector<std::string>& pageNames, std::string_view lastmod);
 

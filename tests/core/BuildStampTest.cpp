@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "builder/PageBuilder.h"
 #include "output/BuildStamp.h"
+#include "render/SiteMetadata.h"
 
 using namespace leafwright;
 
@@ -229,7 +230,7 @@ TEST_F(BuildStampTest, TheSitemapCarriesEachBuildsTime)
 {
     s.SiteAddress = "https://example.com/garden/";
     Build();
-    WriteBytes(out / "sitemap.xml", "old");
+    WriteBytes(out / "sitemap.xml", std::string(kSitemapMark) + "\nold"); // an earlier one of ours
     const auto before = Age(out);
     EXPECT_TRUE(Build().unchanged);
     EXPECT_EQ(

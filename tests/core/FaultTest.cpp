@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -97,6 +100,26 @@ void FillUp(const fs::path& folder)
         }
         filler.resize(filler.size() / 2);
     }
+}
+
+// Runs `work` in a child process whose files can't grow past `bytes` (a write past that fails
+// as on a full disk), which alone carries the limit: 0 when `work` gives true, 1 when false,
+// kNoFileSizeLimit when no limit could be set, -1 when the child did not exit.
+constexpr int kNoFileSizeLimit = 10;
+int ExitWithFileSizeLimit(rlim_t bytes, const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, bytes };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(kNoFileSizeLimit);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 std::vector<std::string> OtherFilesIn(const fs::path& folder, const std::string& keep)
@@ -203,13 +226,7 @@ TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
     ASSERT_EQ(ProjectStore(app.path(), {}).SaveProject(small), SaveOutcome::Written);
     const std::string before = ReadBytes(app / "Projects.ini");
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 64 * 1024, 64 * 1024 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(10);
+    const int status = ExitWithFileSizeLimit(64 * 1024, [&] {
         ProjectSettings large = small;
         large.FormCode = Memo(200'000);
         int warnings = 0;
@@ -220,14 +237,11 @@ TEST(DiskFull, SavingPastAFileSizeLimitLeavesProjectsFileAsItWas)
                 && text == TBigIniFile::WriteFailureMessage(app / "Projects.ini", "File too large");
         });
         const SaveOutcome outcome = store.SaveProject(large);
-        ::_exit(outcome == SaveOutcome::WriteFailed && warnings == 1 && rightText ? 0 : 11);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 10)
+        return outcome == SaveOutcome::WriteFailed && warnings == 1 && rightText;
+    });
+    if (status == kNoFileSizeLimit)
         GTEST_SKIP() << "cannot set a file size limit";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reports WriteFailed with the write-failure warning, once";
+    EXPECT_EQ(status, 0) << "the save reports WriteFailed with the write-failure warning, once";
     EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
     EXPECT_TRUE(OtherFilesIn(app.path(), "Projects.ini").empty());
 }
@@ -247,6 +261,60 @@ TEST(DiskFull, BuildingStopsWithAnErrorNamingThePageAndKeepsProjectsFile)
     EXPECT_TRUE(reporter.information.empty()) << "no page count after a failure";
     EXPECT_FALSE(fs::exists(temp / "disk" / "site")) << "nothing of the build stays";
     setup.ExpectProjectsWhole();
+}
+
+// Builds the site of `setup` and changes its article so that every page of the next build
+// differs; the site as built.
+std::map<std::string, std::string> BuildThenChangeTheArticle(BuildSetup& setup)
+{
+    RecordingBuildReporter reporter;
+    EXPECT_EQ(BuildPages(setup.settings, "Faults", setup.app, reporter).status, BuildStatus::Built);
+    std::string article = ReadBytes(setup.files / "article.txt");
+    std::replace(article.begin(), article.end(), 'e', 'E');
+    WriteBytes(setup.files / "article.txt", article);
+    return FilesUnder(setup.output);
+}
+
+// A rebuild that runs out of room leaves every page of the last build whole, as a reader or a
+// web server may be reading it: a changed page goes to a new file, renamed over the old one
+// only once every page is written.
+TEST(DiskFull, ARebuildOnAFullDiskKeepsTheLastSiteWhole)
+{
+    TempFolder temp;
+    SmallDisk disk(temp / "disk", "400k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    BuildSetup setup(temp / "app", temp / "files", temp / "disk" / "site", 120'000);
+    const std::map<std::string, std::string> site = BuildThenChangeTheArticle(setup);
+    ASSERT_GT(site.size(), 60u);
+    // Room for about a third of the pages again.
+    const std::uintmax_t free = fs::space(temp / "disk").available;
+    ASSERT_GT(free, 80'000u);
+    WriteBytes(temp / "disk" / "filler", std::string(free - 40'000, 'x'));
+
+    RecordingBuildReporter reporter;
+    const std::string error = BuildError(setup, reporter);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(FilesUnder(setup.output), site) << "every page as the last build left it, no temporary file";
+    setup.ExpectProjectsWhole();
+}
+
+// The same where no mount is allowed: a file size limit (in a child process, which alone
+// carries it) that the first rewritten page passes.
+TEST(DiskFull, ARebuildPastAFileSizeLimitKeepsTheLastSiteWhole)
+{
+    TempFolder temp;
+    BuildSetup setup(temp / "app", temp / "files", temp / "site", 60'000);
+    const std::map<std::string, std::string> site = BuildThenChangeTheArticle(setup);
+    setup.settings.CharsPerPage = "20000";
+    const int status = ExitWithFileSizeLimit(8 * 1024, [&] {
+        RecordingBuildReporter reporter;
+        return BuildError(setup, reporter).find("File too large") != std::string::npos;
+    });
+    if (status == kNoFileSizeLimit)
+        GTEST_SKIP() << "cannot set a file size limit";
+    EXPECT_EQ(status, 0) << "the rebuild fails naming the reason";
+    EXPECT_EQ(FilesUnder(setup.output), site) << "every page as the last build left it, no temporary file";
 }
 
 TEST(DiskFull, StampOnAFullDiskWarnsAndKeepsProjectsFile)

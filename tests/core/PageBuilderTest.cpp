@@ -316,6 +316,103 @@ TEST_F(PageBuilderTest, LongNamesByTextFitAFileName)
             "index.html" }));
 }
 
+// The whole-article page is named as the pages are, so that it too stays inside the output
+// folder whatever the prefix, and the pages' link to it reaches it.
+TEST_F(PageBuilderTest, TheWholeArticlePageIsNamedAsThePagesAreAndLinkedRight)
+{
+    WriteBytes(dir / "template.html", "%ARTICLE%|%ALLPAGE%\n");
+    WriteBytes(dir / "important-all.html", "keep");
+    s.AllPage = 1;
+    std::string absolute = (dir / "important-").string();
+    std::replace(absolute.begin(), absolute.end(), '/', '_');
+    const struct {
+        std::string prefix, stem, link;
+    } cases[] = {
+        { "../esc-", "___esc-", "___esc-all.html" },
+        { (dir / "important-").string(), absolute, absolute + "all.html" },
+        { "sub/", "sub_", "sub_all.html" },
+        { "a b&", "a b&", "a%20b%26all.html" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        fs::remove_all(out);
+        s.Prefix = c.prefix;
+        ASSERT_EQ(Build().status, BuildStatus::Built);
+        V expected { "Images", "index.html" };
+        for (const char* page : { "1", "2", "3", "all" })
+            expected.push_back(c.stem + page + ".html");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(OutputFiles(), expected);
+        EXPECT_EQ(Page(c.stem + "all.html"), "abcdefgh<br>|\r\n");
+        EXPECT_EQ(Page(c.stem + "1.html"),
+            "abcd|<a href=\"" + c.link + "\">Read the whole article on one page</a>\r\n");
+    }
+    EXPECT_EQ(ReadBytes(dir / "important-all.html"), "keep");
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "esc-all.html"));
+}
+
+// A prefix leaves room for the page numbers and "all.html" after it; a longer one stops the
+// build as a check, naming the value, before anything is stamped or written.
+TEST_F(PageBuilderTest, APrefixTooLongForThePageNamesIsACheck)
+{
+    s.AllPage = 1;
+    s.Prefix = std::string(231, 'x');
+    EXPECT_EQ(Build().status, BuildStatus::Stopped);
+    EXPECT_EQ(reporter.warnings,
+        V { "The page name prefix \"" + s.Prefix + "\" is too long: it may hold at most 230 bytes." });
+    EXPECT_EQ(LastRun(), "old");
+    EXPECT_FALSE(fs::exists(out));
+
+    s.Prefix.pop_back();
+    reporter.warnings.clear();
+    EXPECT_EQ(Build().status, BuildStatus::Built);
+    EXPECT_EQ(OutputFiles(),
+        (V { "Images", "index.html", s.Prefix + "1.html", s.Prefix + "2.html", s.Prefix + "3.html",
+            s.Prefix + "all.html" }));
+}
+
+// The logo's copy in Images replaces a link of its name instead of writing through it, and is
+// never written into an Images folder that is a link to somewhere else.
+TEST_F(PageBuilderTest, TheLogosCopyNeverWritesThroughALink)
+{
+    WriteBytes(dir / "logo.png", "PNG");
+    s.HeaderLogo = (dir / "logo.png").string();
+    const fs::path copy = out / "Images" / "logo.png";
+    const struct {
+        const char* label;
+        std::function<void()> arrange;
+    } links[] = {
+        { "symbolic link", [&] { fs::create_symlink(dir / "notes.txt", copy); } },
+        { "hard link", [&] { fs::create_hard_link(dir / "notes.txt", copy); } },
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.label);
+        fs::remove_all(out);
+        fs::create_directories(out / "Images");
+        WriteBytes(dir / "notes.txt", "my notes");
+        link.arrange();
+        EXPECT_EQ(Build().status, BuildStatus::Built);
+        EXPECT_EQ(ReadBytes(dir / "notes.txt"), "my notes");
+        EXPECT_EQ(ReadBytes(copy), "PNG");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+    }
+
+    fs::remove_all(out);
+    fs::create_directories(out);
+    WriteBytes(dir / "elsewhere" / "logo.png", "theirs");
+    fs::create_directory_symlink(dir / "elsewhere", out / "Images");
+    try {
+        Build();
+        FAIL() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot open folder \"" + (out / "Images").string()
+                + "\": it is a symbolic link; only a folder of the site's own is written into");
+    }
+    EXPECT_EQ(ReadBytes(dir / "elsewhere" / "logo.png"), "theirs");
+    EXPECT_EQ(OutputFiles(), V { "Images" }) << "nothing written";
+}
+
 TEST_F(PageBuilderTest, RebuildReplacesEveryFile)
 {
     Build();
@@ -516,8 +613,9 @@ TEST_F(PageBuilderTest, AFileInTheWayIsAnErrorNamingIt)
     EXPECT_EQ(Page("p2.html/keep"), "x");
 }
 
-// A page, the index page or the whole-article page that would land on a file the build reads
-// stops the build before anything is written, however the output folder is spelt.
+// A page, the index page, the whole-article page or the logo's copy that would land on a file
+// the build reads stops the build before anything is written, however the output folder or the
+// input is spelt.
 TEST_F(PageBuilderTest, APageNeverLandsOnAnInput)
 {
     struct Case {
@@ -566,6 +664,34 @@ TEST_F(PageBuilderTest, APageNeverLandsOnAnInput)
                 s.PageTemplate = (site / "_abcd.html").string();
             },
             "_abcd.html", "the template", (site / "_abcd.html").string() },
+        { "content file reached through a link elsewhere, the file itself named like page 1",
+            [&] {
+                WriteBytes(site / "p1.html", "abcdefgh\n");
+                fs::create_symlink(site / "p1.html", dir / "article-link.txt");
+                s.ContentFile = (dir / "article-link.txt").string();
+            },
+            "p1.html", "the content file", (dir / "article-link.txt").string() },
+        { "content file where the logo's copy goes",
+            [&] {
+                WriteBytes(site / "Images" / "logo.png", "abcdefgh\n");
+                s.ContentFile = (site / "Images" / "logo.png").string();
+                WriteBytes(dir / "logo.png", "PNG");
+                s.HeaderLogo = (dir / "logo.png").string();
+            },
+            "Images/logo.png", "the content file", (site / "Images" / "logo.png").string() },
+        { "the logo taken from the site's own Images folder: its copy is itself",
+            [&] {
+                WriteBytes(site / "Images" / "logo.png", "PNG");
+                s.HeaderLogo = (site / "Images" / "logo.png").string();
+            },
+            "", "", "" },
+        { "a content file named sitemap.xml, not written by Leafwright, stays as it is",
+            [&] {
+                WriteBytes(site / "sitemap.xml", "abcdefgh\n");
+                s.ContentFile = (site / "sitemap.xml").string();
+                s.SiteAddress = "https://example.org/";
+            },
+            "", "", "" },
         { "inputs in the output folder under names no page takes",
             [&] {
                 WriteBytes(site / "p9.html", "%ARTICLE%|%PAGES%");
@@ -581,20 +707,19 @@ TEST_F(PageBuilderTest, APageNeverLandsOnAnInput)
         SCOPED_TRACE(c.label);
         s = start;
         fs::remove_all(site);
+        fs::remove(dir / "article-link.txt");
         fs::create_directories(site);
         c.arrange();
         reporter.warnings.clear();
-        const auto files = [&] {
-            std::map<std::string, std::string> bytes;
-            for (const auto& e : fs::directory_iterator(site))
-                bytes[e.path().filename().string()] = ReadBytes(e.path());
-            return bytes;
-        };
+        const auto files = [&] { return FilesUnder(site); };
         const std::map<std::string, std::string> before = files();
         const BuildResult r = Build();
         if (c.page.empty()) {
             EXPECT_EQ(r.status, BuildStatus::Built);
             EXPECT_EQ(reporter.warnings, V {});
+            const std::map<std::string, std::string> after = files();
+            for (const auto& [name, bytes] : before)
+                EXPECT_EQ(after.at(name), bytes) << name;
             continue;
         }
         EXPECT_EQ(r.status, BuildStatus::Stopped);

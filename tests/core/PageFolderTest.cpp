@@ -101,6 +101,47 @@ TEST(PageFolder, NeverWritesThroughToAnotherFile)
     EXPECT_EQ(ReadBytes(dir / "site/p3.html"), "page three");
 }
 
+// Only files of the folder itself are written: a name that would reach another folder is an
+// error naming it, and so is a folder inside that is a link, staged or not.
+TEST(PageFolder, NeverWritesOutsideItself)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "site" / "sub");
+    WriteBytes(dir / "outside.html", "keep");
+    PageFolder folder(dir / "site");
+    for (const bool staged : { false, true }) {
+        if (staged)
+            folder.Stage();
+        for (const std::string& name : std::vector<std::string> {
+                 "../outside.html", (dir / "outside.html").string(), "sub/p1.html", "", ".", ".." }) {
+            SCOPED_TRACE(name);
+            try {
+                folder.Write(name, "x");
+                FAIL() << "no error";
+            } catch (const LeafwrightError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                    "Cannot write file \"" + (dir / "site" / name).string() + "\": Invalid argument");
+            }
+        }
+        folder.Commit();
+    }
+    EXPECT_EQ(ReadBytes(dir / "outside.html"), "keep");
+    EXPECT_EQ(FilesUnder(dir / "site"), (std::map<std::string, std::string> {}));
+
+    PageFolder sub(folder, "sub");
+    EXPECT_TRUE(sub.Write("p1.html", "inside"));
+    EXPECT_EQ(ReadBytes(dir / "site" / "sub" / "p1.html"), "inside");
+    fs::create_directory_symlink(dir.path(), dir / "site" / "link");
+    try {
+        PageFolder link(folder, "link");
+        FAIL() << "no error";
+    } catch (const LeafwrightError& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot open folder \"" + (dir / "site" / "link").string()
+                + "\": it is a symbolic link; only a folder of the site's own is written into");
+    }
+}
+
 TEST(PageFolder, FailuresNameTheFile)
 {
     TempFolder dir;

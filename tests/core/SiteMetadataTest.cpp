@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 
 #include "RecordingBuildReporter.h"
@@ -277,6 +278,41 @@ TEST_F(SiteBuildTest, RobotsTxtOfSomeoneElseIsKeptAndABadAddressStopsTheBuild)
     EXPECT_EQ(
         reporter.warnings[0].rfind("The site address \"example.com/guide\" is not a web address", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "other"));
+}
+
+// A sitemap.xml or a robots.txt of someone else's (anything but a plain file that begins as
+// the ones Leafwright writes) is left as it is, by a build and by a rebuild that finds nothing
+// else to write; one that Leafwright wrote is brought up to date.
+TEST_F(SiteBuildTest, SitemapAndRobotsTxtOfSomeoneElseAreKept)
+{
+    WriteBytes(dir / "t.html", "%ARTICLE%");
+    const std::string own = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset>mine</urlset>\n";
+    WriteBytes(dir / "linked.xml", own);
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> place;
+    } theirs[] = {
+        { "plain file", [&](const fs::path& file) { WriteBytes(file, own); } },
+        { "link", [&](const fs::path& file) { fs::create_symlink(dir / "linked.xml", file); } },
+    };
+    for (const char* name : { "sitemap.xml", "robots.txt" })
+        for (const auto& t : theirs) {
+            SCOPED_TRACE(std::string(name) + ", " + t.label);
+            fs::remove_all(out);
+            fs::create_directories(out);
+            t.place(out / name);
+            const fs::file_type type = fs::symlink_status(out / name).type();
+            ASSERT_EQ(Build(out).status, BuildStatus::Built);
+            EXPECT_TRUE(Build(out).unchanged);
+            EXPECT_EQ(fs::symlink_status(out / name).type(), type);
+            EXPECT_EQ(ReadBytes(out / name), own);
+            EXPECT_EQ(ReadBytes(dir / "linked.xml"), own);
+        }
+
+    WriteBytes(out / "sitemap.xml", SitemapXml("https://old.example/", {}, "2000-01-01T00:00:00Z"));
+    ASSERT_EQ(Build(out).status, BuildStatus::Built);
+    EXPECT_NE(ReadBytes(out / "sitemap.xml").find("<loc>https://example.com/guide/p%201.html</loc>"),
+        std::string::npos);
 }
 
 // The whole article on one page, cut by characters and by words.
