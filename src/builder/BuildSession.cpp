@@ -265,7 +265,7 @@ std::optional<std::string> BuildSession::NameOnAnInput()
     if (!plan_.allPageName.empty())
         fixed.push_back(plan_.allPageName);
     if (!plan_.siteBase.empty())
-        for (std::string& name : SiteFilesToWrite(plan_.outputFolder))
+        for (std::string& name : SiteFilesToWrite(plan_.outputFolder, plan_.siteBase))
             fixed.push_back(std::move(name));
     for (const std::string& name : fixed)
         if (auto hit = onInput(name))

@@ -1,5 +1,6 @@
 #include "output/SiteFiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -13,9 +14,10 @@ namespace {
     constexpr const char* kSitemap = "sitemap.xml";
     constexpr const char* kRobots = "robots.txt";
 
-    // Whether `file` is one that Leafwright may write: none there, or one that begins with
-    // `mark`, as every one it writes does.
-    bool LeafwrightMayWrite(const std::filesystem::path& file, std::string_view mark)
+    // Whether `file` is one that Leafwright may write: none there, or a plain file that begins
+    // with `mark`, as every one it writes does, or with `earlierMark` when there is one.
+    bool LeafwrightMayWrite(
+        const std::filesystem::path& file, std::string_view mark, std::string_view earlierMark = {})
     {
         std::error_code ec;
         const auto status = std::filesystem::symlink_status(file, ec);
@@ -24,17 +26,19 @@ namespace {
         if (status.type() != std::filesystem::file_type::regular)
             return false;
         std::ifstream in(file, std::ios::binary);
-        std::string first(mark.size(), '\0');
+        std::string first(std::max(mark.size(), earlierMark.size()), '\0');
         in.read(first.data(), static_cast<std::streamsize>(first.size()));
-        return in.gcount() == static_cast<std::streamsize>(first.size()) && first == mark;
+        first.resize(static_cast<std::size_t>(in.gcount()));
+        const std::string_view start(first);
+        return start.starts_with(mark) || (!earlierMark.empty() && start.starts_with(earlierMark));
     }
 
 } // namespace
 
-std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFolder)
+std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFolder, std::string_view base)
 {
     std::vector<std::string> names;
-    if (LeafwrightMayWrite(outputFolder / kSitemap, kSitemapMark))
+    if (LeafwrightMayWrite(outputFolder / kSitemap, kSitemapMark, UnmarkedSitemapStart(base)))
         names.emplace_back(kSitemap);
     if (LeafwrightMayWrite(outputFolder / kRobots, kRobotsMark))
         names.emplace_back(kRobots);
@@ -44,7 +48,7 @@ std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFol
 void WriteSiteFiles(PageFolder& outputFolder, std::string_view base,
     const std::vector<std::string>& pageNames, std::time_t buildTime)
 {
-    for (const std::string& name : SiteFilesToWrite(outputFolder.path()))
+    for (const std::string& name : SiteFilesToWrite(outputFolder.path(), base))
         outputFolder.Write(
             name, name == kSitemap ? SitemapXml(base, pageNames, SitemapTime(buildTime)) : RobotsTxt(base));
 }

@@ -12,8 +12,9 @@ class PageFolder;
 
 // The files of the site's own that WriteSiteFiles writes into `outputFolder`: sitemap.xml and
 // robots.txt, each unless one that Leafwright did not write stands there (anything but a plain
-// file that begins with the mark of the ones it writes: kSitemapMark, kRobotsMark).
-std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFolder);
+// file that begins with the mark of the ones it writes: kSitemapMark, kRobotsMark; a sitemap of
+// an earlier release for the site at `base` begins with UnmarkedSitemapStart instead).
+std::vector<std::string> SiteFilesToWrite(const std::filesystem::path& outputFolder, std::string_view base);
 
 // Writes the files SiteFilesToWrite names (render/SiteMetadata.h), each left untouched when it
 // already holds the same bytes. Throws LeafwrightError naming the file.

@@ -242,6 +242,13 @@ std::string SitemapTime(std::time_t time)
     return std::string(buffer, n);
 }
 
+std::string UnmarkedSitemapStart(std::string_view base)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset xmlns=\"http://www.sitemaps.org/schemas/"
+           "sitemap/0.9\">\n<url><loc>"
+        + XmlEscape(std::string(base) + "index.html") + "</loc>";
+}
+
 std::string SitemapXml(
     std::string_view base, const std::vector<std::string>& pageNames, std::string_view lastmod)
 {

@@ -86,6 +86,11 @@ inline constexpr std::string_view kSitemapMark = "<?xml version=\"1.0\" encoding
 std::string SitemapXml(
     std::string_view base, const std::vector<std::string>& pageNames, std::string_view lastmod);
 
+// How the sitemap.xml of earlier Leafwright releases, which carried no mark, begins for the site
+// at `base`: the XML declaration, the urlset and index.html's address under `base`. One that
+// begins so is Leafwright's own too, and is brought up to date.
+std::string UnmarkedSitemapStart(std::string_view base);
+
 // The first line of every robots.txt Leafwright writes; one that does not begin with it was
 // written by someone else and is left alone.
 inline constexpr std::string_view kRobotsMark = "# Written by Leafwright: it names the site's sitemap.";

@@ -313,6 +313,21 @@ TEST_F(SiteBuildTest, SitemapAndRobotsTxtOfSomeoneElseAreKept)
     ASSERT_EQ(Build(out).status, BuildStatus::Built);
     EXPECT_NE(ReadBytes(out / "sitemap.xml").find("<loc>https://example.com/guide/p%201.html</loc>"),
         std::string::npos);
+
+    // Earlier releases wrote no mark: such a sitemap of this site's own address is brought up to
+    // date; the same shape for another address is someone else's.
+    const std::string earlier = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset xmlns=\"http://"
+                                "www.sitemaps.org/schemas/sitemap/0.9\">\n<url><loc>";
+    const std::string tail = "index.html</loc><lastmod>2000-01-01T00:00:00Z</lastmod></url>\n</urlset>\n";
+    for (const auto& [base, kept] : { std::pair { "https://example.com/guide/", false },
+             std::pair { "https://elsewhere.example/", true } }) {
+        SCOPED_TRACE(base);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        WriteBytes(out / "sitemap.xml", earlier + base + tail);
+        ASSERT_EQ(Build(out).status, BuildStatus::Built);
+        EXPECT_EQ(ReadBytes(out / "sitemap.xml") == earlier + base + tail, kept);
+    }
 }
 
 // The whole article on one page, cut by characters and by words.
