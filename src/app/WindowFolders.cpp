@@ -67,6 +67,6 @@ void OpenFolder(QWidget* parent, const fs::path& folder)
 
 void OpenWelcomePage(QWidget* parent, const leafwright::DataFolders& folders)
 {
-    OpenShipped(
-        parent, folders.sampleFolder / "Welcome.html", false, QStringLiteral("The file \"%1\" is missing."));
+    OpenShipped(parent, folders.sampleFolder / "Welcome" / "index.html", false,
+        QStringLiteral("The file \"%1\" is missing."));
 }

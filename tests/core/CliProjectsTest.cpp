@@ -212,7 +212,8 @@ TEST_F(CliProjectsTest, AProjectsFileThatCannotBeWrittenIsNamedWithTheReason)
     const CliRun run = RunCliWith({ "--app-folder", missing.string(), "new", "A" }, {});
     EXPECT_EQ(run.exit, 2);
     EXPECT_EQ(run.err,
-        "Leafwright is unable to write to the PROJECTS.INI file.\n\"" + (missing / "Projects.ini").string()
+        "leafwright-cli: Leafwright is unable to write to the PROJECTS.INI file.\n\""
+            + (missing / "Projects.ini").string()
             + "\": No such file or directory\nCheck that you may write to this file and to its folder, that "
               "the "
               "disk has free space, and that no other program is holding the file.\n");

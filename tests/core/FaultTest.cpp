@@ -353,8 +353,9 @@ TEST(DiskFull, DeleteOnAFullDiskExitsWithTheReasonAndKeepsTheProject)
     FillUp(app);
     const CliRun run = RunCliWith({ "--app-folder", app.string(), "delete", "Kept", "--yes" }, {});
     EXPECT_EQ(run.exit, 2);
-    EXPECT_EQ(
-        run.err, TBigIniFile::WriteFailureMessage(app / "Projects.ini", "No space left on device") + "\n");
+    EXPECT_EQ(run.err,
+        "leafwright-cli: " + TBigIniFile::WriteFailureMessage(app / "Projects.ini", "No space left on device")
+            + "\n");
     EXPECT_EQ(ReadBytes(app / "Projects.ini"), before);
     EXPECT_TRUE(store.HasProject("Kept"));
 }

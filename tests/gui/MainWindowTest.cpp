@@ -1048,8 +1048,8 @@ private slots:
         const QString app = App();
         // The folders are opened when they are there (a missing one is named in a warning).
         QVERIFY(QDir().mkpath(app + "/Themes/Images"));
-        QVERIFY(QDir().mkpath(app + "/Sample"));
-        WriteFile(app + "/Sample/Welcome.html", "<p>welcome</p>");
+        QVERIFY(QDir().mkpath(app + "/Sample/Welcome"));
+        WriteFile(app + "/Sample/Welcome/index.html", "<p>welcome</p>");
         QTest::mouseClick(Find<QWidget>("Image1"), Qt::LeftButton);
         Click("btnViewTemplates");
         Click("btnViewSamples");
@@ -1058,8 +1058,8 @@ private slots:
         WriteFile(app + "/FTP.exe", "tool");
         Click("btnFTP");
         QCOMPARE(ui_.opened,
-            QStringList({ app + "/Sample/Welcome.html", app + "/Themes", app + "/Sample",
-                app + "/Sample/Welcome.html", app + "/Themes/Images" }));
+            QStringList({ app + "/Sample/Welcome/index.html", app + "/Themes", app + "/Sample",
+                app + "/Sample/Welcome/index.html", app + "/Themes/Images" }));
         QCOMPARE(ui_.started, QStringList({ app + "/FTP.exe" }));
         QCOMPARE(Find<QWidget>("Image1")->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui_.messages, QStringList());

@@ -39,8 +39,8 @@ done
 # The counts written in the sample folder's README.txt are those of the files.
 grep -q "The ${#templates[@]} finished templates are in the Themes folder, the ${#logos[@]} header logos" \
   "$assets/Sample/README.txt" || fail "$assets/Sample/README.txt does not count ${#templates[@]} templates and ${#logos[@]} logos"
-grep -q "${#templates[@]} finished$" "$assets/Sample/Welcome.html" && grep -q "^templates are in the <code>Themes</code> folder and ${#logos[@]} header logos" \
-  "$assets/Sample/Welcome.html" || fail "$assets/Sample/Welcome.html does not count ${#templates[@]} templates and ${#logos[@]} logos"
+grep -q "${#templates[@]} finished$" "$assets/Sample/Welcome/index.html" && grep -q "^templates are in the <code>Themes</code> folder and ${#logos[@]} header logos" \
+  "$assets/Sample/Welcome/index.html" || fail "$assets/Sample/Welcome/index.html does not count ${#templates[@]} templates and ${#logos[@]} logos"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "${#templates[@]} templates, ${#logos[@]} logos of 728x90"
